@@ -1,0 +1,25 @@
+#pragma once
+// The `norvo` command's subcommands. Each takes the words after its name (global options such
+// as --registry already removed) and returns the process exit status.
+
+#include <string>
+#include <vector>
+
+namespace hosts {
+
+using Args = std::vector<std::string>;
+
+/// Exit status for usage errors.
+constexpr int kUsageError = 2;
+
+/// Prints "norvo: MESSAGE" to stderr and returns kUsageError.
+int UsageError(const std::string& message);
+/// Prints "norvo: MESSAGE" to stderr and returns 1.
+int Failure(const std::string& message);
+
+int RunRegCommand(const Args& args);
+int RunCacheCommand(const Args& args);
+int RunServiceCommand(const Args& args);
+int RunGatewayCommand(const Args& args);
+
+} // namespace hosts

@@ -1,0 +1,71 @@
+// `norvo`: the stand-in hosts (Control Panel, console, installer script host) and the tools.
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "hosts/Command.h"
+#include "platform/Registry.h"
+
+namespace hosts {
+
+int UsageError(const std::string& message) {
+    std::fprintf(stderr, "norvo: %s\n", message.c_str());
+    return kUsageError;
+}
+
+int Failure(const std::string& message) {
+    std::fprintf(stderr, "norvo: %s\n", message.c_str());
+    return 1;
+}
+
+namespace {
+
+struct Subcommand {
+    const char* name;
+    int (*run)(const Args&);
+    const char* usage;
+};
+
+constexpr Subcommand kSubcommands[] = {
+    {"reg", RunRegCommand,
+     "reg query KEY [/v NAME] | add KEY [/v NAME /t TYPE /d DATA] [/f] | delete KEY [/v NAME] [/f] | "
+     "export KEY [FILE] | import FILE"},
+    {"cache", RunCacheCommand, "cache hash TEXT | file ROOT ADDRESS | refresh ROOT | list ROOT"},
+    {"service", RunServiceCommand, "service state|start|stop|pause|restart"},
+    {"gateway", RunGatewayCommand, "gateway stat|expire"},
+};
+
+int Usage() {
+    std::fprintf(stderr, "usage: norvo [--registry PATH] COMMAND ...\ncommands:\n");
+    for (const auto& s : kSubcommands)
+        std::fprintf(stderr, "  norvo %s\n", s.usage);
+    return kUsageError;
+}
+
+} // namespace
+} // namespace hosts
+
+int main(int argc, char** argv) {
+    using namespace hosts;
+    Args args;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--registry") == 0) {
+            if (i + 1 >= argc)
+                return UsageError("--registry needs a PATH");
+            platform::SetRegistryPath(argv[++i]);
+        } else if (std::strncmp(argv[i], "--registry=", 11) == 0) {
+            platform::SetRegistryPath(argv[i] + 11);
+        } else {
+            args.emplace_back(argv[i]);
+        }
+    }
+    if (args.empty() || args[0] == "--help" || args[0] == "-h")
+        return Usage();
+    for (const auto& s : kSubcommands) {
+        if (args[0] == s.name)
+            return s.run(Args(args.begin() + 1, args.end()));
+    }
+    UsageError("unknown command '" + args[0] + "'");
+    return Usage();
+}

@@ -1,0 +1,101 @@
+#include <cstdlib>
+#include <mutex>
+
+#include "platform/Registry.h"
+#include "platform/Text.h"
+
+namespace platform {
+namespace {
+
+/// Stands in for a store that could not be opened: every call fails, nothing is touched.
+class UnavailableRegistry final : public Registry {
+public:
+    LONG OpenKey(HKEY, std::string_view, REGSAM, HKEY*) override { return ERROR_BADDB; }
+    LONG CreateKey(HKEY, std::string_view, std::string_view, REGSAM, HKEY*, bool*) override { return ERROR_BADDB; }
+    LONG QueryValue(HKEY, std::string_view, DWORD*, std::uint8_t*, DWORD*) override { return ERROR_BADDB; }
+    LONG SetValue(HKEY, std::string_view, DWORD, const std::uint8_t*, DWORD) override { return ERROR_BADDB; }
+    LONG DeleteValue(HKEY, std::string_view) override { return ERROR_BADDB; }
+    LONG CloseKey(HKEY) override { return ERROR_INVALID_HANDLE; }
+    LONG EnumKey(HKEY, DWORD, std::string*) override { return ERROR_BADDB; }
+    LONG EnumValue(HKEY, DWORD, std::string*, DWORD*, std::vector<std::uint8_t>*) override { return ERROR_BADDB; }
+    LONG QueryClass(HKEY, std::string*) override { return ERROR_BADDB; }
+    LONG DeleteTree(HKEY, std::string_view) override { return ERROR_BADDB; }
+
+protected:
+    LONG Begin() override { return ERROR_BADDB; }
+    LONG Commit() override { return ERROR_BADDB; }
+    void Rollback() override {}
+};
+
+struct State {
+    std::mutex mutex;
+    std::string path;
+    std::unique_ptr<Registry> opened;
+    Registry* override = nullptr;
+    std::string error;
+};
+
+State& Shared() {
+    static State state;
+    return state;
+}
+
+} // namespace
+
+std::string DefaultRegistryPath() {
+    if (const char* env = std::getenv("NORVO_REGISTRY"); env && *env)
+        return env;
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg)
+        return std::string(xdg) + "/norvo/registry.db";
+    const char* home = std::getenv("HOME");
+    return std::string(home && *home ? home : ".") + "/.config/norvo/registry.db";
+}
+
+Registry& CurrentRegistry() {
+    State& s = Shared();
+    std::lock_guard lock(s.mutex);
+    if (s.override)
+        return *s.override;
+    if (!s.opened) {
+        std::string path = s.path.empty() ? DefaultRegistryPath() : s.path;
+        s.opened = OpenSqliteRegistry(path, &s.error);
+        if (!s.opened)
+            s.opened = std::make_unique<UnavailableRegistry>();
+    }
+    return *s.opened;
+}
+
+void SetRegistryPath(const std::string& path) {
+    State& s = Shared();
+    std::lock_guard lock(s.mutex);
+    s.path = path;
+    s.opened.reset();
+    s.error.clear();
+}
+
+void SetCurrentRegistry(Registry* registry) {
+    State& s = Shared();
+    std::lock_guard lock(s.mutex);
+    s.override = registry;
+}
+
+std::string RegistryOpenError() {
+    CurrentRegistry();
+    State& s = Shared();
+    std::lock_guard lock(s.mutex);
+    return s.override ? std::string() : s.error;
+}
+
+bool ParseRootedKey(std::string_view text, HKEY* root, std::string* subKey) {
+    std::size_t slash = text.find('\\');
+    std::string_view head = text.substr(0, slash);
+    if (!EqualsNoCase(head, "HKLM") && !EqualsNoCase(head, "HKEY_LOCAL_MACHINE"))
+        return false;
+    *root = HKEY_LOCAL_MACHINE;
+    *subKey = slash == std::string_view::npos ? std::string() : std::string(text.substr(slash + 1));
+    while (!subKey->empty() && subKey->back() == '\\')
+        subKey->pop_back();
+    return true;
+}
+
+} // namespace platform

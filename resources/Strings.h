@@ -1,0 +1,32 @@
+#pragma once
+// The string table: every numbered message of the system, and the fixed texts it shows
+// without a number, each exactly as the product has always shown it (typos included: peers,
+// scripts and users' notes may rely on them).
+
+#include <string_view>
+
+namespace resources {
+
+/// Message `id` of the table, or an empty text when the table has no such message.
+std::string_view LoadMessage(int id);
+
+// The platform's field-validation messages, numbered as in its own table.
+constexpr int kIdParseInt = 61712;      // "Please enter an integer."
+constexpr int kIdParseIntRange = 61714; // "Please enter an integer between %1 and %2."
+constexpr int kIdParseByte = 61718;     // "Please enter an integer between 0 and 255."
+constexpr int kIdParseUInt = 61719;     // "Please enter a positive integer."
+
+// Fixed texts without a number.
+inline constexpr std::string_view kApplicationTitle = "Norvo Gateway Server";
+inline constexpr std::string_view kHelperTitle = "Norvo Tamble";
+inline constexpr std::string_view kKeyClass = "Norvo Gateway Global Data";
+inline constexpr std::string_view kAnyAllowed = "Any allowed";
+inline constexpr std::string_view kDefaultGroup = "Default Group";
+inline constexpr std::string_view kNeverDisplay = "Never display this message.";
+
+// Our own texts for limits the stored formats set.
+inline constexpr std::string_view kServerNameTooLong = "The server name is too long: at most 255 characters.";
+inline constexpr std::string_view kResourceListFull =
+    "The resource list is full: the gateway reads at most 256 resources in 4096 bytes. Remove one first.";
+
+} // namespace resources

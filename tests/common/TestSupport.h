@@ -1,0 +1,85 @@
+#pragma once
+// Shared test fixtures: a throwaway settings store and a presenter that records what it is asked
+// to show and answers from a script.
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Presenter.h"
+#include "platform/Registry.h"
+
+namespace testing_support {
+
+/// A fresh directory below the system's temporary folder, removed with the object.
+class TempDir {
+public:
+    TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    ~TempDir();
+    const std::filesystem::path& Path() const { return m_path; }
+    std::string File(const std::string& name) const { return (m_path / name).string(); }
+
+private:
+    std::filesystem::path m_path;
+};
+
+/// Records every message and answers from a queue (default button when the queue is empty).
+class RecordingPresenter : public platform::Presenter {
+public:
+    struct Shown {
+        std::string title;
+        std::string text;
+        platform::Buttons buttons;
+        platform::Icon icon;
+    };
+
+    platform::Answer ShowMessage(std::string_view title, std::string_view text, platform::Buttons buttons,
+                                 platform::Icon icon) override;
+    bool ShowNotice(std::string_view title, std::string_view text, bool offerNeverAgain) override;
+    bool PickFolder(std::string_view title, std::string* folder) override;
+    bool OpenAddress(std::string_view address) override;
+
+    std::vector<Shown> messages;
+    std::vector<std::string> notices;
+    std::vector<std::string> openedAddresses;
+    std::deque<platform::Answer> answers;
+    std::deque<bool> neverAgainAnswers;
+    std::deque<std::string> folders; // empty string: cancelled
+
+    /// The texts shown, in order.
+    std::vector<std::string> Texts() const;
+};
+
+/// Makes a fresh SQLite store the current registry and a RecordingPresenter the current
+/// presenter for the duration of a test.
+class StoreTest : public ::testing::Test {
+protected:
+    StoreTest();
+    ~StoreTest() override;
+
+    platform::Registry& Registry() { return *m_registry; }
+    /// Writes a value below HKLM, creating the key.
+    void Put(const std::string& key, const std::string& name, platform::DWORD type, const std::vector<std::uint8_t>& bytes);
+    /// The bytes of a value below HKLM, or nullopt.
+    std::optional<std::vector<std::uint8_t>> Get(const std::string& key, const std::string& name);
+    bool KeyExists(const std::string& key);
+
+    TempDir m_dir;
+    std::unique_ptr<platform::Registry> m_registry;
+    RecordingPresenter m_presenter;
+    platform::ScopedPresenter m_scopedPresenter{m_presenter};
+};
+
+/// Bytes from a text of hex pairs, blanks ignored: Hex("0D 00 ff").
+std::vector<std::uint8_t> Hex(std::string_view text);
+/// Bytes of a text, without a terminator.
+std::vector<std::uint8_t> Bytes(std::string_view text);
+
+} // namespace testing_support
