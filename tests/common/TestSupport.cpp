@@ -123,6 +123,12 @@ std::vector<std::uint8_t> Hex(std::string_view text) {
     return out;
 }
 
+std::string BinDir() {
+    if (const char* bin = std::getenv("NORVO_BIN"); bin && *bin)
+        return bin;
+    return std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
+}
+
 std::vector<std::uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
 
 } // namespace testing_support

@@ -77,6 +77,9 @@ protected:
     platform::ScopedPresenter m_scopedPresenter{m_presenter};
 };
 
+/// The folder holding the built programs (`norvo`, helpers of the tests).
+std::string BinDir();
+
 /// Bytes from a text of hex pairs, blanks ignored: Hex("0D 00 ff").
 std::vector<std::uint8_t> Hex(std::string_view text);
 /// Bytes of a text, without a terminator.

@@ -1,0 +1,383 @@
+// The registry stand-in against the behaviour of the platform registry it replaces.
+
+#include "platform/Registry.h"
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+#include "tests/common/TestSupport.h"
+
+using namespace platform;
+using testing_support::Bytes;
+using testing_support::Hex;
+using testing_support::TempDir;
+
+namespace {
+
+constexpr char kKey[] = "Software\\Test";
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+class RegistryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string error;
+        m_registry = OpenSqliteRegistry(m_path, &error);
+        ASSERT_TRUE(m_registry) << error;
+        ASSERT_EQ(m_registry->CreateKey(HKEY_LOCAL_MACHINE, kKey, "Test Class", KEY_ALL_ACCESS, &m_key, nullptr),
+                  ERROR_SUCCESS);
+    }
+    void TearDown() override {
+        if (m_key)
+            m_registry->CloseKey(m_key);
+    }
+
+    LONG Set(std::string_view name, DWORD type, const std::vector<std::uint8_t>& bytes) {
+        return m_registry->SetValue(m_key, name, type, bytes.data(), static_cast<DWORD>(bytes.size()));
+    }
+    std::vector<std::string> ValueNames() {
+        std::vector<std::string> names;
+        std::string name;
+        for (DWORD i = 0; m_registry->EnumValue(m_key, i, &name, nullptr, nullptr) == ERROR_SUCCESS; ++i)
+            names.push_back(name);
+        return names;
+    }
+
+    TempDir m_dir;
+    std::string m_path = m_dir.File("store.db");
+    std::unique_ptr<Registry> m_registry;
+    HKEY m_key = 0;
+};
+
+TEST_F(RegistryTest, CreateReportsWhetherTheKeyWasNewAndKeepsValues) {
+    ASSERT_EQ(Set("Kept", REG_DWORD, Hex("01 00 00 00")), ERROR_SUCCESS);
+    HKEY again = 0;
+    bool created = true;
+    ASSERT_EQ(m_registry->CreateKey(HKEY_LOCAL_MACHINE, "software\\TEST", "Other", KEY_ALL_ACCESS, &again, &created),
+              ERROR_SUCCESS);
+    EXPECT_FALSE(created);
+    DWORD size = 0;
+    EXPECT_EQ(m_registry->QueryValue(again, "Kept", nullptr, nullptr, &size), ERROR_SUCCESS);
+    EXPECT_EQ(size, 4u);
+    std::string className;
+    EXPECT_EQ(m_registry->QueryClass(again, &className), ERROR_SUCCESS);
+    EXPECT_EQ(className, "Test Class"); // the class is the creator's
+    m_registry->CloseKey(again);
+
+    // Missing levels are created along the way.
+    HKEY deep = 0;
+    ASSERT_EQ(m_registry->CreateKey(HKEY_LOCAL_MACHINE, "Software\\Test\\A\\B", "", KEY_ALL_ACCESS, &deep, &created),
+              ERROR_SUCCESS);
+    EXPECT_TRUE(created);
+    m_registry->CloseKey(deep);
+    HKEY a = 0;
+    EXPECT_EQ(m_registry->OpenKey(m_key, "a", KEY_READ, &a), ERROR_SUCCESS);
+    m_registry->CloseKey(a);
+}
+
+TEST_F(RegistryTest, NamesAreCaseInsensitiveAndKeepTheirCase) {
+    ASSERT_EQ(Set("TimeStampCheck", REG_DWORD, Hex("00 00 00 00")), ERROR_SUCCESS);
+    ASSERT_EQ(Set("Version", REG_SZ, Bytes(std::string_view("3.0", 4))), ERROR_SUCCESS);
+    // Writing under another case updates the value in place, name and position unchanged.
+    ASSERT_EQ(Set("TIMESTAMPCHECK", REG_DWORD, Hex("01 00 00 00")), ERROR_SUCCESS);
+    EXPECT_EQ(ValueNames(), (std::vector<std::string>{"TimeStampCheck", "Version"}));
+    std::uint8_t data[4] = {};
+    DWORD size = 4, type = 0;
+    ASSERT_EQ(m_registry->QueryValue(m_key, "timestampcheck", &type, data, &size), ERROR_SUCCESS);
+    EXPECT_EQ(type, REG_DWORD);
+    EXPECT_EQ(data[0], 1);
+
+    HKEY opened = 0;
+    ASSERT_EQ(m_registry->OpenKey(HKEY_LOCAL_MACHINE, "SOFTWARE\\test", KEY_READ, &opened), ERROR_SUCCESS);
+    m_registry->CloseKey(opened);
+    std::string name;
+    HKEY software = 0;
+    ASSERT_EQ(m_registry->OpenKey(HKEY_LOCAL_MACHINE, "software", KEY_READ, &software), ERROR_SUCCESS);
+    EXPECT_EQ(m_registry->EnumKey(software, 0, &name), ERROR_SUCCESS);
+    EXPECT_EQ(name, "Test");
+    EXPECT_EQ(m_registry->EnumKey(software, 1, &name), ERROR_NO_MORE_ITEMS);
+    m_registry->CloseKey(software);
+}
+
+TEST_F(RegistryTest, ValuesKeepInsertionOrder) {
+    for (const char* name : {"Zeta", "alpha", "Mid"})
+        ASSERT_EQ(Set(name, REG_SZ, Hex("00")), ERROR_SUCCESS);
+    EXPECT_EQ(ValueNames(), (std::vector<std::string>{"Zeta", "alpha", "Mid"}));
+    ASSERT_EQ(m_registry->DeleteValue(m_key, "ZETA"), ERROR_SUCCESS);
+    ASSERT_EQ(Set("Zeta", REG_SZ, Hex("00")), ERROR_SUCCESS);
+    EXPECT_EQ(ValueNames(), (std::vector<std::string>{"alpha", "Mid", "Zeta"}));
+    EXPECT_EQ(m_registry->DeleteValue(m_key, "Missing"), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(RegistryTest, ValuesKeepTheirTypeAndExactBytes) {
+    const struct {
+        const char* name;
+        DWORD type;
+        std::vector<std::uint8_t> bytes;
+    } cases[] = {
+        {"text", REG_SZ, Bytes(std::string_view("a\\\"b", 5))},
+        {"unterminated", REG_SZ, Bytes("abc")},
+        {"embedded zero", REG_SZ, Hex("61 00 62 00")},
+        {"expand", REG_EXPAND_SZ, Bytes(std::string_view("%TEMP%", 7))},
+        {"empty binary", REG_BINARY, {}},
+        {"binary", REG_BINARY, Hex("00 FF 00 80")},
+        {"short dword", REG_DWORD, Hex("2C 01 00")},
+        {"multi", 7, Hex("61 00 00")},
+        {"", REG_SZ, Hex("00")}, // the default value
+    };
+    for (const auto& c : cases)
+        ASSERT_EQ(Set(c.name, c.type, c.bytes), ERROR_SUCCESS) << c.name;
+    // Reopening the file shows that the bytes were stored, not just cached.
+    m_registry->CloseKey(m_key);
+    m_key = 0;
+    m_registry.reset();
+    std::string error;
+    m_registry = OpenSqliteRegistry(m_path, &error);
+    ASSERT_TRUE(m_registry) << error;
+    ASSERT_EQ(m_registry->OpenKey(HKEY_LOCAL_MACHINE, kKey, KEY_READ, &m_key), ERROR_SUCCESS);
+    for (const auto& c : cases) {
+        DWORD type = 99, size = 64;
+        std::vector<std::uint8_t> data(64, 0xCC);
+        ASSERT_EQ(m_registry->QueryValue(m_key, c.name, &type, data.data(), &size), ERROR_SUCCESS) << c.name;
+        EXPECT_EQ(type, c.type) << c.name;
+        data.resize(size);
+        EXPECT_EQ(data, c.bytes) << c.name;
+    }
+}
+
+TEST_F(RegistryTest, QueryIntoBuffersAtTheirEdges) {
+    ASSERT_EQ(Set("v", REG_BINARY, Hex("01 02 03 04 05")), ERROR_SUCCESS);
+    struct {
+        const char* what;
+        DWORD bufferSize;
+        LONG status;
+    } cases[] = {{"exact", 5, ERROR_SUCCESS}, {"larger", 8, ERROR_SUCCESS}, {"one short", 4, ERROR_MORE_DATA},
+                 {"zero", 0, ERROR_MORE_DATA}};
+    for (const auto& c : cases) {
+        std::uint8_t buffer[8];
+        std::memset(buffer, 0xCC, sizeof buffer);
+        DWORD size = c.bufferSize;
+        EXPECT_EQ(m_registry->QueryValue(m_key, "v", nullptr, buffer, &size), c.status) << c.what;
+        EXPECT_EQ(size, 5u) << c.what; // the size needed, also when too small
+        if (c.status == ERROR_SUCCESS) {
+            EXPECT_EQ(std::vector<std::uint8_t>(buffer, buffer + 5), Hex("01 02 03 04 05")) << c.what;
+        }
+        // Nothing is written past the value, nor anything at all when the buffer is too small.
+        for (DWORD i = c.status == ERROR_SUCCESS ? 5 : 0; i < sizeof buffer; ++i)
+            EXPECT_EQ(buffer[i], 0xCC) << c.what << " byte " << i;
+    }
+    DWORD size = 0, type = 0;
+    EXPECT_EQ(m_registry->QueryValue(m_key, "v", &type, nullptr, &size), ERROR_SUCCESS);
+    EXPECT_EQ(size, 5u);
+    EXPECT_EQ(type, REG_BINARY);
+    EXPECT_EQ(m_registry->QueryValue(m_key, "missing", nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(RegistryTest, AccessMaskIsEnforcedOnTheHandle) {
+    ASSERT_EQ(Set("v", REG_DWORD, Hex("01 00 00 00")), ERROR_SUCCESS);
+    const std::vector<std::uint8_t> four = Hex("02 00 00 00");
+    struct {
+        const char* what;
+        REGSAM access;
+        bool canRead, canWrite;
+    } cases[] = {{"KEY_READ", KEY_READ, true, false},
+                 {"KEY_WRITE", KEY_WRITE, false, true},
+                 {"KEY_SET_VALUE", KEY_SET_VALUE, false, true},
+                 {"KEY_ALL_ACCESS", KEY_ALL_ACCESS, true, true}};
+    for (const auto& c : cases) {
+        HKEY key = 0;
+        ASSERT_EQ(m_registry->OpenKey(HKEY_LOCAL_MACHINE, kKey, c.access, &key), ERROR_SUCCESS) << c.what;
+        DWORD size = 0;
+        EXPECT_EQ(m_registry->QueryValue(key, "v", nullptr, nullptr, &size),
+                  c.canRead ? ERROR_SUCCESS : ERROR_ACCESS_DENIED)
+            << c.what;
+        EXPECT_EQ(m_registry->SetValue(key, "v", REG_DWORD, four.data(), 4),
+                  c.canWrite ? ERROR_SUCCESS : ERROR_ACCESS_DENIED)
+            << c.what;
+        EXPECT_EQ(m_registry->DeleteValue(key, "nothing"), c.canWrite ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED)
+            << c.what;
+        EXPECT_EQ(m_registry->CloseKey(key), ERROR_SUCCESS);
+        EXPECT_EQ(m_registry->CloseKey(key), ERROR_INVALID_HANDLE) << c.what << ": closed twice";
+        EXPECT_EQ(m_registry->QueryValue(key, "v", nullptr, nullptr, &size), ERROR_INVALID_HANDLE) << c.what;
+    }
+}
+
+TEST_F(RegistryTest, MissingKeysAndBadPaths) {
+    HKEY key = 0;
+    EXPECT_EQ(m_registry->OpenKey(HKEY_LOCAL_MACHINE, "Software\\Nothing", KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(m_registry->OpenKey(HKEY_LOCAL_MACHINE, "Software\\\\Test", KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(m_registry->OpenKey(0x4242, "Software", KEY_READ, &key), ERROR_INVALID_HANDLE);
+    EXPECT_EQ(m_registry->CreateKey(HKEY_LOCAL_MACHINE, "Software\\", "", KEY_ALL_ACCESS, &key, nullptr),
+              ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(m_registry->CreateKey(HKEY_LOCAL_MACHINE, std::string(256, 'k'), "", KEY_ALL_ACCESS, &key, nullptr),
+              ERROR_INVALID_PARAMETER);
+}
+
+TEST_F(RegistryTest, DeleteTreeRemovesTheSubtreeOnly) {
+    for (const char* path : {"Software\\Test\\Key\\Sub", "Software\\Test\\Keyboard"}) {
+        HKEY key = 0;
+        ASSERT_EQ(m_registry->CreateKey(HKEY_LOCAL_MACHINE, path, "", KEY_ALL_ACCESS, &key, nullptr), ERROR_SUCCESS);
+        const std::uint8_t one = 1;
+        m_registry->SetValue(key, "v", REG_BINARY, &one, 1);
+        m_registry->CloseKey(key);
+    }
+    EXPECT_EQ(m_registry->DeleteTree(m_key, "KEY"), ERROR_SUCCESS);
+    HKEY key = 0;
+    EXPECT_EQ(m_registry->OpenKey(m_key, "Key\\Sub", KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(m_registry->OpenKey(m_key, "Key", KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+    ASSERT_EQ(m_registry->OpenKey(m_key, "Keyboard", KEY_READ, &key), ERROR_SUCCESS);
+    m_registry->CloseKey(key);
+    EXPECT_EQ(m_registry->DeleteTree(m_key, "Key"), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(RegistryTest, AFailedTransactionLeavesNothingBehind) {
+    LONG status = m_registry->Atomically([&]() -> LONG {
+        Set("first", REG_DWORD, Hex("01 00 00 00"));
+        HKEY made = 0;
+        m_registry->CreateKey(m_key, "Made", "", KEY_ALL_ACCESS, &made, nullptr);
+        m_registry->CloseKey(made);
+        return ERROR_INVALID_PARAMETER;
+    });
+    EXPECT_EQ(status, ERROR_INVALID_PARAMETER);
+    EXPECT_TRUE(ValueNames().empty());
+    HKEY key = 0;
+    EXPECT_EQ(m_registry->OpenKey(m_key, "Made", KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+
+    EXPECT_EQ(m_registry->Atomically([&]() { return Set("kept", REG_DWORD, Hex("01 00 00 00")); }), ERROR_SUCCESS);
+    EXPECT_EQ(ValueNames(), std::vector<std::string>{"kept"});
+}
+
+TEST_F(RegistryTest, StoreFileIsOwnerOnly) {
+    struct stat st {};
+    ASSERT_EQ(stat(m_path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(RegistryTest, ReadOnlyStoreDeniesWritingOpensAndCreation) {
+    ASSERT_EQ(Set("v", REG_DWORD, Hex("01 00 00 00")), ERROR_SUCCESS);
+    std::string error;
+    auto readOnly = OpenSqliteRegistry(m_path, &error, StoreMode::ReadOnly);
+    ASSERT_TRUE(readOnly) << error;
+    HKEY key = 0;
+    EXPECT_EQ(readOnly->OpenKey(HKEY_LOCAL_MACHINE, kKey, KEY_WRITE, &key), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(readOnly->OpenKey(HKEY_LOCAL_MACHINE, kKey, KEY_SET_VALUE, &key), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(readOnly->CreateKey(HKEY_LOCAL_MACHINE, kKey, "", KEY_ALL_ACCESS, &key, nullptr), ERROR_ACCESS_DENIED);
+    ASSERT_EQ(readOnly->OpenKey(HKEY_LOCAL_MACHINE, kKey, KEY_READ, &key), ERROR_SUCCESS);
+    DWORD size = 0;
+    EXPECT_EQ(readOnly->QueryValue(key, "v", nullptr, nullptr, &size), ERROR_SUCCESS);
+    readOnly->CloseKey(key);
+}
+
+TEST(RegistryFiles, ForeignOrDamagedFilesAreRefusedAndLeftUntouched) {
+    TempDir dir;
+    std::string valid = dir.File("valid.db");
+    {
+        std::string error;
+        auto registry = OpenSqliteRegistry(valid, &error);
+        ASSERT_TRUE(registry) << error;
+        HKEY key = 0;
+        ASSERT_EQ(registry->CreateKey(HKEY_LOCAL_MACHINE, "Software\\Filler", "", KEY_ALL_ACCESS, &key, nullptr),
+                  ERROR_SUCCESS);
+        std::vector<std::uint8_t> big(3000, 0x5A);
+        for (int i = 0; i < 40; ++i)
+            registry->SetValue(key, "v" + std::to_string(i), REG_BINARY, big.data(), 3000);
+        registry->CloseKey(key);
+    }
+    // Fold the journal into the file so that the copies below are whole databases.
+    {
+        std::string error;
+        auto registry = OpenSqliteRegistry(valid, &error);
+    }
+    std::string image = ReadFile(valid);
+    ASSERT_GT(image.size(), 8192u);
+
+    std::string foreign = dir.File("foreign.db");
+    {
+        // An SQLite database of some other program.
+        std::string header = ReadFile(valid);
+        header.replace(68, 4, std::string("\0\0\0\0", 4)); // application id
+        WriteFile(foreign, header);
+    }
+    std::string newer = image;
+    newer[60 + 3] = 9; // user version
+    std::string damaged = image;
+    for (std::size_t page = 1; page < 6; ++page) // page headers and chain pointers
+        for (std::size_t i = 0; i < 12; ++i)
+            damaged[page * 4096 + i] = '\x77';
+
+    const struct {
+        const char* what;
+        std::string bytes;
+        const char* reason;
+    } cases[] = {
+        {"text file", "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software]\r\n", "not a settings store"},
+        {"another program's database", ReadFile(foreign), "another program"},
+        {"newer schema", newer, "newer version"},
+        {"damaged", damaged, "damaged"},
+    };
+    for (const auto& c : cases) {
+        std::string path = dir.File("case.db");
+        WriteFile(path, c.bytes);
+        std::string error;
+        EXPECT_FALSE(OpenSqliteRegistry(path, &error)) << c.what;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.what << ": " << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << "one line: " << error;
+        EXPECT_EQ(ReadFile(path), c.bytes) << c.what << ": the file was changed";
+    }
+}
+
+TEST(RegistryFiles, TwoProcessesWritingAtOnceLoseNothing) {
+    TempDir dir;
+    std::string path = dir.File("shared.db");
+    {
+        std::string error;
+        ASSERT_TRUE(OpenSqliteRegistry(path, &error)) << error;
+    }
+    std::string writer = testing_support::BinDir() + "/registry_writer";
+    constexpr int kCount = 300;
+    pid_t children[2];
+    const char* prefixes[2] = {"a", "b"};
+    for (int i = 0; i < 2; ++i) {
+        children[i] = fork();
+        ASSERT_GE(children[i], 0);
+        if (children[i] == 0) {
+            execl(writer.c_str(), writer.c_str(), path.c_str(), prefixes[i], std::to_string(kCount).c_str(),
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "writer status " << status;
+    }
+    std::string error;
+    auto registry = OpenSqliteRegistry(path, &error);
+    ASSERT_TRUE(registry) << error;
+    HKEY key = 0;
+    ASSERT_EQ(registry->OpenKey(HKEY_LOCAL_MACHINE, "Software\\Shared", KEY_READ, &key), ERROR_SUCCESS);
+    for (const char* prefix : prefixes) {
+        for (int i = 0; i < kCount; ++i) {
+            std::uint8_t data[4] = {};
+            DWORD size = 4;
+            ASSERT_EQ(registry->QueryValue(key, prefix + std::to_string(i), nullptr, data, &size), ERROR_SUCCESS)
+                << prefix << i;
+            EXPECT_EQ(data[0], static_cast<std::uint8_t>(i));
+        }
+    }
+    registry->CloseKey(key);
+}
+
+} // namespace
