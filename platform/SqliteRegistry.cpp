@@ -78,10 +78,10 @@ public:
 
     bool Prepare(sqlite3* db, const char* sql) { return sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &m_stmt, nullptr) == SQLITE_OK; }
 
-    /// Binds in order; resets the statement first.
+    /// Binds in order; resets the statement first. Texts and blobs are bound without a copy:
+    /// every caller steps and resets the statement while the arguments are alive.
     template <class... Args> Statement& Bind(const Args&... args) {
         sqlite3_reset(m_stmt);
-        sqlite3_clear_bindings(m_stmt);
         int index = 1;
         (BindOne(index++, args), ...);
         return *this;
@@ -109,14 +109,14 @@ private:
     };
     void BindOne(int i, sqlite3_int64 v) { sqlite3_bind_int64(m_stmt, i, v); }
     void BindOne(int i, std::string_view v) {
-        sqlite3_bind_text(m_stmt, i, v.data() ? v.data() : "", static_cast<int>(v.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(m_stmt, i, v.data() ? v.data() : "", static_cast<int>(v.size()), SQLITE_STATIC);
     }
     void BindOne(int i, const std::string& v) { BindOne(i, std::string_view(v)); }
     void BindOne(int i, BlobArg v) {
         if (v.size == 0)
             sqlite3_bind_zeroblob(m_stmt, i, 0); // a null pointer would store NULL, not an empty value
         else
-            sqlite3_bind_blob(m_stmt, i, v.data, static_cast<int>(v.size), SQLITE_TRANSIENT);
+            sqlite3_bind_blob(m_stmt, i, v.data, static_cast<int>(v.size), SQLITE_STATIC);
     }
 
 public:
@@ -150,6 +150,7 @@ public:
         return m_findKey.Prepare(m_db, "SELECT id, path FROM keys WHERE path = ?") &&
                m_insertKey.Prepare(m_db, "INSERT INTO keys(parent, name, path, class) VALUES(?, ?, ?, ?)") &&
                m_queryValue.Prepare(m_db, "SELECT type, data FROM vals WHERE key = ? AND name = ?") &&
+               m_updateValue.Prepare(m_db, "UPDATE vals SET type = ?3, data = ?4 WHERE key = ?1 AND name = ?2") &&
                m_setValue.Prepare(m_db,
                                   "INSERT INTO vals(key, name, seq, type, data) VALUES(?1, ?2, "
                                   "(SELECT IFNULL(MAX(seq), 0) + 1 FROM vals WHERE key = ?1), ?3, ?4) "
@@ -277,6 +278,13 @@ public:
             return ERROR_ACCESS_DENIED;
         if (name.size() > kMaxValueNameLength || (size && !data))
             return ERROR_INVALID_PARAMETER;
+        // Most writes replace a value that exists; only a new one needs its place in the order.
+        // The insert still upserts, in case another process added the name in between.
+        int rc = m_updateValue.Bind(h->id, name, sqlite3_int64{type}, Statement::Bytes(data, size)).Run();
+        if (rc == SQLITE_DONE && sqlite3_changes(m_db) > 0)
+            return ERROR_SUCCESS;
+        if (rc != SQLITE_DONE)
+            return FromSqlite(rc);
         return FromSqlite(m_setValue.Bind(h->id, name, sqlite3_int64{type}, Statement::Bytes(data, size)).Run());
     }
 
@@ -438,7 +446,7 @@ private:
     bool m_failedInside = false;
     HKEY m_nextHandle = 0x1000;
     std::map<HKEY, Handle> m_handles;
-    Statement m_findKey, m_insertKey, m_queryValue, m_setValue, m_deleteValue, m_enumKey, m_enumValue, m_keyClass,
+    Statement m_findKey, m_insertKey, m_queryValue, m_updateValue, m_setValue, m_deleteValue, m_enumKey, m_enumValue, m_keyClass,
         m_deleteTree;
 };
 
