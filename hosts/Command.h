@@ -21,5 +21,8 @@ int RunRegCommand(const Args& args);
 int RunCacheCommand(const Args& args);
 int RunServiceCommand(const Args& args);
 int RunGatewayCommand(const Args& args);
+int RunControlCommand(const Args& args);
+int RunIsmCommand(const Args& args);
+int RunCallCommand(const Args& args);
 
 } // namespace hosts

@@ -28,6 +28,9 @@ struct Subcommand {
 };
 
 constexpr Subcommand kSubcommands[] = {
+    {"control", RunControlCommand, "control [--screenshots DIR]"},
+    {"ism", RunIsmCommand, "ism [--helper] query|discover|info NAME|change 0|1|2|configure"},
+    {"call", RunCallCommand, "call EXPORT [--param TEXT] [KEYWORD=VALUE ...]"},
     {"reg", RunRegCommand,
      "reg query KEY [/v NAME] | add KEY [/v NAME /t TYPE /d DATA] [/f] | delete KEY [/v NAME] [/f] | "
      "export KEY [FILE] | import FILE"},
