@@ -1,0 +1,236 @@
+#include "cache/CacheIndexLoader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include "cache/CacheIndex.h"
+#include "platform/Presenter.h"
+#include "resources/Strings.h"
+
+namespace cache {
+namespace {
+
+constexpr int kNoCachePath = 141;
+constexpr int kNoSiteArray = 142;
+constexpr int kStatusReady = 144;
+constexpr int kStatusLoading = 148;
+constexpr int kStatusInterrupted = 151;
+constexpr std::size_t kInitialCapacity = 25;
+constexpr std::string_view kRootText = "Cache Root";
+
+// The item text of an index line: up to its first blank. A CR (of a CR LF line end, or stray)
+// and a zero byte end it too, so that neither reaches an address.
+std::string_view CutLine(std::string_view line) {
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        char c = line[i];
+        if (c == ' ' || c == '\r' || c == '\0')
+            return line.substr(0, i);
+    }
+    return line;
+}
+
+bool IsPicture(std::string_view text) {
+    return text.find("jpg") != std::string_view::npos || text.find("gif") != std::string_view::npos ||
+           text.find("jpeg") != std::string_view::npos;
+}
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    int Get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+} // namespace
+
+CacheIndexLoader::CacheIndexLoader(CacheTree& tree, CacheProgress& progress, const std::atomic<bool>& stopRequest,
+                                   const LoadOptions& options)
+    : m_tree(tree), m_progress(progress), m_stop(stopRequest), m_options(options) {}
+
+bool CacheIndexLoader::Start() {
+    m_progress.ShowStatusMessage(kStatusLoading, {}, StatusMark::Plain);
+    m_progress.Reset();
+    m_progress.SetStepSize(1);
+    m_progress.Step();
+
+    m_tree.Clear();
+    m_sites.clear();
+    m_siteByName.clear();
+    m_pending.clear();
+    m_lines = 0;
+    m_capacity = 0;
+    bool reserved = kInitialCapacity <= m_options.siteCapacityLimit;
+    if (reserved) {
+        try {
+            m_sites.reserve(kInitialCapacity);
+        } catch (const std::bad_alloc&) {
+            reserved = false;
+        }
+    }
+    if (!reserved) {
+        m_tree.SetRootItem(m_tree.AddItem(resources::LoadMessage(kNoSiteArray), CacheItemKind::LoadError,
+                                          CacheTree::kNoItem));
+        m_progress.ShowStatusMessage(kNoSiteArray, {}, StatusMark::Reset);
+        m_ended = LoadResult::NoSiteArray;
+        return false;
+    }
+    m_capacity = kInitialCapacity;
+
+    m_progress.Step();
+    m_tree.SetRootItem(m_tree.AddItem(kRootText, CacheItemKind::Root, CacheTree::kNoItem));
+    m_ended = LoadResult::Loaded;
+    m_running = true;
+    return true;
+}
+
+bool CacheIndexLoader::Grow() {
+    std::size_t wanted = m_capacity * 2;
+    if (wanted <= m_options.siteCapacityLimit) {
+        try {
+            m_sites.reserve(wanted);
+            m_capacity = wanted;
+            return true;
+        } catch (const std::bad_alloc&) {
+        }
+    }
+    platform::CurrentPresenter().ShowMessage(resources::kApplicationTitle, resources::LoadMessage(kNoSiteArray),
+                                             platform::Buttons::Ok, platform::Icon::None);
+    m_progress.ShowStatusMessage(kNoSiteArray, {}, StatusMark::TextOnly);
+    m_progress.Reset();
+    return false;
+}
+
+bool CacheIndexLoader::TakeLine(std::string_view line) {
+    if (m_stop.load(std::memory_order_relaxed)) {
+        m_progress.ShowStatusMessage(kStatusInterrupted, {}, StatusMark::Reset);
+        m_ended = LoadResult::Stopped;
+        m_running = false;
+        return false;
+    }
+    ++m_lines;
+    const std::string_view text = CutLine(line);
+
+    CacheTree::ItemId site = CacheTree::kNoItem;
+    if (std::size_t slashes = text.find("//"); slashes != std::string_view::npos) {
+        const std::size_t hostStart = slashes + 2;
+        const std::size_t hostEnd = text.find('/', hostStart);
+        const std::string_view host =
+            text.substr(hostStart, hostEnd == std::string_view::npos ? std::string_view::npos : hostEnd - hostStart);
+        // Only an address with a path after its host looks for its site; one without gets a new
+        // site item every time.
+        if (hostEnd != std::string_view::npos) {
+            if (auto found = m_siteByName.find(host); found != m_siteByName.end())
+                site = m_sites[found->second].item;
+        }
+        if (site == CacheTree::kNoItem) {
+            site = m_tree.AddItem(host, CacheItemKind::Site, m_tree.RootItem());
+            std::string_view name = m_tree.Text(site);
+            m_siteByName.try_emplace(name, static_cast<std::uint32_t>(m_sites.size()));
+            m_sites.push_back({name, site});
+            if (m_sites.size() >= m_capacity && !Grow()) {
+                m_ended = LoadResult::SiteArrayFull;
+                m_running = false;
+                return false;
+            }
+        }
+    }
+
+    m_tree.AddItem(text, IsPicture(text) ? CacheItemKind::Picture : CacheItemKind::Document, site);
+    m_progress.Step();
+    return true;
+}
+
+bool CacheIndexLoader::Feed(std::string_view bytes) {
+    if (!m_running)
+        return false;
+    if (!m_pending.empty()) {
+        const void* newline = std::memchr(bytes.data(), '\n', bytes.size());
+        if (!newline) {
+            m_pending += bytes;
+            return true;
+        }
+        auto length = static_cast<std::size_t>(static_cast<const char*>(newline) - bytes.data());
+        m_pending.append(bytes.data(), length);
+        bytes.remove_prefix(length + 1);
+        if (!TakeLine(m_pending))
+            return false;
+        m_pending.clear();
+    }
+    while (!bytes.empty()) {
+        const void* newline = std::memchr(bytes.data(), '\n', bytes.size());
+        if (!newline) {
+            m_pending.assign(bytes);
+            break;
+        }
+        auto length = static_cast<std::size_t>(static_cast<const char*>(newline) - bytes.data());
+        if (!TakeLine(bytes.substr(0, length)))
+            return false;
+        bytes.remove_prefix(length + 1);
+    }
+    return true;
+}
+
+LoadResult CacheIndexLoader::Finish() {
+    if (m_running && !m_pending.empty())
+        TakeLine(m_pending);
+    m_pending.clear();
+    m_pending.shrink_to_fit();
+    m_tree.SortItems();
+    if (m_running) {
+        m_running = false;
+        m_progress.Reset();
+        m_progress.ShowStatusMessage(kStatusReady, {}, StatusMark::TextOnly);
+    }
+    return m_ended;
+}
+
+LoadResult LoadCacheIndex(std::string_view root, CacheTree& tree, CacheProgress& progress,
+                          const std::atomic<bool>& stopRequest, const LoadOptions& options) {
+    if (root.empty()) {
+        tree.Clear();
+        tree.SetRootItem(
+            tree.AddItem(resources::LoadMessage(kNoCachePath), CacheItemKind::LoadError, CacheTree::kNoItem));
+        progress.ShowStatusMessage(kNoCachePath, {}, StatusMark::Reset);
+        return LoadResult::NoRoot;
+    }
+
+    CacheIndexLoader loader(tree, progress, stopRequest, options);
+    if (!loader.Start())
+        return LoadResult::NoSiteArray;
+
+    // Only a regular file is an index: a directory or a device in its place cannot be read as one.
+    FileDescriptor file(::open(CacheIndexPath(root).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    struct stat st {};
+    if (file.Get() < 0 || fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        tree.SortItems();
+        return LoadResult::NoIndex;
+    }
+
+    progress.Step();
+    std::vector<char> buffer(std::size_t{1} << 20);
+    for (;;) {
+        ssize_t n = ::read(file.Get(), buffer.data(), buffer.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) // a read error ends the index like its end: the tree keeps what was read
+            break;
+        if (!loader.Feed(std::string_view(buffer.data(), static_cast<std::size_t>(n))))
+            break;
+    }
+    return loader.Finish();
+}
+
+} // namespace cache

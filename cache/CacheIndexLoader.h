@@ -1,0 +1,83 @@
+#pragma once
+// The index load: turns the lines of "!Proxy.fat" into the site tree. Each line is cut at its
+// first blank (a CR or zero byte ends it too); a line with "//" belongs to the site named by the
+// text between the first "//" and the next "/", a line without one is a top-level item.
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "cache/CacheProgress.h"
+#include "cache/CacheTree.h"
+
+namespace cache {
+
+enum class LoadResult {
+    Loaded,
+    NoRoot,        // no cache root: the tree holds only the item of message 141
+    NoSiteArray,   // the site array could not be had: the tree holds only the item of message 142
+    NoIndex,       // the index cannot be read: the tree holds "Cache Root"; the browser offers a refresh
+    Stopped,       // a stop request ended the load; the tree holds what was read
+    SiteArrayFull, // the site array could not grow (message 142 shown); the tree holds what was read
+};
+
+struct LoadOptions {
+    /// The most sites the site array may hold; a load that needs more ends as when memory runs
+    /// out. No limit by default.
+    std::size_t siteCapacityLimit = std::numeric_limits<std::size_t>::max();
+};
+
+/// Loads the index of the store at `root` into `tree` (emptied first). Checks `stopRequest`
+/// before each line.
+LoadResult LoadCacheIndex(std::string_view root, CacheTree& tree, CacheProgress& progress,
+                          const std::atomic<bool>& stopRequest, const LoadOptions& options = {});
+
+/// The load of index text fed in pieces of any size. LoadCacheIndex reads the file through it.
+class CacheIndexLoader {
+public:
+    CacheIndexLoader(CacheTree& tree, CacheProgress& progress, const std::atomic<bool>& stopRequest,
+                     const LoadOptions& options = {});
+
+    /// Empties the tree, reserves the site array and adds "Cache Root". false (NoSiteArray) when
+    /// the site array cannot be had.
+    bool Start();
+    /// Takes the next bytes of the index; false once the load has ended early (stop request or
+    /// a full site array), after which the rest need not be read.
+    bool Feed(std::string_view bytes);
+    /// Takes the last line if it had no line end, and brings the tree into its view order.
+    LoadResult Finish();
+
+    /// The site array's capacity: 25 at the start, doubled whenever it fills.
+    std::size_t Capacity() const { return m_capacity; }
+    std::size_t SiteCount() const { return m_sites.size(); }
+    std::size_t Lines() const { return m_lines; }
+
+private:
+    struct SiteEntry {
+        std::string_view name;
+        CacheTree::ItemId item;
+    };
+
+    bool TakeLine(std::string_view line);
+    bool Grow();
+
+    CacheTree& m_tree;
+    CacheProgress& m_progress;
+    const std::atomic<bool>& m_stop;
+    LoadOptions m_options;
+    std::size_t m_capacity = 0;
+    std::vector<SiteEntry> m_sites;
+    // Sites by name; a name keeps the first site that had it, as a scan in site order finds.
+    std::unordered_map<std::string_view, std::uint32_t> m_siteByName;
+    std::string m_pending; // the start of a line whose end has not been fed yet
+    std::size_t m_lines = 0;
+    LoadResult m_ended = LoadResult::Loaded;
+    bool m_running = false;
+};
+
+} // namespace cache

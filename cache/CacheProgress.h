@@ -1,0 +1,55 @@
+#pragma once
+// How the cache jobs (refresh walk, index load) report what they do. The browser maps this to
+// its progress and status bars; `norvo cache` to a line on the terminal; tests record it.
+// The jobs call it from the thread they run on.
+
+#include <string>
+#include <string_view>
+
+namespace cache {
+
+/// What follows a status message: a repaint and a progress step or reset, a repaint alone
+/// (Plain), or nothing, not even the repaint (TextOnly).
+enum class StatusMark { Plain, Step, Reset, TextOnly };
+
+class CacheProgress {
+public:
+    virtual ~CacheProgress() = default;
+
+    virtual void SetStepSize(int size) { (void)size; }
+    virtual void Step() {}
+    virtual void Reset() {}
+    /// Puts `text` into the status line; `repaint` is false for texts marked text only.
+    virtual void ShowStatus(std::string_view text, bool repaint) {
+        (void)text;
+        (void)repaint;
+    }
+
+    /// Message `id` of the string table, its "%1" or "%s" filled with `argument`, then the step
+    /// or reset its mark asks for. Displays that show only some messages (a terminal line that
+    /// redraws ten times a second) override this to skip the formatting.
+    virtual void ShowStatusMessage(int id, std::string_view argument, StatusMark mark);
+};
+
+/// Message `id` with its first "%1" or "%s" replaced by `argument` (the argument is never read
+/// as a format).
+std::string FormatCacheMessage(int id, std::string_view argument = {});
+
+/// The browser's progress bar: a range of 0 to 100, a step size, and a position that wraps
+/// to the start when a step passes the end.
+class ProgressCounter {
+public:
+    void SetStepSize(int size) { m_step = size; }
+    void Step();
+    void Reset() { m_position = kMinimum; }
+    int Position() const { return m_position; }
+
+    static constexpr int kMinimum = 0;
+    static constexpr int kMaximum = 100;
+
+private:
+    int m_position = kMinimum;
+    int m_step = 10;
+};
+
+} // namespace cache

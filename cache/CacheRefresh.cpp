@@ -1,0 +1,243 @@
+#include "cache/CacheRefresh.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cache/CacheIndex.h"
+#include "cache/CacheName.h"
+#include "platform/Presenter.h"
+#include "platform/Text.h"
+#include "resources/Strings.h"
+
+namespace cache {
+namespace {
+
+constexpr int kStatusStarted = 134;
+constexpr int kCannotCreateIndex = 135;
+constexpr int kCannotOpenFile = 136;
+constexpr int kStatusAdded = 137;
+constexpr int kStatusEnd = 138;
+constexpr int kStatusInterrupted = 151;
+
+void ShowMessage(int id, std::string_view argument) {
+    platform::CurrentPresenter().ShowMessage(resources::kApplicationTitle, FormatCacheMessage(id, argument),
+                                             platform::Buttons::Ok, platform::Icon::None);
+}
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    ~FileDescriptor() {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    int Get() const { return m_fd; }
+    /// Closes now and tells whether the close succeeded (for files written).
+    bool Close() {
+        int fd = m_fd;
+        m_fd = -1;
+        return fd < 0 || ::close(fd) == 0;
+    }
+
+private:
+    int m_fd;
+};
+
+struct DirCloser {
+    void operator()(DIR* d) const { closedir(d); }
+};
+using DirHandle = std::unique_ptr<DIR, DirCloser>;
+
+// Buffers the index and writes it in large pieces.
+class IndexWriter {
+public:
+    explicit IndexWriter(int fd) : m_file(fd) { m_buffer.reserve(kFlushAt + 4096); }
+    bool IsOpen() const { return m_file.Get() >= 0; }
+
+    void Append(std::string_view text) {
+        m_buffer += text;
+        if (m_buffer.size() >= kFlushAt)
+            Flush();
+    }
+    void Append(char c) { m_buffer += c; }
+
+    /// Writes what is left and closes; false when any write or the close failed.
+    bool Close() {
+        Flush();
+        bool closed = m_file.Close();
+        return closed && !m_failed;
+    }
+
+private:
+    static constexpr std::size_t kFlushAt = std::size_t{1} << 20;
+
+    void Flush() {
+        const char* p = m_buffer.data();
+        std::size_t left = m_buffer.size();
+        while (left > 0 && !m_failed) {
+            ssize_t n = ::write(m_file.Get(), p, left);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0) {
+                m_failed = true;
+                break;
+            }
+            p += n;
+            left -= static_cast<std::size_t>(n);
+        }
+        m_buffer.clear();
+    }
+
+    FileDescriptor m_file;
+    std::string m_buffer;
+    bool m_failed = false;
+};
+
+bool ListedBefore(const std::string& a, const std::string& b) {
+    int order = platform::CompareNoCase(a, b);
+    return order != 0 ? order < 0 : a < b; // names equal but for case: byte order, for a stable index
+}
+
+// The entries of an open directory, in index order. Only directories when `directoriesOnly`.
+std::vector<std::string> ListEntries(DIR* dir, bool directoriesOnly) {
+    std::vector<std::string> names;
+    int fd = dirfd(dir);
+    while (dirent* e = readdir(dir)) {
+        if (directoriesOnly) {
+            bool isDir = e->d_type == DT_DIR;
+            if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
+                struct stat st {};
+                isDir = fstatat(fd, e->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+            }
+            if (!isDir)
+                continue;
+        }
+        names.emplace_back(e->d_name);
+    }
+    std::sort(names.begin(), names.end(), ListedBefore);
+    return names;
+}
+
+enum class FirstLine { Read, Empty, Unreadable };
+
+// The first line of an open document file, without its line end. A CR or a zero byte ends it as
+// well: neither can be part of an address in the index. Reads no further than that line.
+FirstLine ReadFirstLine(int fd, std::string& line) {
+    line.clear();
+    char buffer[1024];
+    bool any = false;
+    for (;;) {
+        ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return FirstLine::Unreadable; // also a directory taken for a document
+        }
+        if (n == 0)
+            return any ? FirstLine::Read : FirstLine::Empty;
+        any = true;
+        auto size = static_cast<std::size_t>(n);
+        const void* newline = std::memchr(buffer, '\n', size);
+        std::size_t end = newline ? static_cast<std::size_t>(static_cast<const char*>(newline) - buffer) : size;
+        for (std::size_t i = 0; i < end; ++i) {
+            if (buffer[i] == '\r' || buffer[i] == '\0') {
+                line.append(buffer, i);
+                return FirstLine::Read;
+            }
+        }
+        line.append(buffer, end);
+        if (newline)
+            return FirstLine::Read;
+    }
+}
+
+} // namespace
+
+RefreshResult RefreshCacheIndex(std::string_view rootText, CacheProgress& progress,
+                                const std::atomic<bool>& stopRequest) {
+    progress.SetStepSize(2);
+    progress.ShowStatusMessage(kStatusStarted, {}, StatusMark::Step);
+
+    const std::string root = NormalizeCacheRoot(rootText);
+    // An empty root would put the index into whatever the current directory is.
+    const std::string indexPath = root.empty() ? std::string(kIndexFileName) : CacheIndexPath(root);
+    IndexWriter index(root.empty() ? -1
+                                   : ::open(indexPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY,
+                                            0666));
+    if (!index.IsOpen()) {
+        ShowMessage(kCannotCreateIndex, indexPath);
+        return RefreshResult::IndexFailed;
+    }
+
+    DirHandle rootDir(opendir(root.c_str()));
+    std::vector<std::string> hosts = rootDir ? ListEntries(rootDir.get(), true) : std::vector<std::string>();
+
+    std::string line;
+    std::string lowerName;
+    for (const std::string& host : hosts) {
+        if (host[0] == '.')
+            continue;
+        std::vector<std::string> names;
+        int hostFd = ::openat(dirfd(rootDir.get()), host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        DirHandle hostDir(hostFd >= 0 ? fdopendir(hostFd) : nullptr);
+        if (hostFd >= 0 && !hostDir)
+            ::close(hostFd);
+        if (hostDir)
+            names = ListEntries(hostDir.get(), false);
+        progress.Step();
+
+        for (const std::string& name : names) {
+            if (stopRequest.load(std::memory_order_relaxed)) {
+                progress.ShowStatusMessage(kStatusInterrupted, {}, StatusMark::Reset);
+                index.Append(kStoppedNoteLines);
+                index.Close();
+                return RefreshResult::Stopped;
+            }
+            if (name[0] == '.' || name[0] == '!')
+                continue;
+
+            FileDescriptor file(
+                ::openat(dirfd(hostDir.get()), name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+            FirstLine read = file.Get() < 0 ? FirstLine::Unreadable : ReadFirstLine(file.Get(), line);
+            if (read == FirstLine::Unreadable) {
+                ShowMessage(kCannotOpenFile, root + host + '/' + name);
+                continue;
+            }
+            if (read == FirstLine::Empty)
+                continue;
+
+            lowerName.assign(name);
+            for (char& c : lowerName)
+                c = platform::ToLowerAscii(c);
+            progress.ShowStatusMessage(kStatusAdded, line, StatusMark::Step);
+            index.Append(SchemeForFileName(lowerName));
+            index.Append(line);
+            index.Append(' ');
+            index.Append(host);
+            index.Append('\\');
+            index.Append(lowerName);
+            index.Append(kIndexLineEnd);
+        }
+    }
+    rootDir.reset();
+
+    if (!index.Close()) {
+        ShowMessage(kCannotCreateIndex, indexPath);
+        return RefreshResult::IndexFailed;
+    }
+    progress.ShowStatusMessage(kStatusEnd, {}, StatusMark::Step);
+    return RefreshResult::Completed;
+}
+
+} // namespace cache

@@ -1,0 +1,138 @@
+// `norvo cache` as scripts use it: the program's exact output and exit status.
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "tests/cache/CacheFixture.h"
+#include "tests/common/TestSupport.h"
+
+using cache_fixture::ReadFile;
+
+namespace {
+
+struct Outcome {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+std::string Quote(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+class CacheCommandTest : public ::testing::Test {
+protected:
+    Outcome Norvo(const std::vector<std::string>& args) {
+        const char* bin = std::getenv("NORVO_BIN");
+        EXPECT_NE(bin, nullptr);
+        std::string command = Quote(std::string(bin ? bin : ".") + "/norvo");
+        for (const auto& a : args)
+            command += " " + Quote(a);
+        const std::string out = m_out.File("out" + std::to_string(m_runs));
+        const std::string err = m_out.File("err" + std::to_string(m_runs++));
+        command += " <" + Quote("/dev/null") + " >" + Quote(out) + " 2>" + Quote(err);
+        int raw = std::system(command.c_str());
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(out), ReadFile(err)};
+    }
+
+    std::string Root() const { return m_store.Path().string() + "/"; }
+
+    testing_support::TempDir m_store;
+    testing_support::TempDir m_out;
+    int m_runs = 0;
+};
+
+TEST_F(CacheCommandTest, Hash) {
+    const struct {
+        const char* text;
+        const char* out;
+    } cases[] = {{"123456789", "74527081\n"}, {"abcd", "61626364\n"}, {"/index.html", "9A2AC3BA\n"}};
+    for (const auto& c : cases) {
+        Outcome r = Norvo({"cache", "hash", c.text});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, c.out);
+    }
+    Outcome shortText = Norvo({"cache", "hash", "abc"});
+    EXPECT_EQ(shortText.status, 2);
+    EXPECT_EQ(shortText.out, "");
+    EXPECT_NE(shortText.err.find("at least 4 characters"), std::string::npos);
+}
+
+TEST_F(CacheCommandTest, File) {
+    EXPECT_EQ(Norvo({"cache", "file", "/c/", "http://hostname:80/index.html"}).out,
+              "/c/22956653/9A2AC3BA.TYR HTTP\n");
+    EXPECT_EQ(Norvo({"cache", "file", "/c", "ftp://ftp.example:21/pub"}).out, "/c/C7BE191D/2F707562.FTP FTP\n");
+    // A file the store holds in another letter case is found.
+    cache_fixture::WriteFile(m_store.Path() / "22956653/9a2ac3ba.tyr", "hostname/index.html\r\n");
+    Outcome r = Norvo({"cache", "file", Root(), "http://hostname/index.html"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, Root() + "22956653/9a2ac3ba.tyr HTTP\n");
+}
+
+TEST_F(CacheCommandTest, RefreshWritesTheIndex) {
+    cache_fixture::MakeStore(m_store.Path());
+    Outcome r = Norvo({"cache", "refresh", Root()});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "");
+    // No progress line when stderr is no terminal: only the message about the unreadable file.
+    EXPECT_EQ(r.err, "Norvo Gateway Server: Cannot open file " + Root() + std::string(cache_fixture::kUnreadable) +
+                         " from the cache.\n");
+    EXPECT_EQ(ReadFile(m_store.Path() / "!Proxy.fat"), cache_fixture::kIndex);
+}
+
+TEST_F(CacheCommandTest, ListPrintsTheTree) {
+    cache_fixture::MakeStore(m_store.Path());
+    ASSERT_EQ(Norvo({"cache", "refresh", Root()}).status, 0);
+    Outcome r = Norvo({"cache", "list", Root()});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, cache_fixture::kTree);
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(CacheCommandTest, ListWithoutIndexRefreshesFirst) {
+    cache_fixture::MakeStore(m_store.Path());
+    Outcome r = Norvo({"cache", "list", Root()});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, cache_fixture::kTree);
+    EXPECT_EQ(r.err.rfind("Norvo Gateway Server: Proceed with cache refresh?\n\nIt could be a lengthy process...\n", 0),
+              0u)
+        << r.err;
+    EXPECT_EQ(ReadFile(m_store.Path() / "!Proxy.fat"), cache_fixture::kIndex);
+}
+
+TEST_F(CacheCommandTest, ListShowsTheNotesOfAStoppedRefresh) {
+    cache_fixture::WriteFile(m_store.Path() / "!Proxy.fat", "http://hostname/a 0A1B2C3D\\0000612f.tyr\r\n"
+                                                            "Refersh.operation.did.not.complete. \r\n"
+                                                            "Partial.Cache.displayed. \r\n");
+    Outcome r = Norvo({"cache", "list", m_store.Path().string()});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "Cache Root\n  hostname\n    http://hostname/a\nPartial.Cache.displayed.\n"
+                     "Refersh.operation.did.not.complete.\n");
+}
+
+TEST_F(CacheCommandTest, Failures) {
+    Outcome noRoot = Norvo({"cache", "list", ""});
+    EXPECT_EQ(noRoot.status, 1);
+    EXPECT_EQ(noRoot.out, "Can't read cache... Please check the cache path.\n");
+    EXPECT_EQ(noRoot.err, "norvo: Can't read cache... Please check the cache path.\n");
+
+    const std::string missing = Root() + "missing/";
+    Outcome noDir = Norvo({"cache", "refresh", missing});
+    EXPECT_EQ(noDir.status, 1);
+    EXPECT_EQ(noDir.err, "Norvo Gateway Server: Cannot (re)create cache file \"" + missing + "!Proxy.fat\".\n");
+
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"cache"}, {"cache", "hash"}, {"cache", "file", "/c"}, {"cache", "refresh"},
+          {"cache", "list", "a", "b"}, {"cache", "tidy", "/c"}}) {
+        Outcome r = Norvo(args);
+        EXPECT_EQ(r.status, 2) << args.size();
+        EXPECT_NE(r.err.find("usage: norvo cache"), std::string::npos);
+    }
+}
+
+} // namespace
