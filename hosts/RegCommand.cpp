@@ -1,7 +1,547 @@
+// `norvo reg`: the registry tool, in the manner of the platform's reg command. It never prompts:
+// changing or removing what exists needs /f, so scripts never hang on a question.
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
 #include "hosts/Command.h"
+#include "platform/RegFile.h"
+#include "platform/Registry.h"
+#include "platform/Text.h"
 
 namespace hosts {
+namespace {
 
-int RunRegCommand(const Args&) { return Failure("'reg' is not built yet"); }
+using namespace platform;
+
+constexpr char kSuccess[] = "The operation completed successfully.\n";
+constexpr LONG kValueExists = 183; // ERROR_ALREADY_EXISTS
+// Larger input is no registry file; this keeps `import /dev/zero` from eating the memory.
+constexpr std::size_t kMaxImportBytes = 64u << 20;
+
+constexpr const char* kUsageLines[] = {
+    "usage: norvo reg query KEY [/v NAME | /ve]",
+    "       norvo reg add KEY [/v NAME | /ve] [/t REG_SZ|REG_EXPAND_SZ|REG_BINARY|REG_DWORD] [/d DATA] [/f]",
+    "       norvo reg delete KEY [/v NAME | /ve] [/f]",
+    "       norvo reg export KEY [FILE]",
+    "       norvo reg import FILE",
+    "KEY is written HKLM\\Software\\... or HKEY_LOCAL_MACHINE\\Software\\...",
+};
+
+int Usage(const std::string& problem) {
+    UsageError("reg: " + problem);
+    for (const char* line : kUsageLines)
+        std::fprintf(stderr, "%s\n", line);
+    return kUsageError;
+}
+
+struct Options {
+    std::vector<std::string> positional;
+    bool hasName = false; // /v NAME or /ve
+    std::string name;
+    bool hasType = false;
+    std::string type;
+    bool hasData = false;
+    std::string data;
+    bool force = false;
+};
+
+/// Options are "/x" or "-x", any case. Only the spellings a subcommand knows count as options, so a
+/// path such as "/tmp/a.reg" stays an argument.
+bool ParseOptions(const Args& args, std::string_view known, Options* o, std::string* problem) {
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        std::string opt;
+        if (a.size() >= 2 && (a[0] == '/' || a[0] == '-')) {
+            std::string lower = ToLowerAscii(std::string_view(a).substr(1));
+            if (lower == "v" || lower == "ve" || lower == "t" || lower == "d" || lower == "f")
+                opt = lower;
+        }
+        if (opt.empty() || known.find(" " + opt + " ") == std::string_view::npos) {
+            o->positional.push_back(a);
+            continue;
+        }
+        auto takeValue = [&](bool* has, std::string* value, const char* what) {
+            if (*has) {
+                *problem = "'" + a + "' is given twice";
+                return false;
+            }
+            if (i + 1 >= args.size()) {
+                *problem = "'" + a + "' needs " + what;
+                return false;
+            }
+            *has = true;
+            *value = args[++i];
+            return true;
+        };
+        if (opt == "v" || opt == "ve") {
+            if (o->hasName) {
+                *problem = "give one of /v NAME and /ve";
+                return false;
+            }
+            if (opt == "ve")
+                o->hasName = true;
+            else if (!takeValue(&o->hasName, &o->name, "a value NAME"))
+                return false;
+        } else if (opt == "t") {
+            if (!takeValue(&o->hasType, &o->type, "a TYPE"))
+                return false;
+        } else if (opt == "d") {
+            if (!takeValue(&o->hasData, &o->data, "DATA"))
+                return false;
+        } else if (opt == "f") {
+            o->force = true;
+        }
+    }
+    return true;
+}
+
+bool ParseKeyArgument(const std::string& text, std::string* subKey, std::string* problem) {
+    HKEY root = 0;
+    if (!ParseRootedKey(text, &root, subKey)) {
+        *problem = "KEY must begin with HKLM or HKEY_LOCAL_MACHINE: '" + text + "'";
+        return false;
+    }
+    if (!ValidKeyPath(*subKey)) {
+        *problem = "invalid key name '" + text + "' (each level needs a name of 1 to 255 characters)";
+        return false;
+    }
+    return true;
+}
+
+std::string ValueLabel(const std::string& name) {
+    return name.empty() ? "(Default)" : "'" + name + "'";
+}
+
+int KeyFailure(const std::string& subKey, LONG status) {
+    if (status == ERROR_FILE_NOT_FOUND)
+        return Failure("key " + FullKeyName(subKey) + " does not exist");
+    return Failure("cannot open key " + FullKeyName(subKey) + ": " + RegistryStatusText(status));
+}
+
+std::string TypeName(DWORD type) {
+    static constexpr const char* kNames[] = {"REG_NONE",
+                                             "REG_SZ",
+                                             "REG_EXPAND_SZ",
+                                             "REG_BINARY",
+                                             "REG_DWORD",
+                                             "REG_DWORD_BIG_ENDIAN",
+                                             "REG_LINK",
+                                             "REG_MULTI_SZ",
+                                             "REG_RESOURCE_LIST",
+                                             "REG_FULL_RESOURCE_DESCRIPTOR",
+                                             "REG_RESOURCE_REQUIREMENTS_LIST",
+                                             "REG_QWORD"};
+    if (type < std::size(kNames))
+        return kNames[type];
+    return std::to_string(type);
+}
+
+std::string UpperHex(const std::vector<std::uint8_t>& data) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string out;
+    for (std::uint8_t b : data) {
+        out += kDigits[b >> 4];
+        out += kDigits[b & 0xF];
+    }
+    return out;
+}
+
+std::string DisplayData(DWORD type, const std::vector<std::uint8_t>& data) {
+    std::string_view bytes(reinterpret_cast<const char*>(data.data()), data.size());
+    char buf[32];
+    switch (type) {
+    case REG_SZ:
+    case REG_EXPAND_SZ:
+        return std::string(bytes.substr(0, bytes.find('\0')));
+    case 7: { // REG_MULTI_SZ: the texts up to the empty one, shown joined by "\0"
+        std::string out;
+        std::size_t start = 0;
+        while (start < bytes.size()) {
+            std::size_t end = bytes.find('\0', start);
+            std::string_view part = bytes.substr(start, end == std::string_view::npos ? end : end - start);
+            if (part.empty())
+                break;
+            if (start > 0)
+                out += "\\0";
+            out += part;
+            if (end == std::string_view::npos)
+                break;
+            start = end + 1;
+        }
+        return out;
+    }
+    case REG_DWORD:
+        if (data.size() == 4) {
+            std::snprintf(buf, sizeof buf, "0x%x",
+                          DWORD{data[0]} | DWORD{data[1]} << 8 | DWORD{data[2]} << 16 | DWORD{data[3]} << 24);
+            return buf;
+        }
+        break;
+    case 5: // REG_DWORD_BIG_ENDIAN
+        if (data.size() == 4) {
+            std::snprintf(buf, sizeof buf, "0x%x",
+                          DWORD{data[3]} | DWORD{data[2]} << 8 | DWORD{data[1]} << 16 | DWORD{data[0]} << 24);
+            return buf;
+        }
+        break;
+    case 11: // REG_QWORD
+        if (data.size() == 8) {
+            unsigned long long v = 0;
+            for (std::size_t i = 8; i-- > 0;)
+                v = v << 8 | data[i];
+            std::snprintf(buf, sizeof buf, "0x%llx", v);
+            return buf;
+        }
+        break;
+    default:
+        break;
+    }
+    return UpperHex(data);
+}
+
+std::string ValueLine(const std::string& name, DWORD type, const std::vector<std::uint8_t>& data) {
+    return "    " + (name.empty() ? std::string("(Default)") : name) + "    " + TypeName(type) + "    " +
+           DisplayData(type, data) + "\n";
+}
+
+int Print(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        return Failure("cannot write to standard output");
+    return 0;
+}
+
+int Query(Registry& registry, const std::string& subKey, const Options& o) {
+    std::string stored;
+    LONG rc = StoredKeyPath(registry, subKey, &stored);
+    KeyHolder key(registry);
+    if (rc == ERROR_SUCCESS)
+        rc = registry.OpenKey(HKEY_LOCAL_MACHINE, stored, KEY_READ, key.Out());
+    if (rc != ERROR_SUCCESS)
+        return KeyFailure(subKey, rc);
+    std::string out = FullKeyName(stored) + "\n";
+    std::string name;
+    std::vector<std::uint8_t> data;
+    DWORD type = REG_NONE;
+    if (o.hasName) {
+        DWORD size = 0;
+        rc = registry.QueryValue(key.Get(), o.name, &type, nullptr, &size);
+        if (rc == ERROR_SUCCESS) {
+            data.resize(size);
+            rc = registry.QueryValue(key.Get(), o.name, &type, data.data(), &size);
+            data.resize(size);
+        }
+        if (rc == ERROR_FILE_NOT_FOUND)
+            return Failure("value " + ValueLabel(o.name) + " does not exist in " + FullKeyName(stored));
+        if (rc != ERROR_SUCCESS)
+            return Failure("cannot read value " + ValueLabel(o.name) + ": " + RegistryStatusText(rc));
+        // The stored spelling of the name, as the full listing shows it.
+        for (DWORD i = 0; registry.EnumValue(key.Get(), i, &name, nullptr, nullptr) == ERROR_SUCCESS; ++i) {
+            if (EqualsNoCase(name, o.name))
+                break;
+        }
+        if (!EqualsNoCase(name, o.name))
+            name = o.name;
+        return Print(out + ValueLine(name, type, data));
+    }
+    for (DWORD i = 0;; ++i) {
+        rc = registry.EnumValue(key.Get(), i, &name, &type, &data);
+        if (rc == ERROR_NO_MORE_ITEMS)
+            break;
+        if (rc != ERROR_SUCCESS)
+            return Failure("cannot read the values of " + FullKeyName(stored) + ": " + RegistryStatusText(rc));
+        out += ValueLine(name, type, data);
+    }
+    out += "\n";
+    for (DWORD i = 0;; ++i) {
+        rc = registry.EnumKey(key.Get(), i, &name);
+        if (rc == ERROR_NO_MORE_ITEMS)
+            break;
+        if (rc != ERROR_SUCCESS)
+            return Failure("cannot list the subkeys of " + FullKeyName(stored) + ": " + RegistryStatusText(rc));
+        out += FullKeyName(stored.empty() ? name : stored + "\\" + name) + "\n";
+    }
+    return Print(out);
+}
+
+/// The bytes `add` stores for /t and /d; false with a reason when the data does not fit the type.
+bool BuildValue(const Options& o, DWORD* type, std::vector<std::uint8_t>* data, std::string* problem) {
+    std::string t = o.hasType ? ToLowerAscii(o.type) : "reg_sz";
+    const std::string& d = o.data;
+    if (t == "reg_sz" || t == "reg_expand_sz") {
+        *type = t == "reg_sz" ? REG_SZ : REG_EXPAND_SZ;
+        if (d.find('\0') != std::string::npos) {
+            *problem = "a text cannot hold a zero character";
+            return false;
+        }
+        data->assign(d.begin(), d.end());
+        data->push_back(0); // stored with its terminating zero, as the platform's texts are
+        return true;
+    }
+    if (t == "reg_dword") {
+        *type = REG_DWORD;
+        unsigned long long v = 0;
+        bool hex = d.size() > 2 && d[0] == '0' && (d[1] == 'x' || d[1] == 'X');
+        std::string_view digits = hex ? std::string_view(d).substr(2) : std::string_view(d);
+        bool ok = !digits.empty() && digits.size() <= (hex ? 8u : 10u);
+        for (char c : digits) {
+            int value = c >= '0' && c <= '9'          ? c - '0'
+                        : hex && c >= 'a' && c <= 'f' ? c - 'a' + 10
+                        : hex && c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                      : -1;
+            if (value < 0) {
+                ok = false;
+                break;
+            }
+            v = v * (hex ? 16u : 10u) + static_cast<unsigned>(value);
+        }
+        if (!o.hasData) {
+            ok = true; // no /d: zero, as the platform's tool stores
+            v = 0;
+        }
+        if (!ok || v > 0xFFFFFFFFull) {
+            *problem = "REG_DWORD data must be a number from 0 to 4294967295 or 0x0 to 0xFFFFFFFF: '" + d + "'";
+            return false;
+        }
+        *data = {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v >> 16),
+                 static_cast<std::uint8_t>(v >> 24)};
+        return true;
+    }
+    if (t == "reg_binary") {
+        *type = REG_BINARY;
+        if (d.size() % 2 != 0) {
+            *problem = "REG_BINARY data must be pairs of hex digits: '" + d + "'";
+            return false;
+        }
+        for (std::size_t i = 0; i < d.size(); i += 2) {
+            auto hexValue = [](char c) {
+                return c >= '0' && c <= '9'   ? c - '0'
+                       : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                       : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                              : -1;
+            };
+            int high = hexValue(d[i]), low = hexValue(d[i + 1]);
+            if (high < 0 || low < 0) {
+                *problem = "REG_BINARY data must be pairs of hex digits: '" + d + "'";
+                return false;
+            }
+            data->push_back(static_cast<std::uint8_t>(high * 16 + low));
+        }
+        return true;
+    }
+    *problem = "unsupported type '" + o.type + "' (use REG_SZ, REG_EXPAND_SZ, REG_BINARY or REG_DWORD)";
+    return false;
+}
+
+int Add(Registry& registry, const std::string& subKey, const Options& o, DWORD type,
+        const std::vector<std::uint8_t>& data) {
+    std::string what;
+    // One transaction: a refused overwrite leaves no newly created key behind either.
+    LONG rc = registry.Atomically([&]() -> LONG {
+        KeyHolder key(registry);
+        LONG s = registry.CreateKey(HKEY_LOCAL_MACHINE, subKey, "", KEY_ALL_ACCESS, key.Out(), nullptr);
+        if (s != ERROR_SUCCESS) {
+            what = "cannot create key " + FullKeyName(subKey);
+            return s;
+        }
+        if (!o.hasName)
+            return ERROR_SUCCESS;
+        if (!o.force) {
+            s = registry.QueryValue(key.Get(), o.name, nullptr, nullptr, nullptr);
+            if (s == ERROR_SUCCESS)
+                return kValueExists;
+            if (s != ERROR_FILE_NOT_FOUND) {
+                what = "cannot read value " + ValueLabel(o.name);
+                return s;
+            }
+        }
+        s = registry.SetValue(key.Get(), o.name, type, data.data(), static_cast<DWORD>(data.size()));
+        if (s != ERROR_SUCCESS)
+            what = "cannot set value " + ValueLabel(o.name);
+        return s;
+    });
+    if (rc == kValueExists)
+        return Failure("value " + ValueLabel(o.name) + " already exists in " + FullKeyName(subKey) +
+                       "; add /f to overwrite it");
+    if (rc != ERROR_SUCCESS)
+        return Failure((what.empty() ? "cannot write the settings store" : what) + ": " + RegistryStatusText(rc));
+    return Print(kSuccess);
+}
+
+int Delete(Registry& registry, const std::string& subKey, const Options& o) {
+    if (o.hasName) {
+        KeyHolder key(registry);
+        LONG rc = registry.OpenKey(HKEY_LOCAL_MACHINE, subKey, KEY_QUERY_VALUE | KEY_SET_VALUE, key.Out());
+        if (rc != ERROR_SUCCESS)
+            return KeyFailure(subKey, rc);
+        rc = registry.QueryValue(key.Get(), o.name, nullptr, nullptr, nullptr);
+        if (rc == ERROR_FILE_NOT_FOUND)
+            return Failure("value " + ValueLabel(o.name) + " does not exist in " + FullKeyName(subKey));
+        if (rc != ERROR_SUCCESS)
+            return Failure("cannot read value " + ValueLabel(o.name) + ": " + RegistryStatusText(rc));
+        if (!o.force)
+            return Failure("deleting value " + ValueLabel(o.name) + " of " + FullKeyName(subKey) + " needs /f");
+        rc = registry.DeleteValue(key.Get(), o.name);
+        if (rc != ERROR_SUCCESS)
+            return Failure("cannot delete value " + ValueLabel(o.name) + ": " + RegistryStatusText(rc));
+        return Print(kSuccess);
+    }
+    {
+        KeyHolder key(registry);
+        LONG rc = registry.OpenKey(HKEY_LOCAL_MACHINE, subKey, KEY_READ, key.Out());
+        if (rc != ERROR_SUCCESS)
+            return KeyFailure(subKey, rc);
+    }
+    if (!o.force)
+        return Failure("deleting key " + FullKeyName(subKey) + " and everything below it needs /f");
+    LONG rc = registry.DeleteTree(HKEY_LOCAL_MACHINE, subKey);
+    if (rc == ERROR_FILE_NOT_FOUND)
+        return KeyFailure(subKey, rc);
+    if (rc != ERROR_SUCCESS)
+        return Failure("cannot delete key " + FullKeyName(subKey) + ": " + RegistryStatusText(rc));
+    return Print(kSuccess);
+}
+
+bool WriteFile(const std::string& path, const std::string& text, std::string* error) {
+    // Owner-only, as the store itself: an export holds the passwords the gateway keeps in clear.
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        *error = std::strerror(errno);
+        return false;
+    }
+    std::size_t done = 0;
+    while (done < text.size()) {
+        ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            *error = std::strerror(n < 0 ? errno : EIO);
+            close(fd);
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    if (close(fd) != 0) {
+        *error = std::strerror(errno);
+        return false;
+    }
+    return true;
+}
+
+int Export(Registry& registry, const std::string& subKey, const Options& o) {
+    std::string text, error;
+    if (!ExportRegFile(registry, subKey, &text, &error))
+        return Failure(error);
+    if (o.positional.size() == 1)
+        return Print(text);
+    const std::string& file = o.positional[1];
+    if (!WriteFile(file, text, &error))
+        return Failure("cannot write " + file + ": " + error);
+    return Print(kSuccess);
+}
+
+bool ReadFile(const std::string& path, std::string* text, std::string* error) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) {
+        *error = std::strerror(errno);
+        return false;
+    }
+    char buf[65536];
+    std::size_t n = 0;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+        text->append(buf, n);
+        if (text->size() > kMaxImportBytes) {
+            std::fclose(f);
+            *error = "too large for a registry file";
+            return false;
+        }
+    }
+    bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    if (failed)
+        *error = "read error";
+    return !failed;
+}
+
+int Import(Registry& registry, const std::string& file) {
+    std::string text, error;
+    if (!ReadFile(file, &text, &error))
+        return Failure("cannot read " + file + ": " + error);
+    RegFileError fault;
+    if (!ImportRegFile(registry, text, &fault)) {
+        // The compiler's form, so that editors can jump to the line.
+        if (fault.line)
+            std::fprintf(stderr, "%s:%zu: %s\n", file.c_str(), fault.line, fault.reason.c_str());
+        else
+            std::fprintf(stderr, "%s: %s\n", file.c_str(), fault.reason.c_str());
+        return 1;
+    }
+    return Print(kSuccess);
+}
+
+} // namespace
+
+int RunRegCommand(const Args& args) {
+    if (args.empty())
+        return Usage("a subcommand is needed");
+    std::string sub = ToLowerAscii(args[0]);
+    std::string_view known;
+    std::size_t minArgs = 1, maxArgs = 1;
+    if (sub == "query") {
+        known = " v ve ";
+    } else if (sub == "add") {
+        known = " v ve t d f ";
+    } else if (sub == "delete") {
+        known = " v ve f ";
+    } else if (sub == "export") {
+        maxArgs = 2;
+    } else if (sub == "import") {
+    } else {
+        return Usage("unknown subcommand '" + args[0] + "'");
+    }
+
+    Options o;
+    std::string problem;
+    if (!ParseOptions(args, known, &o, &problem))
+        return Usage(problem);
+    if (o.positional.size() < minArgs)
+        return Usage(sub + " needs " + (sub == "import" ? "a FILE" : "a KEY"));
+    if (o.positional.size() > maxArgs)
+        return Usage("unexpected argument '" + o.positional[maxArgs] + "'");
+
+    std::string subKey;
+    if (sub != "import" && !ParseKeyArgument(o.positional[0], &subKey, &problem))
+        return Usage(problem);
+    if ((sub == "add" || sub == "delete") && subKey.empty())
+        return Usage(sub + " needs a key below HKEY_LOCAL_MACHINE");
+    DWORD type = REG_SZ;
+    std::vector<std::uint8_t> data;
+    if (sub == "add") {
+        if ((o.hasType || o.hasData) && !o.hasName)
+            return Usage("/t and /d need /v NAME or /ve");
+        if (o.hasName && !BuildValue(o, &type, &data, &problem))
+            return Usage(problem);
+    }
+
+    if (std::string error = RegistryOpenError(); !error.empty())
+        return Failure(error);
+    Registry& registry = CurrentRegistry();
+    if (sub == "query")
+        return Query(registry, subKey, o);
+    if (sub == "add")
+        return Add(registry, subKey, o, type, data);
+    if (sub == "delete")
+        return Delete(registry, subKey, o);
+    if (sub == "export")
+        return Export(registry, subKey, o);
+    return Import(registry, o.positional[0]);
+}
 
 } // namespace hosts

@@ -1,0 +1,68 @@
+#pragma once
+// The registry editor's text format ("REGEDIT4"), so that a settings tree moves to and from the
+// platform's own registry editor. Export writes what that editor writes (CR LF line ends, hex
+// lines wrapped near 80 columns); import reads its files, applied as one transaction.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Registry.h"
+
+namespace platform {
+
+/// One change a registry file asks for, in file order.
+struct RegFileChange {
+    enum class Kind { CreateKey, DeleteKey, SetValue, DeleteValue };
+    Kind kind = Kind::CreateKey;
+    /// The line the change stands on (for a continued value, its first line).
+    std::size_t line = 0;
+    /// Below HKEY_LOCAL_MACHINE; empty for the root itself.
+    std::string key;
+    /// The value's name; empty for the default value ("@").
+    std::string name;
+    DWORD type = REG_NONE;
+    std::vector<std::uint8_t> data;
+};
+
+struct RegFileError {
+    /// 1-based line of the fault; 0 when the fault belongs to no line (the store refused the commit).
+    std::size_t line = 0;
+    std::string reason;
+};
+
+/// Reads a registry file: "REGEDIT4", or "Windows Registry Editor Version 5.00" in 8-bit text (whose
+/// hex(1), hex(2) and hex(7) data are UTF-16 and are narrowed to single bytes). UTF-16 files are
+/// refused. Only HKEY_LOCAL_MACHINE keys are accepted.
+bool ParseRegFile(std::string_view text, std::vector<RegFileChange>* changes, RegFileError* error);
+
+/// Makes the changes in one transaction: all of them land, or none does.
+bool ApplyRegFile(Registry& registry, const std::vector<RegFileChange>& changes, RegFileError* error);
+
+/// `ParseRegFile` then `ApplyRegFile`; a malformed file changes nothing.
+bool ImportRegFile(Registry& registry, std::string_view text, RegFileError* error);
+
+/// Appends the line(s) of one value as export writes them, each ended by CR LF. False (and nothing
+/// appended) when the name holds a CR or LF, which the format cannot carry.
+bool FormatRegValue(std::string_view name, DWORD type, const std::uint8_t* data, std::size_t size, std::string* out);
+
+/// The whole file for the key `subKey` below HKEY_LOCAL_MACHINE (empty: the root) and its
+/// subtree, depth first, values in stored order, key names as stored. On failure returns false
+/// with a one-line reason.
+bool ExportRegFile(Registry& registry, std::string_view subKey, std::string* text, std::string* error);
+
+/// The key path below HKEY_LOCAL_MACHINE spelled as stored (names compare without case).
+LONG StoredKeyPath(Registry& registry, std::string_view subKey, std::string* stored);
+
+/// True when every level of the path has a name of 1 to 255 characters (an empty path is the root).
+bool ValidKeyPath(std::string_view subKey);
+
+/// "HKEY_LOCAL_MACHINE" or "HKEY_LOCAL_MACHINE\" followed by `subKey`.
+std::string FullKeyName(std::string_view subKey);
+
+/// A few words for a registry status code, for the tools' messages.
+std::string RegistryStatusText(LONG status);
+
+} // namespace platform

@@ -1,0 +1,314 @@
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "hosts/Command.h"
+#include "platform/RegFile.h"
+#include "tests/common/TestSupport.h"
+
+// The reporting functions live beside main() in the program; the same here for in-process runs.
+namespace hosts {
+int UsageError(const std::string& message) {
+    std::fprintf(stderr, "norvo: %s\n", message.c_str());
+    return kUsageError;
+}
+int Failure(const std::string& message) {
+    std::fprintf(stderr, "norvo: %s\n", message.c_str());
+    return 1;
+}
+} // namespace hosts
+
+using namespace platform;
+using testing_support::Bytes;
+using testing_support::Hex;
+
+namespace {
+
+struct Result {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteAll(const std::string& path, std::string_view text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+}
+
+class RegCommandTest : public testing_support::StoreTest {
+protected:
+    Result Run(const hosts::Args& args) {
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        int status = hosts::RunRegCommand(args);
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::string out = testing::internal::GetCapturedStdout();
+        std::string err = testing::internal::GetCapturedStderr();
+        return {status, out, err};
+    }
+
+    /// The `norvo` program on a store file of its own choosing, as scripts run it.
+    Result RunProgram(const std::string& arguments) {
+        std::string out = m_dir.File("out.txt"), err = m_dir.File("err.txt");
+        std::string command =
+            "'" + testing_support::BinDir() + "/norvo' " + arguments + " >'" + out + "' 2>'" + err + "'";
+        int raw = std::system(command.c_str());
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadAll(out), ReadAll(err)};
+    }
+
+    std::optional<DWORD> TypeOf(const std::string& key, const std::string& name) {
+        HKEY h = 0;
+        if (Registry().OpenKey(HKEY_LOCAL_MACHINE, key, KEY_READ, &h) != ERROR_SUCCESS)
+            return std::nullopt;
+        DWORD type = 0;
+        LONG rc = Registry().QueryValue(h, name, &type, nullptr, nullptr);
+        Registry().CloseKey(h);
+        return rc == ERROR_SUCCESS ? std::optional<DWORD>(type) : std::nullopt;
+    }
+};
+
+const char kDone[] = "The operation completed successfully.\n";
+
+// query: the key, its values in stored order in the reg tool's columns, a blank line, the subkeys.
+TEST_F(RegCommandTest, QueryListsValuesAndSubkeys) {
+    const std::string key = "Software\\Q";
+    Put(key, "", REG_SZ, Bytes(std::string_view("def\0", 4)));
+    Put(key, "Name", REG_SZ, Bytes(std::string_view("abc\0junk\0", 9)));
+    Put(key, "Bin", REG_BINARY, Hex("0a ff"));
+    Put(key, "Dw", REG_DWORD, Hex("2c 00 00 00"));
+    Put(key, "Exp", REG_EXPAND_SZ, Bytes(std::string_view("%A%\0", 4)));
+    Put(key, "Multi", 7, Bytes(std::string_view("a\0b\0\0", 5)));
+    Put(key, "Short", REG_DWORD, Hex("01 02"));
+    Put(key, "Odd", 0x100, Hex("01"));
+    Put(key + "\\Sub", "x", REG_DWORD, Hex("01 00 00 00"));
+    Put(key + "\\a", "x", REG_DWORD, Hex("01 00 00 00"));
+
+    Result r = Run({"query", "hklm\\software\\q"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "HKEY_LOCAL_MACHINE\\Software\\Q\n"
+                     "    (Default)    REG_SZ    def\n"
+                     "    Name    REG_SZ    abc\n"
+                     "    Bin    REG_BINARY    0AFF\n"
+                     "    Dw    REG_DWORD    0x2c\n"
+                     "    Exp    REG_EXPAND_SZ    %A%\n"
+                     "    Multi    REG_MULTI_SZ    a\\0b\n"
+                     "    Short    REG_DWORD    0102\n"
+                     "    Odd    256    01\n"
+                     "\n"
+                     "HKEY_LOCAL_MACHINE\\Software\\Q\\a\n"
+                     "HKEY_LOCAL_MACHINE\\Software\\Q\\Sub\n");
+    EXPECT_EQ(r.err, "");
+
+    r = Run({"query", "HKEY_LOCAL_MACHINE\\Software\\Q", "/v", "dw"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "HKEY_LOCAL_MACHINE\\Software\\Q\n    Dw    REG_DWORD    0x2c\n");
+    r = Run({"query", "HKLM\\Software\\Q", "/ve"});
+    EXPECT_EQ(r.out, "HKEY_LOCAL_MACHINE\\Software\\Q\n    (Default)    REG_SZ    def\n");
+}
+
+TEST_F(RegCommandTest, QueryOfMissingThingsFails) {
+    Put("Software\\Q", "v", REG_SZ, Hex("00"));
+    Result r = Run({"query", "HKLM\\Software\\Missing"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "norvo: key HKEY_LOCAL_MACHINE\\Software\\Missing does not exist\n");
+    r = Run({"query", "HKLM\\Software\\Q", "/v", "nope"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "norvo: value 'nope' does not exist in HKEY_LOCAL_MACHINE\\Software\\Q\n");
+}
+
+// add: types and data forms; an existing value changes only with /f; nothing is ever asked.
+TEST_F(RegCommandTest, AddStoresTypedDataAndNeedsForceToOverwrite) {
+    const std::string k = "HKLM\\Software\\A";
+    const std::tuple<hosts::Args, DWORD, std::vector<std::uint8_t>> cases[] = {
+        {{"/v", "s", "/d", "C:\\x"}, REG_SZ, Bytes(std::string_view("C:\\x\0", 5))},
+        {{"/v", "empty"}, REG_SZ, Hex("00")},
+        {{"/v", "e", "/t", "reg_expand_sz", "/d", "%A%"}, REG_EXPAND_SZ, Bytes(std::string_view("%A%\0", 4))},
+        {{"/v", "d", "/t", "REG_DWORD", "/d", "44"}, REG_DWORD, Hex("2c 00 00 00")},
+        {{"/v", "h", "/t", "REG_DWORD", "/d", "0xFFFFFFFF"}, REG_DWORD, Hex("ff ff ff ff")},
+        {{"/v", "max", "/t", "REG_DWORD", "/d", "4294967295"}, REG_DWORD, Hex("ff ff ff ff")},
+        {{"/v", "b", "/t", "REG_BINARY", "/d", "00aBfF"}, REG_BINARY, Hex("00 ab ff")},
+        {{"/ve", "/d", "default"}, REG_SZ, Bytes(std::string_view("default\0", 8))},
+    };
+    for (const auto& [options, type, data] : cases) {
+        hosts::Args args = {"add", k};
+        args.insert(args.end(), options.begin(), options.end());
+        std::string name = options[0] == "/ve" ? "" : options[1];
+        SCOPED_TRACE(name);
+        Result r = Run(args);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, kDone);
+        EXPECT_EQ(Get("Software\\A", name), data);
+        EXPECT_EQ(TypeOf("Software\\A", name), type);
+    }
+
+    Result r = Run({"add", k, "/v", "S", "/d", "new"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "norvo: value 'S' already exists in HKEY_LOCAL_MACHINE\\Software\\A; add /f to overwrite it\n");
+    EXPECT_EQ(Get("Software\\A", "s"), Bytes(std::string_view("C:\\x\0", 5)));
+
+    r = Run({"add", k, "/v", "s", "/t", "REG_DWORD", "/d", "1", "/F"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Get("Software\\A", "s"), Hex("01 00 00 00"));
+    EXPECT_EQ(TypeOf("Software\\A", "s"), REG_DWORD);
+
+    // A key alone: created with an empty class, and adding it again is no fault.
+    EXPECT_EQ(Run({"add", "HKLM\\Software\\B\\C"}).status, 0);
+    EXPECT_EQ(Run({"add", "HKLM\\Software\\B\\C"}).status, 0);
+    HKEY h = 0;
+    ASSERT_EQ(Registry().OpenKey(HKEY_LOCAL_MACHINE, "Software\\B\\C", KEY_READ, &h), ERROR_SUCCESS);
+    std::string className = "sentinel";
+    EXPECT_EQ(Registry().QueryClass(h, &className), ERROR_SUCCESS);
+    EXPECT_EQ(className, "");
+    Registry().CloseKey(h);
+}
+
+// delete: a value or a whole tree, only with /f.
+TEST_F(RegCommandTest, DeleteNeedsForce) {
+    Put("Software\\D\\Sub", "v", REG_SZ, Hex("00"));
+    Put("Software\\D", "v", REG_SZ, Hex("00"));
+
+    Result r = Run({"delete", "HKLM\\Software\\D", "/v", "v"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "norvo: deleting value 'v' of HKEY_LOCAL_MACHINE\\Software\\D needs /f\n");
+    EXPECT_TRUE(Get("Software\\D", "v"));
+    r = Run({"delete", "HKLM\\Software\\D", "/v", "v", "/f"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, kDone);
+    EXPECT_FALSE(Get("Software\\D", "v"));
+    r = Run({"delete", "HKLM\\Software\\D", "/v", "v", "/f"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "norvo: value 'v' does not exist in HKEY_LOCAL_MACHINE\\Software\\D\n");
+
+    r = Run({"delete", "HKLM\\Software\\D"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "norvo: deleting key HKEY_LOCAL_MACHINE\\Software\\D and everything below it needs /f\n");
+    EXPECT_TRUE(KeyExists("Software\\D\\Sub"));
+    r = Run({"delete", "HKLM\\Software\\D", "-f"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(KeyExists("Software\\D"));
+    EXPECT_TRUE(KeyExists("Software"));
+    r = Run({"delete", "HKLM\\Software\\D", "/f"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "norvo: key HKEY_LOCAL_MACHINE\\Software\\D does not exist\n");
+}
+
+// export to standard output and to a file (owner-only: it holds passwords); import of that file.
+TEST_F(RegCommandTest, ExportAndImportFiles) {
+    Put("Software\\E", "p", REG_SZ, Bytes(std::string_view("secret\0", 7)));
+    std::string expected = "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\E]\r\n\"p\"=\"secret\"\r\n\r\n";
+
+    Result r = Run({"export", "HKLM\\Software\\E"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, expected);
+
+    std::string file = m_dir.File("e.reg");
+    r = Run({"export", "HKLM\\Software\\E", file});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, kDone);
+    EXPECT_EQ(ReadAll(file), expected);
+    struct stat st {};
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    r = Run({"export", "HKLM\\Software\\Missing", m_dir.File("missing.reg")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "norvo: cannot open HKEY_LOCAL_MACHINE\\Software\\Missing: not found\n");
+    EXPECT_FALSE(std::filesystem::exists(m_dir.File("missing.reg")));
+
+    ASSERT_EQ(Registry().DeleteTree(HKEY_LOCAL_MACHINE, "Software\\E"), ERROR_SUCCESS);
+    r = Run({"import", file});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, kDone);
+    EXPECT_EQ(Get("Software\\E", "p"), Bytes(std::string_view("secret\0", 7)));
+}
+
+// A malformed file: "FILE:LINE: reason", status 1, nothing changed.
+TEST_F(RegCommandTest, ImportRefusesMalformedFiles) {
+    std::string file = m_dir.File("bad.reg");
+    WriteAll(file, "REGEDIT4\r\n[HKLM\\Software\\New]\r\n\"a\"=\"1\"\r\n\"b\"=dword:xyz\r\n");
+    Result r = Run({"import", file});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, file + ":4: dword: needs 1 to 8 hex digits\n");
+    EXPECT_FALSE(KeyExists("Software\\New"));
+
+    r = Run({"import", m_dir.File("absent.reg")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "norvo: cannot read " + m_dir.File("absent.reg") + ": No such file or directory\n");
+}
+
+// Usage errors exit 2 and touch nothing.
+TEST_F(RegCommandTest, UsageErrorsExitTwo) {
+    const hosts::Args cases[] = {
+        {},
+        {"frobnicate"},
+        {"query"},
+        {"query", "HKCU\\Software"},
+        {"query", "Software\\Norvo"},
+        {"query", "HKLM\\Software\\\\Norvo"},
+        {"query", "HKLM\\Software", "/v"},
+        {"query", "HKLM\\Software", "/v", "a", "/ve"},
+        {"query", "HKLM\\Software", "/f"},
+        {"add", "HKLM"},
+        {"add", "HKLM\\Software\\X", "/d", "1"},
+        {"add", "HKLM\\Software\\X", "/v", "n", "/t", "REG_MULTI_SZ", "/d", "a"},
+        {"add", "HKLM\\Software\\X", "/v", "n", "/t", "REG_DWORD", "/d", "4294967296"},
+        {"add", "HKLM\\Software\\X", "/v", "n", "/t", "REG_DWORD", "/d", "-1"},
+        {"add", "HKLM\\Software\\X", "/v", "n", "/t", "REG_DWORD", "/d", "0x"},
+        {"add", "HKLM\\Software\\X", "/v", "n", "/t", "REG_DWORD", "/d", "12abc"},
+        {"add", "HKLM\\Software\\X", "/v", "n", "/t", "REG_BINARY", "/d", "abc"},
+        {"add", "HKLM\\Software\\X", "/v", "n", "/t", "REG_BINARY", "/d", "zz"},
+        {"add", "HKLM\\Software\\X", "/v", "n", "/d", "a", "/d", "b"},
+        {"delete", "HKLM", "/f"},
+        {"delete", "HKLM\\Software", "/t", "REG_SZ"},
+        {"export"},
+        {"export", "HKLM\\Software", "a.reg", "b.reg"},
+        {"import"},
+        {"import", "a.reg", "b.reg"},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        Result r = Run(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err.rfind("norvo: reg: ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find("usage: norvo reg query"), std::string::npos);
+    }
+    EXPECT_FALSE(KeyExists("Software\\X"));
+}
+
+// Through the program: --registry chooses the store; a file that is no store is named, status 1.
+TEST_F(RegCommandTest, ProgramReportsTheStoreAndItsStatus) {
+    std::string store = m_dir.File("other.db");
+    Result r = RunProgram("--registry '" + store + "' reg add HKLM\\\\Software\\\\P /v n /d x");
+    EXPECT_EQ(r.status, 0) << r.err;
+    r = RunProgram("--registry '" + store + "' reg query HKLM\\\\Software\\\\P");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "HKEY_LOCAL_MACHINE\\Software\\P\n    n    REG_SZ    x\n\n");
+
+    r = RunProgram("--registry '" + store + "' reg");
+    EXPECT_EQ(r.status, 2);
+
+    std::string junk = m_dir.File("junk.db");
+    WriteAll(junk, "this is not a settings store, just some text that is long enough to look like a file");
+    r = RunProgram("--registry '" + junk + "' reg query HKLM");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find(junk), std::string::npos) << r.err;
+}
+
+} // namespace
