@@ -464,9 +464,10 @@ bool ReadFile(const std::string& path, std::string* text, std::string* error) {
         }
     }
     bool failed = std::ferror(f) != 0;
+    int readErrno = errno;
     std::fclose(f);
     if (failed)
-        *error = "read error";
+        *error = std::strerror(readErrno);
     return !failed;
 }
 

@@ -64,11 +64,11 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && EqualsNoCase(text.substr(0, prefix.size()), prefix);
 }
 
-/// File text quoted in a message: at most 40 characters, control and 8-bit bytes as \xNN, so that
-/// a hostile file cannot write to the terminal through an error message.
-std::string Shown(std::string_view text) {
+/// File text quoted in a message: at most `limit` characters, control and 8-bit bytes as \xNN, so
+/// that a hostile file cannot write to the terminal through an error message.
+std::string Shown(std::string_view text, std::size_t limit = 40) {
     std::string out;
-    std::size_t n = text.size() > 40 ? 40 : text.size();
+    std::size_t n = text.size() > limit ? limit : text.size();
     for (std::size_t i = 0; i < n; ++i) {
         auto c = static_cast<unsigned char>(text[i]);
         if (c >= 0x20 && c < 0x7F) {
@@ -377,6 +377,9 @@ private:
     std::string m_key;
 };
 
+/// A key's full name for a message, whole but printable.
+std::string KeyShown(std::string_view subKey) { return Shown(FullKeyName(subKey), std::string::npos); }
+
 bool SetError(RegFileError* error, std::size_t line, std::string reason) {
     if (error) {
         error->line = line;
@@ -455,7 +458,7 @@ bool ApplyRegFile(Registry& registry, const std::vector<RegFileChange>& changes,
                 key.Close();
                 rc = registry.CreateKey(HKEY_LOCAL_MACHINE, c.key, "", KEY_ALL_ACCESS, key.Out(), nullptr);
                 if (rc != ERROR_SUCCESS)
-                    failure.reason = "cannot create key " + FullKeyName(c.key);
+                    failure.reason = "cannot create key " + KeyShown(c.key);
                 break;
             case RegFileChange::Kind::DeleteKey:
                 key.Close();
@@ -463,7 +466,7 @@ bool ApplyRegFile(Registry& registry, const std::vector<RegFileChange>& changes,
                 if (rc == ERROR_FILE_NOT_FOUND)
                     rc = ERROR_SUCCESS; // deleting what is not there is what the file asks for
                 if (rc != ERROR_SUCCESS)
-                    failure.reason = "cannot delete key " + FullKeyName(c.key);
+                    failure.reason = "cannot delete key " + KeyShown(c.key);
                 break;
             case RegFileChange::Kind::SetValue:
                 rc = registry.SetValue(key.Get(), c.name, c.type, c.data.data(), static_cast<DWORD>(c.data.size()));
@@ -591,7 +594,7 @@ bool ExportRegFile(Registry& registry, std::string_view subKey, std::string* tex
     std::string top;
     LONG rc = StoredKeyPath(registry, subKey, &top);
     if (rc != ERROR_SUCCESS)
-        return fail("cannot open " + FullKeyName(subKey) + ": " + RegistryStatusText(rc));
+        return fail("cannot open " + KeyShown(subKey) + ": " + RegistryStatusText(rc));
 
     std::string out(kHeader4);
     out += kLineEnd;
@@ -603,11 +606,11 @@ bool ExportRegFile(Registry& registry, std::string_view subKey, std::string* tex
         std::string path = std::move(pending.back());
         pending.pop_back();
         if (HasLineBreak(path))
-            return fail("cannot export " + Shown(FullKeyName(path)) + ": its name holds a line break");
+            return fail("cannot export " + KeyShown(path) + ": its name holds a line break");
         KeyHolder key(registry);
         rc = registry.OpenKey(HKEY_LOCAL_MACHINE, path, KEY_READ, key.Out());
         if (rc != ERROR_SUCCESS)
-            return fail("cannot open " + FullKeyName(path) + ": " + RegistryStatusText(rc));
+            return fail("cannot open " + KeyShown(path) + ": " + RegistryStatusText(rc));
         out += '[';
         out += FullKeyName(path);
         out += ']';
@@ -618,9 +621,9 @@ bool ExportRegFile(Registry& registry, std::string_view subKey, std::string* tex
             if (rc == ERROR_NO_MORE_ITEMS)
                 break;
             if (rc != ERROR_SUCCESS)
-                return fail("cannot read the values of " + FullKeyName(path) + ": " + RegistryStatusText(rc));
+                return fail("cannot read the values of " + KeyShown(path) + ": " + RegistryStatusText(rc));
             if (!FormatRegValue(name, type, data.data(), data.size(), &out))
-                return fail("cannot export value '" + Shown(name) + "' of " + FullKeyName(path) +
+                return fail("cannot export value '" + Shown(name) + "' of " + KeyShown(path) +
                             ": its name holds a line break");
         }
         out += kLineEnd;
@@ -630,7 +633,7 @@ bool ExportRegFile(Registry& registry, std::string_view subKey, std::string* tex
             if (rc == ERROR_NO_MORE_ITEMS)
                 break;
             if (rc != ERROR_SUCCESS)
-                return fail("cannot list the subkeys of " + FullKeyName(path) + ": " + RegistryStatusText(rc));
+                return fail("cannot list the subkeys of " + KeyShown(path) + ": " + RegistryStatusText(rc));
             children.push_back(path.empty() ? name : path + '\\' + name);
         }
         for (auto it = children.rbegin(); it != children.rend(); ++it)
