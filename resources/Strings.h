@@ -28,5 +28,11 @@ inline constexpr std::string_view kNeverDisplay = "Never display this message.";
 inline constexpr std::string_view kServerNameTooLong = "The server name is too long: at most 255 characters.";
 inline constexpr std::string_view kResourceListFull =
     "The resource list is full: the gateway reads at most 256 resources in 4096 bytes. Remove one first.";
+// The script library's own texts for the same kind of limit (shown with kHelperTitle).
+inline constexpr std::string_view kHelperListFull = "The list is full: at most %1 characters. The line was not added.";
+inline constexpr std::string_view kHelperUserNameTooLong = "The user name is too long: at most 63 characters.";
+inline constexpr std::string_view kHelperPasswordTooLong = "The password is too long: at most 31 characters.";
+inline constexpr std::string_view kHelperUserListFull =
+    "The list of mail users is full: the gateway reads at most 4096 bytes of it. The user was not added.";
 
 } // namespace resources
