@@ -9,16 +9,6 @@
 
 namespace hosts {
 
-int UsageError(const std::string& message) {
-    std::fprintf(stderr, "norvo: %s\n", message.c_str());
-    return kUsageError;
-}
-
-int Failure(const std::string& message) {
-    std::fprintf(stderr, "norvo: %s\n", message.c_str());
-    return 1;
-}
-
 namespace {
 
 struct Subcommand {

@@ -10,18 +10,6 @@
 #include "platform/RegFile.h"
 #include "tests/common/TestSupport.h"
 
-// The reporting functions live beside main() in the program; the same here for in-process runs.
-namespace hosts {
-int UsageError(const std::string& message) {
-    std::fprintf(stderr, "norvo: %s\n", message.c_str());
-    return kUsageError;
-}
-int Failure(const std::string& message) {
-    std::fprintf(stderr, "norvo: %s\n", message.c_str());
-    return 1;
-}
-} // namespace hosts
-
 using namespace platform;
 using testing_support::Bytes;
 using testing_support::Hex;

@@ -1,0 +1,17 @@
+#include "hosts/Command.h"
+
+#include <cstdio>
+
+namespace hosts {
+
+int UsageError(const std::string& message) {
+    std::fprintf(stderr, "norvo: %s\n", message.c_str());
+    return kUsageError;
+}
+
+int Failure(const std::string& message) {
+    std::fprintf(stderr, "norvo: %s\n", message.c_str());
+    return 1;
+}
+
+} // namespace hosts
