@@ -1,0 +1,66 @@
+#include "admin/settings/CacheSettings.h"
+
+#include <string_view>
+
+#include "admin/settings/EnsureDirectory.h"
+#include "admin/settings/Messages.h"
+#include "platform/DefaultDirectories.h"
+#include "platform/Presenter.h"
+#include "platform/Registry.h"
+#include "store/ConfigStore.h"
+
+namespace admin {
+namespace {
+
+constexpr std::string_view kCacheDirValue = "CacheDir";
+constexpr std::string_view kDaysCachedValue = "DaysCached";
+constexpr std::string_view kCachingProxyValue = "CachingProxy";
+constexpr std::string_view kMasterProxyValue = "MasterProxy";
+constexpr std::string_view kMasterProxyPortValue = "MasterProxyPort";
+constexpr std::string_view kCacheStatViewValue = "CacheStatView";
+
+} // namespace
+
+CacheSettings::CacheSettings() : cacheDirectory(platform::DefaultCacheDirectory()) { Load(); }
+
+void CacheSettings::Load() {
+    store::ConfigKey key;
+    if (!key.Open(platform::KEY_READ, store::kCacheSuffix))
+        return;
+    std::uint32_t port = store::ReadConfigDword(key.Get(), kMasterProxyPortValue);
+    std::uint32_t days = store::ReadConfigDword(key.Get(), kDaysCachedValue);
+    std::uint32_t caching = store::ReadConfigDword(key.Get(), kCachingProxyValue);
+    cacheStatView = store::ReadConfigDword(key.Get(), kCacheStatViewValue);
+    bool textsRead = store::ReadConfigString(key.Get(), kMasterProxyValue, &masterProxy);
+    textsRead = store::ReadConfigString(key.Get(), kCacheDirValue, &cacheDirectory) && textsRead;
+
+    masterProxyPort = port == store::kUnreadable ? 8080u : port;
+    daysCached = days == store::kUnreadable ? 20 : static_cast<std::int32_t>(days);
+    cachingProxy = caching == store::kUnreadable ? 1u : caching;
+    if (!textsRead || port == store::kUnreadable || days == store::kUnreadable || caching == store::kUnreadable ||
+        cacheStatView == store::kUnreadable)
+        platform::ShowMessageNumber(kMsgReadFailed);
+
+    if (!EnsureDirectory(cacheDirectory))
+        platform::ShowMessageNumber(kMsgDirectoryFailed);
+    channelingEnabled = !masterProxy.empty();
+    key.Close();
+}
+
+bool CacheSettings::SaveSettings() {
+    platform::HKEY key = 0;
+    if (!store::OpenConfigKey(&key, platform::KEY_WRITE, store::kCacheSuffix))
+        return false;
+    if (!expireEnabled)
+        daysCached = 0;
+    bool written = store::WriteConfigString(key, kMasterProxyValue, masterProxy);
+    written = store::WriteConfigDword(key, kMasterProxyPortValue, masterProxyPort) && written;
+    written = store::WriteConfigDword(key, kDaysCachedValue, static_cast<std::uint32_t>(daysCached)) && written;
+    written = store::WriteConfigDword(key, kCachingProxyValue, cachingProxy) && written;
+    written = store::WriteConfigString(key, kCacheDirValue, cacheDirectory) && written;
+    written = store::WriteConfigDword(key, kCacheStatViewValue, cacheStatView) && written;
+    store::CloseConfigKey(key);
+    return written;
+}
+
+} // namespace admin

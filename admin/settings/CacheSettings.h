@@ -1,0 +1,46 @@
+#pragma once
+// The Web Cache page's settings: the WWW proxy cache, under "\Cache". The page's controls are
+// not built yet; first-run setup saves these defaults all the same.
+
+#include <cstdint>
+#include <string>
+
+#include "service/FirstTimeSetup.h"
+
+namespace admin {
+
+class CacheSettings final : public service::SettingsPage {
+public:
+    /// Sets the defaults, then loads "\Cache" (silently keeping the defaults when it is missing);
+    /// a cache directory that cannot be created shows message 108.
+    CacheSettings();
+
+    /// Clears the days unless expiring is on, then writes "MasterProxy", "MasterProxyPort",
+    /// "DaysCached", "CachingProxy", "CacheDir", "CacheStatView", all attempted. True when the key
+    /// opened and every write succeeded; a failed close shows message 105 but does not count.
+    bool SaveSettings() override;
+
+    /// Always ends with a separator once edited.
+    std::string cacheDirectory;
+    /// 0: files never expire.
+    std::int32_t daysCached = 20;
+    std::uint32_t cachingProxy = 1;
+    std::string masterProxy;
+    std::uint32_t masterProxyPort = 8080;
+    /// 0: browse display, 1: stats display. 0 once the page has been shown.
+    std::uint32_t cacheStatView = 0;
+    /// Not stored: set whenever the page is shown to "days cached is not 0".
+    bool expireEnabled = true;
+    /// Not stored: set at load to "the master proxy is not empty".
+    bool channelingEnabled = false;
+
+private:
+    void Load();
+};
+
+constexpr std::int32_t kMinDaysCached = 0;
+constexpr std::int32_t kMaxDaysCached = 32672;
+constexpr std::uint32_t kMinMasterProxyPort = 1;
+constexpr std::uint32_t kMaxMasterProxyPort = 32000;
+
+} // namespace admin

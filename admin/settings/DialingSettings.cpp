@@ -1,0 +1,69 @@
+#include "admin/settings/DialingSettings.h"
+
+#include <string_view>
+
+#include "admin/settings/Messages.h"
+#include "platform/Presenter.h"
+#include "platform/Registry.h"
+#include "store/ConfigStore.h"
+
+namespace admin {
+namespace {
+
+constexpr std::string_view kConnNameValue = "RASConnName";
+constexpr std::string_view kActiveValue = "RASActive";
+constexpr std::string_view kPasswordValue = "RASPassword";
+constexpr std::string_view kUserNameValue = "RASUserName";
+constexpr std::string_view kUseDefaultValue = "RASUseDefault";
+constexpr std::string_view kTimeoutValue = "RASTimeout";
+constexpr std::string_view kKeepAliveValue = "RASKeepAlive";
+
+} // namespace
+
+DialingSettings::DialingSettings() { Load(); }
+
+void DialingSettings::Load() {
+    store::ConfigKey key;
+    if (!key.Open(platform::KEY_READ, store::kRasSuffix)) {
+        platform::ShowMessageNumber(kMsgReadFailed);
+        return;
+    }
+    std::uint32_t timeout = store::ReadConfigDword(key.Get(), kTimeoutValue);
+    std::uint32_t keepAlive = store::ReadConfigDword(key.Get(), kKeepAliveValue);
+    std::uint32_t active = store::ReadConfigDword(key.Get(), kActiveValue);
+    bool textsRead = store::ReadConfigString(key.Get(), kConnNameValue, &connectionName);
+    textsRead = store::ReadConfigString(key.Get(), kPasswordValue, &password) && textsRead;
+    textsRead = store::ReadConfigString(key.Get(), kUserNameValue, &userName) && textsRead;
+    if (!textsRead || timeout == store::kUnreadable || keepAlive == store::kUnreadable ||
+        active == store::kUnreadable) {
+        connectUsingRas = 0;
+        keepConnectionOpen = 0;
+        useDefaultAccount = 0;
+        hangUpSeconds = 600;
+        platform::ShowMessageNumber(kMsgReadFailed);
+    } else {
+        hangUpSeconds = timeout;
+        keepConnectionOpen = keepAlive;
+        connectUsingRas = active;
+    }
+    key.Close();
+}
+
+bool DialingSettings::SaveSettings() {
+    platform::HKEY key = 0;
+    if (!store::OpenConfigKey(&key, platform::KEY_SET_VALUE, store::kRasSuffix))
+        return false;
+    if (hangUpAfterTimeout != 1)
+        hangUpSeconds = 0;
+    bool written = store::WriteConfigDword(key, kKeepAliveValue, keepConnectionOpen);
+    written = store::WriteConfigDword(key, kTimeoutValue, hangUpSeconds) && written;
+    written = store::WriteConfigDword(key, kActiveValue, connectUsingRas) && written;
+    written = store::WriteConfigDword(key, kUseDefaultValue, useDefaultAccount) && written;
+    written = store::WriteConfigString(key, kConnNameValue, connectionName) && written;
+    written = store::WriteConfigString(key, kUserNameValue, userName) && written;
+    written = store::WriteConfigString(key, kPasswordValue, password) && written;
+    bool closed = platform::CurrentRegistry().CloseKey(key) == platform::ERROR_SUCCESS;
+    return written && closed;
+}
+
+} // namespace admin

@@ -1,0 +1,94 @@
+#include "admin/settings/GeneralSettings.h"
+
+#include "admin/settings/Messages.h"
+#include "admin/settings/Notice.h"
+#include "platform/Presenter.h"
+#include "platform/Registry.h"
+#include "store/ConfigStore.h"
+
+namespace admin {
+namespace {
+
+using namespace service;
+
+constexpr std::string_view kVersionValue = "Version";
+constexpr std::string_view kTimeStampCheckValue = "TimeStampCheck";
+constexpr std::string_view kVerboseLogValue = "VerboseLog";
+
+constexpr int kMsgNotStarted = 112;
+constexpr int kMsgStarted = 113;
+constexpr int kMsgNotStopped = 114;
+constexpr int kMsgStopped = 115;
+constexpr int kMsgRestartNotice = 158;
+
+} // namespace
+
+GeneralSettings::GeneralSettings() { Load(); }
+
+void GeneralSettings::Load() {
+    store::ConfigKey key;
+    if (!key.Open(platform::KEY_READ, store::kRootSuffix))
+        return;
+    std::uint32_t timestamp = store::ReadConfigDword(key.Get(), kTimeStampCheckValue);
+    std::uint32_t verbose = store::ReadConfigDword(key.Get(), kVerboseLogValue);
+    bool versionRead = store::ReadConfigString(key.Get(), kVersionValue, &version);
+    if (!versionRead || timestamp == store::kUnreadable || verbose == store::kUnreadable) {
+        timestampCheck = 0;
+        verboseLog = 0;
+        platform::ShowMessageNumber(kMsgReadFailed);
+    } else {
+        timestampCheck = timestamp;
+        verboseLog = verbose;
+    }
+    key.Close();
+}
+
+bool GeneralSettings::SaveSettings() {
+    platform::HKEY key = 0;
+    if (!store::OpenConfigKey(&key, platform::KEY_SET_VALUE, store::kRootSuffix))
+        return false;
+    bool written = store::WriteConfigString(key, kVersionValue, version) &&
+                   store::WriteConfigDword(key, kTimeStampCheckValue, timestampCheck) &&
+                   store::WriteConfigDword(key, kVerboseLogValue, verboseLog);
+    bool closed = platform::CurrentRegistry().CloseKey(key) == platform::ERROR_SUCCESS;
+    return written && closed;
+}
+
+std::string_view StartStopCaption(GatewayState state) {
+    return state == GatewayStopped ? kStartCaption : kStopCaption;
+}
+
+std::string PressStartStop(std::string_view caption) {
+    if (caption == kStartCaption) {
+        if (ChangeGatewayState(RequestStart) == GatewayRunning) {
+            platform::ShowMessageNumber(kMsgStarted);
+            return std::string(kStopCaption);
+        }
+        platform::ShowMessageNumber(kMsgNotStarted);
+        return std::string(caption);
+    }
+    if (ChangeGatewayState(RequestStop) == GatewayStopped) {
+        platform::ShowMessageNumber(kMsgStopped);
+        return std::string(kStartCaption);
+    }
+    platform::ShowMessageNumber(kMsgNotStopped);
+    return std::string(caption);
+}
+
+std::string PressRestart() {
+    if (ChangeGatewayState(RequestStop) != GatewayStopped)
+        platform::ShowMessageNumber(kMsgNotStopped);
+    if (ChangeGatewayState(RequestStart) == GatewayRunning) {
+        platform::ShowMessageNumber(kMsgStarted);
+        return std::string(kStopCaption);
+    }
+    platform::ShowMessageNumber(kMsgNotStarted);
+    return std::string(kStartCaption);
+}
+
+void AskForRestartAfterApply() {
+    if (QueryGatewayState() != GatewayStopped)
+        ShowNotice(kMsgRestartNotice, true);
+}
+
+} // namespace admin

@@ -1,0 +1,72 @@
+#include "admin/settings/StatisticsSettings.h"
+
+#include <string_view>
+
+#include "admin/settings/Messages.h"
+#include "platform/Presenter.h"
+#include "platform/Registry.h"
+#include "resources/Strings.h"
+#include "service/ControlChannel.h"
+#include "store/ConfigStore.h"
+
+namespace admin {
+namespace {
+
+constexpr std::string_view kAutoRefreshValue = "AutoRefresh";
+constexpr std::string_view kRefreshIntervalValue = "RefreshInterval";
+constexpr std::string_view kStatViewValue = "StatsStatView";
+constexpr int kMsgCannotConnect = 106;
+
+} // namespace
+
+StatisticsSettings::StatisticsSettings() { Load(); }
+
+void StatisticsSettings::Load() {
+    store::ConfigKey key;
+    if (!key.Open(platform::KEY_READ, store::kStatisticsSuffix))
+        return;
+    std::uint32_t autoValue = store::ReadConfigDword(key.Get(), kAutoRefreshValue);
+    std::uint32_t interval = store::ReadConfigDword(key.Get(), kRefreshIntervalValue);
+    std::uint32_t view = store::ReadConfigDword(key.Get(), kStatViewValue);
+    if (autoValue == store::kUnreadable || interval == store::kUnreadable || view == store::kUnreadable) {
+        platform::ShowMessageNumber(kMsgReadFailed);
+    } else {
+        autoRefresh = autoValue;
+        refreshInterval = static_cast<std::int32_t>(interval);
+        displayMode = view;
+    }
+    key.Close();
+}
+
+bool StatisticsSettings::SaveSettings() {
+    platform::HKEY key = 0;
+    if (!store::OpenConfigKey(&key, platform::KEY_SET_VALUE, store::kStatisticsSuffix))
+        return false;
+    bool written = store::WriteConfigDword(key, kRefreshIntervalValue, static_cast<std::uint32_t>(refreshInterval));
+    written = store::WriteConfigDword(key, kAutoRefreshValue, autoRefresh) && written;
+    written = store::WriteConfigDword(key, kStatViewValue, displayMode) && written;
+    bool closed = platform::CurrentRegistry().CloseKey(key) == platform::ERROR_SUCCESS;
+    return written && closed;
+}
+
+std::uint32_t RefreshPeriodMs(std::int32_t refreshInterval) {
+    // Only a validated interval reaches here from the field; a stored one outside the range
+    // (0 would fire without pause, a huge one would overflow the period) is held to it.
+    std::int32_t seconds = refreshInterval < kMinRefreshInterval   ? kMinRefreshInterval
+                           : refreshInterval > kMaxRefreshInterval ? kMaxRefreshInterval
+                                                                   : refreshInterval;
+    return static_cast<std::uint32_t>(seconds) * 1000u;
+}
+
+std::string FetchStatisticsText() {
+    std::string reply;
+    if (!service::SendControlRequest(service::kStatRequest, true, &reply))
+        reply.clear();
+    if (reply.size() > service::kMaxReplyBytes)
+        reply.resize(service::kMaxReplyBytes);
+    if (reply.empty())
+        return std::string(resources::LoadMessage(kMsgCannotConnect));
+    return reply;
+}
+
+} // namespace admin

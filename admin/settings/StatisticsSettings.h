@@ -1,0 +1,44 @@
+#pragma once
+// The Statistics page without its window: its "\Statistics" values, the interval rules, and the
+// statistics text fetched from the gateway.
+
+#include <cstdint>
+#include <string>
+
+#include "service/FirstTimeSetup.h"
+
+namespace admin {
+
+class StatisticsSettings final : public service::SettingsPage {
+public:
+    /// Sets the defaults, then loads "\Statistics".
+    StatisticsSettings();
+
+    /// Writes "RefreshInterval", "AutoRefresh", "StatsStatView"; true when all were written and
+    /// the key closed. Shows nothing.
+    bool SaveSettings() override;
+
+    std::uint32_t autoRefresh = 0;
+    /// Seconds; signed, as the seconds field is.
+    std::int32_t refreshInterval = 5;
+    /// 1: text display, 0: graphics display (never offered). Set to 1 whenever the page is shown.
+    std::uint32_t displayMode = 0;
+
+private:
+    void Load();
+};
+
+constexpr std::int32_t kMinRefreshInterval = 1;
+constexpr std::int32_t kMaxRefreshInterval = 36276;
+constexpr int kStatisticsTimerId = 1015;
+constexpr std::uint32_t kTextDisplay = 1;
+
+/// The refresh timer's period for an interval: one below 1 second counts as 1 second (the
+/// product's own rule covers negative values), one above the maximum as the maximum.
+std::uint32_t RefreshPeriodMs(std::int32_t refreshInterval);
+
+/// The gateway's answer to "STAT" (at most 1024 bytes, as received), or message 106 when the
+/// gateway cannot be reached or sends nothing.
+std::string FetchStatisticsText();
+
+} // namespace admin

@@ -1,0 +1,57 @@
+#pragma once
+// First-run setup: the administration sheet runs it when the configuration root key is missing.
+// It creates the key tree, has every page save the defaults it holds, and on Windows NT
+// registers the gateway as a service, as an event log source and as a console add-on.
+//
+// The presence of the root key is the only installation mark: it is created first, so a setup
+// that ends the process half-way is not repeated, and nothing is ever rolled back.
+
+#include <string_view>
+
+namespace service {
+
+/// What setup needs of a page: its settings object's save, true when every value was written.
+class SettingsPage {
+public:
+    virtual ~SettingsPage() = default;
+    virtual bool SaveSettings() = 0;
+};
+
+/// The seven pages' settings, named after the pages of the sheet.
+struct SetupPages {
+    SettingsPage& general;
+    SettingsPage& statistics;
+    SettingsPage& internetConnection;
+    SettingsPage& allowedConnections;
+    SettingsPage& logging;
+    SettingsPage& webCache;
+    SettingsPage& resources;
+};
+
+// Registration data of the NT steps.
+inline constexpr std::string_view kServiceDisplayName = "Norvo Gateway Server";
+inline constexpr std::string_view kServiceProgram = "Zelta.exe";
+inline constexpr std::string_view kEventSourceKey = "SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\Zelta";
+inline constexpr std::string_view kEventMessageFileValue = "EventMessageFile";
+inline constexpr std::string_view kEventMessageFile = "%SystemRoot%\\System32\\Zelta.exe";
+inline constexpr std::string_view kTypesSupportedValue = "TypesSupported";
+constexpr unsigned kTypesSupported = 7; // error, warning and information
+inline constexpr std::string_view kConsoleAddOnKey = "SOFTWARE\\Microsoft\\INetMgr\\Parameters\\AddOnServices";
+inline constexpr std::string_view kConsoleAddOnValue = "Norvo Gateway";
+inline constexpr std::string_view kConsoleAddOnLibrary = "Zelta.cpl";
+
+// The messages that end the process.
+constexpr int kMsgCreateKeysFailed = 116;
+constexpr int kMsgSaveDefaultsFailed = 117;
+constexpr int kMsgCreateServiceFailed = 118;
+constexpr int kMsgEventMessageFileFailed = 119;
+constexpr int kMsgTypesSupportedFailed = 120;
+
+/// Carries out the setup steps in order and stops at the first failure. Returns 0 when setup is
+/// complete, else the number of the message the failure shows (116 to 120). Shows nothing itself.
+int InstallConfiguration(const SetupPages& pages);
+
+/// Runs the setup; on a failure shows its message and ends the process with exit code 1.
+void RunFirstTimeSetup(const SetupPages& pages);
+
+} // namespace service
