@@ -1,0 +1,46 @@
+#pragma once
+// The allowed address API: the ranges of the group "Default Group" as script text. A range line is
+// "FROM to TO\r\n" with dotted-quad addresses; three common ranges travel as letters instead.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "access/InstallerVariableBlock.h"
+#include "store/Groups.h"
+
+namespace hlp {
+
+/// The longest "CONNECTIONS" text: room for the 256 ranges a group holds, at the longest line
+/// ("255.255.255.255 to 255.255.255.255\r\n"), so that reading and storing the list back never
+/// loses a range.
+constexpr std::size_t kMaxConnectionsText = 256 * 36;
+
+/// "10.1.2.3" for 0x0A010203.
+std::string DottedQuad(std::uint32_t address);
+/// Four decimal numbers from 0 to 255 separated by dots, nothing else; 255.255.255.255 (the value
+/// of an address that cannot be converted) for any other text.
+std::uint32_t ParseDottedQuad(std::string_view text);
+/// "%s to %s\r\n".
+std::string RangeLine(std::string_view from, std::string_view to);
+
+/// The ranges of a "CONNECTIONS" text: one per line, the From text up to the first " to " and the
+/// To text after it. A line without " to " ends the walk; at most `limit` ranges.
+std::vector<store::AddressRange> ParseRangeLines(std::string_view text, std::size_t limit = store::kMaxRanges);
+
+/// Removes the first whole line (ended by "\r\n" or by the end of the text) equal to `line`, with
+/// its "\r\n". False when no line is equal.
+bool RemoveWholeLine(std::string* text, std::string_view line);
+
+/// Appends `line` to `text` unless the result would be longer than `limit`; then shows a message
+/// and returns false.
+bool AppendLine(std::string* text, std::string_view line, std::size_t limit);
+
+int WiseGetAddress(InstallerVariableBlock* block);
+int WiseSetAddress(InstallerVariableBlock* block);
+int WiseAddAddress(InstallerVariableBlock* block);
+int WiseDeleteAddress(InstallerVariableBlock* block);
+
+} // namespace hlp

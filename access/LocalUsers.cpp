@@ -1,0 +1,201 @@
+#include "access/LocalUsers.h"
+
+#include "access/HelperMessages.h"
+#include "access/HelperStore.h"
+#include "access/ScriptVariables.h"
+#include "platform/SystemLibrary.h"
+#include "platform/netapi/NetApi.h"
+#include "resources/Strings.h"
+#include "service/PlatformTest.h"
+
+namespace hlp {
+
+using namespace platform;
+
+namespace {
+
+constexpr std::string_view kUsersValue = "POP3Config";
+constexpr std::size_t kInputLimit = 255;
+
+// NetQueryDisplayInformation's first and only batch.
+constexpr netapi::DWORD kUserLevel = 1;
+constexpr netapi::DWORD kEntriesWanted = 256;
+constexpr netapi::DWORD kPreferredBytes = 24576;
+/// An account name is converted into a buffer of this many bytes.
+constexpr std::size_t kAccountNameBuffer = 1024;
+
+constexpr std::string_view kDuplicateUser = "You cannot add a user twice.";
+
+/// UTF-16 to this system's 8-bit text (UTF-8), at most `limit` bytes, whole characters only.
+std::string Narrow(const char16_t* text, std::size_t limit) {
+    std::string out;
+    for (std::size_t i = 0; text && text[i]; ++i) {
+        std::uint32_t cp = text[i];
+        if (cp >= 0xD800 && cp <= 0xDBFF && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00u);
+            ++i;
+        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
+            cp = 0xFFFD;
+        }
+        std::string ch;
+        if (cp < 0x80) {
+            ch += static_cast<char>(cp);
+        } else if (cp < 0x800) {
+            ch += static_cast<char>(0xC0 | cp >> 6);
+            ch += static_cast<char>(0x80 | (cp & 0x3F));
+        } else if (cp < 0x10000) {
+            ch += static_cast<char>(0xE0 | cp >> 12);
+            ch += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            ch += static_cast<char>(0x80 | (cp & 0x3F));
+        } else {
+            ch += static_cast<char>(0xF0 | cp >> 18);
+            ch += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            ch += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            ch += static_cast<char>(0x80 | (cp & 0x3F));
+        }
+        if (out.size() + ch.size() > limit)
+            break;
+        out += ch;
+    }
+    return out;
+}
+
+bool ReadCountedText(std::span<const std::uint8_t> bytes, std::size_t* offset, std::string* text) {
+    if (*offset >= bytes.size())
+        return false;
+    auto n = static_cast<std::int8_t>(bytes[*offset]);
+    if (n < 0 || bytes.size() - *offset - 1 < static_cast<std::size_t>(n))
+        return false;
+    text->assign(reinterpret_cast<const char*>(bytes.data() + *offset + 1), static_cast<std::size_t>(n));
+    *offset += 1 + static_cast<std::size_t>(n);
+    return true;
+}
+
+std::vector<LocalMailUser> ReadStoredUsers() {
+    HelperKey key(KEY_READ, store::kPop3Suffix);
+    std::vector<std::uint8_t> bytes;
+    if (!key || !store::ReadConfigBinary(key.Get(), kUsersValue, &bytes))
+        return {};
+    return DecodeLocalUsers(bytes);
+}
+
+/// Whether `list` has a line ("\r\n"-ended, or the last) equal to `name`.
+bool ListHasLine(std::string_view list, std::string_view name) {
+    std::size_t start = 0;
+    while (start < list.size()) {
+        std::size_t end = list.find("\r\n", start);
+        if (list.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start) == name)
+            return true;
+        if (end == std::string_view::npos)
+            break;
+        start = end + 2;
+    }
+    return false;
+}
+
+} // namespace
+
+std::vector<LocalMailUser> DecodeLocalUsers(std::span<const std::uint8_t> bytes) {
+    std::vector<LocalMailUser> users;
+    std::size_t offset = 0;
+    while (offset + 1 < bytes.size()) {
+        LocalMailUser u;
+        if (!ReadCountedText(bytes, &offset, &u.name) || !ReadCountedText(bytes, &offset, &u.password))
+            break;
+        users.push_back(std::move(u));
+    }
+    return users;
+}
+
+std::vector<std::uint8_t> EncodeLocalUsers(std::span<const LocalMailUser> users) {
+    std::vector<std::uint8_t> out;
+    for (const auto& u : users) {
+        out.push_back(static_cast<std::uint8_t>(u.name.size()));
+        out.insert(out.end(), u.name.begin(), u.name.end());
+        out.push_back(static_cast<std::uint8_t>(u.password.size()));
+        out.insert(out.end(), u.password.begin(), u.password.end());
+    }
+    out.push_back(0);
+    return out;
+}
+
+std::string MachineAccountList() {
+    SystemLibrary library;
+    if (!library.Load(netapi::kLibraryName, reinterpret_cast<const void*>(&MachineAccountList))) {
+        ShowTitledMessage("LoadLibrary Failed", "GetLastError returned " + std::to_string(library.Error()) + "\n");
+        ShowTitledMessage(netapi::kLibraryName, "Problem Loading library...");
+        return {};
+    }
+    auto query = library.Find<netapi::NetQueryDisplayInformationFn>(netapi::kNetQueryDisplayInformation);
+    auto bufferFree = library.Find<netapi::NetApiBufferFreeFn>(netapi::kNetApiBufferFree);
+    auto groups = library.Find<netapi::NetLocalGroupEnumFn>(netapi::kNetLocalGroupEnum);
+    const char* missing = !query ? netapi::kNetQueryDisplayInformation
+                          : !bufferFree ? netapi::kNetApiBufferFree
+                          : !groups     ? netapi::kNetLocalGroupEnum
+                                        : nullptr;
+    if (missing) {
+        ShowTitledMessage(missing, "Problem Finding Function...");
+        return {};
+    }
+    netapi::DWORD count = 0;
+    void* buffer = nullptr;
+    netapi::DWORD status = query(nullptr, kUserLevel, 0, kEntriesWanted, kPreferredBytes, &count, &buffer);
+    std::string list;
+    if (status != netapi::ERROR_ACCESS_DENIED && buffer) {
+        const auto* users = static_cast<const netapi::NetDisplayUser*>(buffer);
+        for (netapi::DWORD i = 0; i < count && i < kEntriesWanted; ++i)
+            list += Narrow(users[i].name, kAccountNameBuffer - 1) + "\r\n";
+    }
+    if (buffer)
+        bufferFree(buffer);
+    return list;
+}
+
+int WiseGetLocalUserList(InstallerVariableBlock* block) {
+    std::string all;
+    for (const auto& u : ReadStoredUsers())
+        all += u.name + "\r\n";
+    if (!service::IsWindows95())
+        all += MachineAccountList();
+    // Whole lines only, as many as the list's buffer holds.
+    if (all.size() > kMaxUserListText) {
+        std::size_t end = all.rfind("\r\n", kMaxUserListText - 2);
+        all.resize(end == std::string::npos ? 0 : end + 2);
+    }
+    WriteVariable(block, "LOCALUSERLIST", all);
+    return 0;
+}
+
+int WiseAddLocalUser(InstallerVariableBlock* block) {
+    std::string name = ReadVariable(block, "LOCALUSER", kInputLimit);
+    std::string password = ReadVariable(block, "LOCALUSERPASS", kInputLimit);
+    std::string list = ReadVariable(block, "LOCALUSERLIST", kMaxUserListText);
+    // A name is a duplicate when it equals a whole line of the list: bob is not bobby.
+    if (name.empty() || ListHasLine(list, name)) {
+        ShowHelperMessage(kDuplicateUser);
+        return 1;
+    }
+    if (name.size() > kMaxLocalUserName) {
+        ShowHelperMessage(resources::kHelperUserNameTooLong);
+        return 0;
+    }
+    if (password.size() > kMaxLocalUserPassword) {
+        ShowHelperMessage(resources::kHelperPasswordTooLong);
+        return 0;
+    }
+    std::vector<LocalMailUser> users = ReadStoredUsers();
+    users.push_back({name, password});
+    std::vector<std::uint8_t> bytes = EncodeLocalUsers(users);
+    if (users.size() > kMaxLocalUsers || bytes.size() > store::kMaxValueBytes) {
+        ShowHelperMessage(resources::kHelperUserListFull);
+        return 0;
+    }
+    if (HelperKey key(KEY_SET_VALUE, store::kPop3Suffix); key) {
+        if (!store::WriteConfigBinary(key.Get(), kUsersValue, bytes))
+            return 0;
+    }
+    WiseGetLocalUserList(block);
+    return 0;
+}
+
+} // namespace hlp

@@ -1,0 +1,172 @@
+#include "access/MailMappings.h"
+
+#include "access/AddressApi.h"
+#include "access/HelperStore.h"
+#include "access/ScriptVariables.h"
+#include "store/ByteOrder.h"
+
+namespace hlp {
+
+using namespace platform;
+
+namespace {
+
+constexpr std::string_view kMappingsValue = "POP3Check";
+constexpr std::size_t kPartLimit = 255;
+constexpr std::size_t kPortLimit = 31;
+constexpr std::size_t kMappingLimit = 1023;
+
+std::string Cut(std::string_view text, std::size_t limit) { return std::string(text.substr(0, limit)); }
+
+/// Reads one length-prefixed text at `*offset`; false when the value ends first or the length
+/// byte is negative.
+bool ReadCountedText(std::span<const std::uint8_t> bytes, std::size_t* offset, std::string* text) {
+    if (*offset >= bytes.size())
+        return false;
+    auto n = static_cast<std::int8_t>(bytes[*offset]);
+    if (n < 0 || bytes.size() - *offset - 1 < static_cast<std::size_t>(n))
+        return false;
+    text->assign(reinterpret_cast<const char*>(bytes.data() + *offset + 1), static_cast<std::size_t>(n));
+    *offset += 1 + static_cast<std::size_t>(n);
+    return true;
+}
+
+void AppendCountedText(std::vector<std::uint8_t>& out, std::string_view text) {
+    out.push_back(static_cast<std::uint8_t>(text.size()));
+    out.insert(out.end(), text.begin(), text.end());
+}
+
+} // namespace
+
+std::vector<MailMappingEntry> DecodeMailMappings(std::span<const std::uint8_t> bytes) {
+    std::vector<MailMappingEntry> entries;
+    std::size_t offset = 0;
+    while (offset + 1 < bytes.size()) {
+        MailMappingEntry e;
+        std::string host;
+        if (!ReadCountedText(bytes, &offset, &host) || bytes.size() - offset < 4)
+            break;
+        std::uint32_t port = store::ReadLe32(bytes.data() + offset);
+        offset += 4;
+        std::string user, password, local;
+        if (!ReadCountedText(bytes, &offset, &user) || !ReadCountedText(bytes, &offset, &password) ||
+            !ReadCountedText(bytes, &offset, &local))
+            break;
+        e.remoteHost = Cut(host, kMaxMappingHost);
+        e.remotePort = std::to_string(port);
+        e.remoteUser = Cut(user, kMaxMappingUser);
+        e.remotePassword = Cut(password, kMaxMappingPassword);
+        e.localUser = Cut(local, kMaxMappingLocalUser);
+        entries.push_back(std::move(e));
+    }
+    return entries;
+}
+
+std::vector<std::uint8_t> EncodeMailMappings(std::span<const MailMappingEntry> entries) {
+    std::vector<std::uint8_t> out;
+    for (const auto& e : entries) {
+        std::vector<std::uint8_t> one;
+        AppendCountedText(one, Cut(e.remoteHost, kMaxMappingHost));
+        store::AppendLe32(one, MappingPortNumber(Cut(e.remotePort, kMaxMappingPort)));
+        AppendCountedText(one, Cut(e.remoteUser, kMaxMappingUser));
+        AppendCountedText(one, Cut(e.remotePassword, kMaxMappingPassword));
+        AppendCountedText(one, Cut(e.localUser, kMaxMappingLocalUser));
+        if (out.size() + one.size() > store::kMaxValueBytes)
+            break;
+        out.insert(out.end(), one.begin(), one.end());
+    }
+    if (out.empty())
+        out.push_back(0);
+    return out;
+}
+
+std::string MappingLine(const MailMappingEntry& e) {
+    return e.localUser + " <-- " + e.remoteUser + "!" + e.remotePassword + "@" + e.remoteHost + ":" + e.remotePort +
+           "\r\n";
+}
+
+std::uint32_t MappingPortNumber(std::string_view text) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+        value = value * 10u + static_cast<std::uint32_t>(text[i] - '0');
+    return value;
+}
+
+std::vector<MailMappingEntry> ParseMappingLines(std::string_view text) {
+    std::vector<MailMappingEntry> entries;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find("\r\n", start);
+        std::string_view line = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        if (line.empty())
+            break;
+        // Each step takes the text up to its separator, or the rest of the line without one.
+        auto upTo = [&line](std::size_t at) {
+            std::string_view part = line.substr(0, at);
+            line = at == std::string_view::npos ? std::string_view() : line.substr(at + 1);
+            return std::string(part);
+        };
+        MailMappingEntry e;
+        e.localUser = upTo(line.find(' '));
+        upTo(line.find(' ')); // the arrow
+        e.remoteUser = upTo(line.find('!'));
+        e.remotePassword = upTo(line.rfind('@'));
+        e.remoteHost = upTo(line.find(':'));
+        e.remotePort = std::string(line);
+        entries.push_back(std::move(e));
+        if (end == std::string_view::npos)
+            break;
+        start = end + 2;
+    }
+    return entries;
+}
+
+int WiseGetMappings(InstallerVariableBlock* block) {
+    std::vector<MailMappingEntry> entries;
+    if (HelperKey key(KEY_READ, store::kPop3Suffix); key) {
+        std::vector<std::uint8_t> bytes;
+        if (store::ReadConfigBinary(key.Get(), kMappingsValue, &bytes))
+            entries = DecodeMailMappings(bytes);
+    }
+    std::string text;
+    for (const auto& e : entries) {
+        std::string line = MappingLine(e);
+        if (text.size() + line.size() > kMaxMappingsText)
+            break;
+        text += line;
+    }
+    WriteVariable(block, "MAPPINGS", text);
+    return 0;
+}
+
+int WiseSetMappings(InstallerVariableBlock* block) {
+    std::vector<MailMappingEntry> entries = ParseMappingLines(ReadVariable(block, "MAPPINGS", kMaxMappingsText));
+    if (HelperKey key(KEY_SET_VALUE, store::kPop3Suffix); key)
+        store::WriteConfigBinary(key.Get(), kMappingsValue, EncodeMailMappings(entries));
+    return 0;
+}
+
+int WiseAddMapping(InstallerVariableBlock* block) {
+    MailMappingEntry e;
+    e.localUser = ReadVariable(block, "LOCALUSER", kPartLimit);
+    e.remoteUser = ReadVariable(block, "RPOP3USER", kPartLimit);
+    e.remotePassword = ReadVariable(block, "RPOP3PASS", kPartLimit);
+    e.remoteHost = ReadVariable(block, "RPOP3HOST", kPartLimit);
+    e.remotePort = ReadVariable(block, "RPOP3PORT", kPortLimit);
+    std::string mappings = ReadVariable(block, "MAPPINGS", kMaxMappingsText);
+    if (AppendLine(&mappings, MappingLine(e), kMaxMappingsText))
+        WriteVariable(block, "MAPPINGS", mappings);
+    return 0;
+}
+
+int WiseDeleteMapping(InstallerVariableBlock* block) {
+    std::string mappings = ReadVariable(block, "MAPPINGS", kMaxMappingsText);
+    std::string mapping = ReadVariable(block, "MAPPING", kMappingLimit);
+    if (mappings.empty() || mapping.empty())
+        return 0;
+    if (RemoveWholeLine(&mappings, mapping))
+        WriteVariable(block, "MAPPINGS", mappings);
+    return 0;
+}
+
+} // namespace hlp

@@ -1,0 +1,34 @@
+#pragma once
+// The record configuration API: the whole GatewayConfigRecord to and from the registry.
+
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "access/GatewayConfigRecord.h"
+#include "store/ResourceRecord.h"
+
+namespace hlp {
+
+inline constexpr std::string_view kDefaultGroupValue = "Default Group";
+
+/// Fills the record's fields from the "Resources" list and "\Cache", writing only the fields it
+/// finds data for. `groupName` has no effect. Returns 1.
+int GetConfig(GatewayConfigRecord* record, const char* groupName);
+
+/// Writes the "\Cache" values, then the record's services, followed by the stored services the
+/// record has no place for, as the list named `valueName` under "\Resources". 1 when the list was
+/// written and its key closed, else 0.
+int SetConfig(const GatewayConfigRecord* record, const char* valueName);
+
+/// The services of the record in SetConfig's fixed order: one per port field that is not 0.
+std::vector<store::ResourceRecord> RecordServices(const GatewayConfigRecord& record);
+/// Whether the record has a field for services of this kind.
+bool RecordCarriesKind(std::int32_t kind);
+
+/// Copies `text` into a record's host field, cut to the 255 characters a resource can carry.
+void SetHostField(char (&field)[kRecordHostField], std::string_view text);
+/// A host field's text (up to its NUL, never past the field).
+std::string_view HostField(const char (&field)[kRecordHostField]);
+
+} // namespace hlp

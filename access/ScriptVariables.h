@@ -1,0 +1,25 @@
+#pragma once
+// The installer exports' view of the script's variables: each input is read into a buffer of the
+// export's own, sized by the longest value it accepts; each output is set as a whole text.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "access/InstallerVariableBlock.h"
+
+namespace hlp {
+
+/// The variable's value, at most `limit` characters (the export's buffer less its NUL).
+std::string ReadVariable(const InstallerVariableBlock* block, const char* keyword, std::size_t limit);
+/// Sets the variable to `value` (a text stops at an embedded NUL, as the block holds C texts).
+void WriteVariable(InstallerVariableBlock* block, const char* keyword, std::string_view value);
+/// Sets the variable to the signed decimal text of `value`.
+void WriteNumber(InstallerVariableBlock* block, const char* keyword, std::int64_t value);
+
+/// A numeric input as the platform's `atoi` reads it; empty or non-numeric text counts as 0.
+std::int32_t NumberValue(std::string_view text);
+/// Whether the flag text holds the capital letter `letter`.
+inline bool HasFlag(std::string_view flags, char letter) { return flags.find(letter) != std::string_view::npos; }
+
+} // namespace hlp

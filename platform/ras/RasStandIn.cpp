@@ -1,0 +1,257 @@
+// The dial-up stand-in, built as librasapi32.so and loaded by the name "rasapi32.dll". The phone
+// book and the dial command are described in RasApi.h.
+//
+// Test builds may leave one function out (NORVO_RAS_OMIT_CONNECT_STATUS) to stand for a library
+// that is installed incorrectly.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/ras/RasApi.h"
+
+#define RAS_EXPORT extern "C" __attribute__((visibility("default")))
+
+extern char** environ;
+
+namespace {
+
+using namespace ras;
+
+std::string Env(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+std::string DefaultPhonebook() {
+    if (std::string path = Env("NORVO_PHONEBOOK"); !path.empty())
+        return path;
+    std::string dir;
+    if (std::string registry = Env("NORVO_REGISTRY"); !registry.empty()) {
+        std::size_t slash = registry.rfind('/');
+        dir = slash == std::string::npos ? "." : registry.substr(0, slash == 0 ? 1 : slash);
+    } else if (std::string xdg = Env("XDG_CONFIG_HOME"); !xdg.empty()) {
+        dir = xdg + "/norvo";
+    } else {
+        std::string home = Env("HOME");
+        dir = (home.empty() ? std::string(".") : home) + "/.config/norvo";
+    }
+    return dir + "/phonebook";
+}
+
+/// The entry names of a phone book; false when a named phone book cannot be read. A missing
+/// default phone book has no entries.
+bool ReadPhonebook(const char* phonebook, std::vector<std::string>* entries) {
+    bool named = phonebook && *phonebook;
+    std::ifstream in(named ? std::string(phonebook) : DefaultPhonebook());
+    if (!in)
+        return !named;
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line.empty() || line[0] == '#' || line.size() > kMaxEntryName)
+            continue;
+        entries->push_back(line);
+    }
+    return true;
+}
+
+void CopyText(char* field, std::size_t size, const std::string& text) {
+    std::size_t n = std::min(text.size(), size - 1);
+    std::memcpy(field, text.data(), n);
+    field[n] = '\0';
+}
+
+struct Connection {
+    HRASCONN handle;
+    std::string entry;
+};
+
+std::mutex g_mutex;
+std::vector<Connection> g_connections;
+HRASCONN g_nextHandle = 1;
+
+/// Runs `$NORVO_DIAL VERB ENTRY`, writes `input` to its standard input and waits at most 90
+/// seconds. Returns its exit status, or -1 when it could not run or had to be ended.
+int RunDialCommand(const std::string& program, const char* verb, const std::string& entry, const std::string& input) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
+    std::vector<char*> argv = {const_cast<char*>(program.c_str()), const_cast<char*>(verb),
+                               const_cast<char*>(entry.c_str()), nullptr};
+    pid_t pid = 0;
+    int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[0]);
+    if (rc != 0) {
+        close(fds[1]);
+        return -1;
+    }
+    // The command may not read its input; a closed pipe must not end the caller.
+    struct sigaction ignore {}, previous {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &previous);
+    [[maybe_unused]] ssize_t written = write(fds[1], input.data(), input.size());
+    sigaction(SIGPIPE, &previous, nullptr);
+    close(fds[1]);
+    for (int waited = 0;; waited += 50) {
+        int status = 0;
+        pid_t done = waitpid(pid, &status, WNOHANG);
+        if (done == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        if (done < 0)
+            return -1;
+        if (waited >= 90000) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return -1;
+        }
+        usleep(50000);
+    }
+}
+
+} // namespace
+
+RAS_EXPORT DWORD RasEnumEntriesA(const char*, const char* phonebook, RASENTRYNAMEA* entries, DWORD* bytes,
+                                 DWORD* count) {
+    if (!bytes || !count)
+        return ERROR_INVALID_PARAMETER;
+    if (entries && entries->dwSize != sizeof(RASENTRYNAMEA))
+        return ERROR_INVALID_SIZE;
+    std::vector<std::string> names;
+    if (!ReadPhonebook(phonebook, &names))
+        return ERROR_CANNOT_OPEN_PHONEBOOK;
+    DWORD needed = static_cast<DWORD>(names.size() * sizeof(RASENTRYNAMEA));
+    if (!entries || *bytes < needed) {
+        *bytes = needed;
+        *count = 0;
+        return names.empty() ? kSuccess : ERROR_BUFFER_TOO_SMALL;
+    }
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        entries[i].dwSize = sizeof(RASENTRYNAMEA);
+        CopyText(entries[i].szEntryName, sizeof entries[i].szEntryName, names[i]);
+    }
+    *bytes = needed;
+    *count = static_cast<DWORD>(names.size());
+    return kSuccess;
+}
+
+RAS_EXPORT DWORD RasDialA(void*, const char* phonebook, RASDIALPARAMSA* params, DWORD, void*, HRASCONN* connection) {
+    if (!params || !connection || params->dwSize != sizeof(RASDIALPARAMSA))
+        return params && params->dwSize != sizeof(RASDIALPARAMSA) ? ERROR_INVALID_SIZE : ERROR_INVALID_PARAMETER;
+    std::vector<std::string> names;
+    if (!ReadPhonebook(phonebook, &names))
+        return ERROR_CANNOT_OPEN_PHONEBOOK;
+    std::string entry(params->szEntryName, strnlen(params->szEntryName, sizeof params->szEntryName));
+    bool known = false;
+    for (const auto& name : names)
+        known = known || name == entry;
+    if (!known)
+        return ERROR_CANNOT_FIND_PHONEBOOK_ENTRY;
+    if (std::string program = Env("NORVO_DIAL"); !program.empty()) {
+        std::string input = std::string(params->szUserName, strnlen(params->szUserName, sizeof params->szUserName)) +
+                            "\n" + std::string(params->szPassword, strnlen(params->szPassword, sizeof params->szPassword)) +
+                            "\n";
+        int status = RunDialCommand(program, "dial", entry, input);
+        if (status != 0)
+            return status < 0 ? ERROR_NO_ANSWER : ERROR_FROM_DEVICE;
+    }
+    std::lock_guard lock(g_mutex);
+    *connection = g_nextHandle++;
+    g_connections.push_back({*connection, entry});
+    return kSuccess;
+}
+
+RAS_EXPORT DWORD RasHangUpA(HRASCONN connection) {
+    std::string entry;
+    {
+        std::lock_guard lock(g_mutex);
+        auto it = g_connections.begin();
+        while (it != g_connections.end() && it->handle != connection)
+            ++it;
+        if (it == g_connections.end())
+            return ERROR_INVALID_HANDLE;
+        entry = it->entry;
+        g_connections.erase(it);
+    }
+    if (std::string program = Env("NORVO_DIAL"); !program.empty())
+        RunDialCommand(program, "hangup", entry, "");
+    return kSuccess;
+}
+
+#ifndef NORVO_RAS_OMIT_CONNECT_STATUS
+RAS_EXPORT DWORD RasGetConnectStatusA(HRASCONN connection, RASCONNSTATUSA* status) {
+    if (!status || status->dwSize != sizeof(RASCONNSTATUSA))
+        return ERROR_INVALID_SIZE;
+    std::lock_guard lock(g_mutex);
+    bool open = false;
+    for (const auto& c : g_connections)
+        open = open || c.handle == connection;
+    if (!open)
+        return ERROR_INVALID_HANDLE;
+    status->rasconnstate = RASCS_Connected;
+    status->dwError = 0;
+    CopyText(status->szDeviceType, sizeof status->szDeviceType, "network");
+    CopyText(status->szDeviceName, sizeof status->szDeviceName, "system network");
+    return kSuccess;
+}
+#endif
+
+RAS_EXPORT DWORD RasGetErrorStringA(unsigned error, char* buffer, DWORD size) {
+    if (!buffer || size == 0)
+        return ERROR_INVALID_PARAMETER;
+    const char* text = nullptr;
+    switch (error) {
+    case ERROR_INVALID_HANDLE: text = "The handle is invalid."; break;
+    case ERROR_INVALID_PARAMETER: text = "The parameter is incorrect."; break;
+    case ERROR_BUFFER_TOO_SMALL: text = "The buffer is too small."; break;
+    case ERROR_CANNOT_OPEN_PHONEBOOK: text = "The phone book cannot be opened."; break;
+    case ERROR_CANNOT_FIND_PHONEBOOK_ENTRY: text = "The phone book entry cannot be found."; break;
+    case ERROR_INVALID_SIZE: text = "The size of a record is incorrect."; break;
+    case ERROR_FROM_DEVICE: text = "The dial command reported an error."; break;
+    case ERROR_NO_ANSWER: text = "The dial command could not be run or did not finish."; break;
+    default: return ERROR_INVALID_PARAMETER;
+    }
+    if (std::strlen(text) + 1 > size)
+        return ERROR_BUFFER_TOO_SMALL;
+    std::strcpy(buffer, text);
+    return kSuccess;
+}
+
+RAS_EXPORT DWORD RasEnumConnectionsA(RASCONNA* connections, DWORD* bytes, DWORD* count) {
+    if (!bytes || !count)
+        return ERROR_INVALID_PARAMETER;
+    if (connections && connections->dwSize != sizeof(RASCONNA))
+        return ERROR_INVALID_SIZE;
+    std::lock_guard lock(g_mutex);
+    DWORD needed = static_cast<DWORD>(g_connections.size() * sizeof(RASCONNA));
+    if (!connections || *bytes < needed) {
+        *bytes = needed;
+        *count = 0;
+        return g_connections.empty() ? kSuccess : ERROR_BUFFER_TOO_SMALL;
+    }
+    for (std::size_t i = 0; i < g_connections.size(); ++i) {
+        connections[i].dwSize = sizeof(RASCONNA);
+        connections[i].hrasconn = g_connections[i].handle;
+        CopyText(connections[i].szEntryName, sizeof connections[i].szEntryName, g_connections[i].entry);
+        CopyText(connections[i].szDeviceType, sizeof connections[i].szDeviceType, "network");
+        CopyText(connections[i].szDeviceName, sizeof connections[i].szDeviceName, "system network");
+    }
+    *bytes = needed;
+    *count = static_cast<DWORD>(g_connections.size());
+    return kSuccess;
+}
