@@ -1,7 +1,50 @@
+// `norvo gateway stat|expire`: one request on the gateway's control channel.
+
+#include <cstdio>
+#include <string>
+
 #include "hosts/Command.h"
+#include "resources/Strings.h"
+#include "service/ControlChannel.h"
 
 namespace hosts {
+namespace {
 
-int RunGatewayCommand(const Args&) { return Failure("'gateway' is not built yet"); }
+std::string OneLine(std::string_view text) {
+    std::string line(text);
+    for (char& c : line) {
+        if (c == '\r' || c == '\n')
+            c = ' ';
+    }
+    return line;
+}
+
+constexpr int kCannotConnect = 106;
+constexpr int kExpireFailed = 126;
+constexpr int kExpireStarted = 127;
+
+} // namespace
+
+int RunGatewayCommand(const Args& args) {
+    if (args.size() != 1)
+        return UsageError("usage: norvo gateway stat|expire");
+    if (args[0] == "stat") {
+        std::string reply;
+        // A gateway that closes without answering has nothing to show either.
+        if (!service::SendControlRequest(service::kStatRequest, true, &reply) || reply.empty())
+            return Failure(OneLine(resources::LoadMessage(kCannotConnect)));
+        std::fwrite(reply.data(), 1, reply.size(), stdout);
+        if (reply.back() != '\n')
+            std::fputc('\n', stdout);
+        return 0;
+    }
+    if (args[0] == "expire") {
+        if (!service::SendControlRequest(service::kExpireRequest, false))
+            return Failure(OneLine(resources::LoadMessage(kExpireFailed)));
+        std::printf("%s\n", std::string(resources::LoadMessage(kExpireStarted)).c_str());
+        return 0;
+    }
+    return UsageError("unknown gateway request '" + args[0] + "' (stat or expire)");
+}
 
 } // namespace hosts

@@ -1,7 +1,70 @@
+// `norvo service state|start|stop|pause|restart`: the service controller from the command line.
+// Prints the resulting state as its number and name; exits 0 when the request reached its target.
+
+#include <cstdio>
+#include <string>
+
 #include "hosts/Command.h"
+#include "resources/Strings.h"
+#include "service/ServiceController.h"
 
 namespace hosts {
+namespace {
 
-int RunServiceCommand(const Args&) { return Failure("'service' is not built yet"); }
+using namespace service;
+
+std::string OneLine(std::string_view text) {
+    std::string line(text);
+    for (char& c : line) {
+        if (c == '\r' || c == '\n')
+            c = ' ';
+    }
+    return line;
+}
+
+void PrintState(GatewayState state) {
+    std::string_view name = GatewayStateName(state);
+    std::printf("%d %.*s\n", static_cast<int>(state), static_cast<int>(name.size()), name.data());
+    std::fflush(stdout);
+}
+
+/// Prints the state, and the product's message when the request missed its target.
+int Report(GatewayState state, GatewayState target, int failureMessage) {
+    PrintState(state);
+    if (state == target)
+        return 0;
+    return Failure(OneLine(resources::LoadMessage(failureMessage)));
+}
+
+constexpr int kNotStarted = 112;
+constexpr int kNotStopped = 114;
+
+} // namespace
+
+int RunServiceCommand(const Args& args) {
+    if (args.size() != 1)
+        return UsageError("usage: norvo service state|start|stop|pause|restart");
+    const std::string& verb = args[0];
+    if (verb == "state") {
+        PrintState(QueryGatewayState());
+        return 0;
+    }
+    if (verb == "start")
+        return Report(ChangeGatewayState(RequestStart), GatewayRunning, kNotStarted);
+    if (verb == "stop")
+        return Report(ChangeGatewayState(RequestStop), GatewayStopped, kNotStopped);
+    if (verb == "pause") {
+        GatewayState state = ChangeGatewayState(RequestPause);
+        PrintState(state);
+        return state == GatewayPaused ? 0 : Failure("the gateway was not paused");
+    }
+    if (verb == "restart") {
+        // A stop followed by a start; the start is tried whether or not the stop succeeded.
+        if (ChangeGatewayState(RequestStop) != GatewayStopped)
+            std::fprintf(stderr, "norvo: %s\n", OneLine(resources::LoadMessage(kNotStopped)).c_str());
+        return Report(ChangeGatewayState(RequestStart), GatewayRunning, kNotStarted);
+    }
+    return UsageError("unknown service request '" + verb + "' (state, start, stop, pause or restart)");
+}
 
 } // namespace hosts

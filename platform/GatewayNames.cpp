@@ -32,6 +32,8 @@ std::uint16_t ControlPort() {
     return port <= 65535 ? static_cast<std::uint16_t>(port) : 0;
 }
 
-std::string GatewayProgramOverride() { return std::string(Environment("NORVO_GATEWAY")); }
+std::string GatewayProgramOverride() {
+    return std::string(Environment("NORVO_GATEWAY"));
+}
 
 } // namespace platform
