@@ -79,6 +79,12 @@ void SetCurrentRegistry(Registry* registry) {
     s.override = registry;
 }
 
+std::string CurrentRegistryPath() {
+    State& s = Shared();
+    std::lock_guard lock(s.mutex);
+    return s.path.empty() ? DefaultRegistryPath() : s.path;
+}
+
 std::string RegistryOpenError() {
     CurrentRegistry();
     State& s = Shared();

@@ -129,6 +129,9 @@ std::string DefaultRegistryPath();
 Registry& CurrentRegistry();
 /// Chooses the store `CurrentRegistry` opens; closes the one open now.
 void SetRegistryPath(const std::string& path);
+/// The file `CurrentRegistry` opens: `SetRegistryPath`'s path, else the default. Hosts hand it to
+/// the libraries they load by name, which keep a store of their own.
+std::string CurrentRegistryPath();
 /// Makes `registry` the current one (for tests); null goes back to the file store.
 void SetCurrentRegistry(Registry* registry);
 /// The one-line reason the current store could not be opened, or empty.
