@@ -3,6 +3,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include "platform/Presenter.h"
 #include "resources/Strings.h"
 
 namespace admin {
@@ -40,6 +41,8 @@ std::string FormatFreeSpace(std::optional<std::uint64_t> kilobytes, char drive) 
         return std::string(resources::LoadMessage(kMsgUnavailable));
     return FillPattern(resources::LoadMessage(kMsgFreeSpace), *kilobytes, drive);
 }
+
+void OpenNorvoWebSite() { platform::CurrentPresenter().OpenAddress(kNorvoWebAddress); }
 
 std::string PhysicalMemoryText() {
     long pages = sysconf(_SC_PHYS_PAGES);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace admin {
 
@@ -13,6 +14,11 @@ std::string PhysicalMemoryText();
 /// (this platform has no drive letters: the root "/" stands in for one), or message 155
 /// "Unavailable" when it cannot be determined.
 std::string FreeDiskSpaceText();
+
+/// The maker's web site, which "Go to Norvo..." opens.
+inline constexpr std::string_view kNorvoWebAddress = "http://www.norvo.example/";
+/// Opens the maker's web site through the presenter.
+void OpenNorvoWebSite();
 
 /// The texts for given figures (full 64-bit values: more than 4 GiB shows in full).
 std::string FormatMemory(std::uint64_t kilobytes);

@@ -1,0 +1,274 @@
+#include "admin/CAdminSheet.h"
+
+#include <QtGui/QKeySequence>
+#include <QtGui/QShortcut>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QTabBar>
+#include <QtWidgets/QVBoxLayout>
+
+#include "admin/Artwork.h"
+#include "admin/CAboutDlg.h"
+#include "admin/CAdminPage.h"
+#include "admin/pages/CGeneral.h"
+#include "admin/pages/CStatistics.h"
+#include "admin/settings/LocalHostName.h"
+#include "admin/settings/SocketLayer.h"
+#include "resources/Strings.h"
+#include "service/FirstTimeSetup.h"
+#include "store/ConfigStore.h"
+
+namespace admin {
+namespace {
+
+constexpr int kMsgSheetCaption = 102;
+constexpr int kMsgAboutItem = 101;
+
+QString Message(int id) { return QString::fromStdString(std::string(resources::LoadMessage(id))); }
+
+} // namespace
+
+const std::vector<PageSlot>& PageTable() {
+    static const std::vector<PageSlot> table = {
+        {100, "General Properties", "1-general", [](SheetSettings& s) -> CAdminPage* { return new CGeneral(s.general); }},
+        {400, "Statistics", "2-statistics",
+         [](SheetSettings& s) -> CAdminPage* { return new CStatistics(s.statistics); }},
+        {300, "Internet Connection", "3-internet-connection", nullptr},
+        {500, "Allowed Connections", "4-allowed-connections", nullptr},
+        {141, "Logging", "5-logging", nullptr},
+        {200, "Web Cache", "6-web-cache", nullptr},
+        {700, "Resources", "7-resources", nullptr},
+    };
+    return table;
+}
+
+CAdminSheet::CAdminSheet() {
+    // Building the settings member above loaded every page's settings, in the sheet's order.
+    setObjectName(QStringLiteral("adminSheet"));
+    setWindowTitle(Message(kMsgSheetCaption));
+    setModal(true);
+
+    SocketVersion offered = 0;
+    if (CurrentSocketLayer().Startup(kSocketVersion11, &offered) != 0)
+        return;
+    m_socketsStarted = true;
+    if (!SocketVersionUsable(offered))
+        return; // no pages: running the sheet shows nothing
+
+    LocalHostName() = QueryLocalHostName();
+    m_settings.general.serverName = QueryComputerName();
+
+    platform::HKEY root = 0;
+    if (store::OpenConfigKey(&root, platform::KEY_READ, store::kRootSuffix))
+        store::CloseConfigKey(root);
+    else
+        service::RunFirstTimeSetup(m_settings.SetupPages());
+
+    setWindowIcon(Icon128());
+
+    m_tabs = new QTabBar(this);
+    m_tabs->setObjectName(QStringLiteral("sheetTabs"));
+    m_tabs->setExpanding(false);
+    m_tabs->setDrawBase(false);
+    m_stack = new QStackedWidget(this);
+    m_stack->setObjectName(QStringLiteral("sheetPages"));
+    m_stack->setFrameShape(QFrame::StyledPanel);
+    for (const PageSlot& slot : PageTable()) {
+        if (slot.create == nullptr)
+            continue; // controls not built yet; the settings are loaded and saved all the same
+        CAdminPage* page = slot.create(m_settings);
+        m_pages.push_back({&slot, page});
+        m_tabs->addTab(page->Title());
+        m_stack->addWidget(page);
+        connect(page, &CAdminPage::modifiedChanged, this, &CAdminSheet::UpdateApplyButton);
+    }
+    connect(m_tabs, &QTabBar::currentChanged, this, &CAdminSheet::OnTabChanged);
+
+    m_ok = new QPushButton(tr("OK"), this);
+    m_ok->setObjectName(QStringLiteral("sheetOk"));
+    m_ok->setProperty("controlId", kIdOk);
+    m_cancel = new QPushButton(tr("Cancel"), this);
+    m_cancel->setObjectName(QStringLiteral("sheetCancel"));
+    m_cancel->setProperty("controlId", kIdCancel);
+    m_apply = new QPushButton(tr("&Apply"), this);
+    m_apply->setObjectName(QStringLiteral("sheetApply"));
+    m_apply->setProperty("controlId", kIdApply);
+    m_apply->setEnabled(false);
+    connect(m_ok, &QPushButton::clicked, this, &CAdminSheet::accept);
+    connect(m_cancel, &QPushButton::clicked, this, &CAdminSheet::reject);
+    connect(m_apply, &QPushButton::clicked, this, &CAdminSheet::Apply);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(m_ok);
+    buttons->addWidget(m_cancel);
+    buttons->addWidget(m_apply);
+    auto* layout = new QVBoxLayout(this);
+    layout->setSpacing(0);
+    layout->addWidget(m_tabs);
+    layout->addWidget(m_stack, 1);
+    layout->addSpacing(8);
+    layout->addLayout(buttons);
+
+    // Keyboard page switching, through the same leave-and-activate steps as a click.
+    auto step = [this](int delta) {
+        if (PageCount() > 0)
+            SetActivePage((m_active + delta + PageCount()) % PageCount());
+    };
+    for (auto key : {QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)})
+        connect(new QShortcut(key, this), &QShortcut::activated, this, [step] { step(1); });
+    for (auto key : {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageUp)})
+        connect(new QShortcut(key, this), &QShortcut::activated, this, [step] { step(-1); });
+}
+
+CAdminSheet::~CAdminSheet() {
+    ShutDownSockets();
+    LocalHostName().clear();
+    for (auto it = m_pages.rbegin(); it != m_pages.rend(); ++it)
+        delete it->page;
+    m_pages.clear();
+}
+
+int CAdminSheet::RunModal() {
+    if (m_pages.empty())
+        return -1;
+    return exec();
+}
+
+void CAdminSheet::showEvent(QShowEvent* event) {
+    if (!m_initialised && !m_pages.empty()) {
+        m_initialised = true;
+        OnInitDialog();
+    }
+    QDialog::showEvent(event);
+}
+
+void CAdminSheet::OnInitDialog() {
+    // This platform's windows have no system menu of their own: the same menu opens from the
+    // context menu of the tabs and of the button row, and with Alt+Space.
+    m_systemMenu = new QMenu(this);
+    m_systemMenu->setObjectName(QStringLiteral("sheetSystemMenu"));
+    QString about = Message(kMsgAboutItem);
+    if (!about.isEmpty()) {
+        m_systemMenu->addSeparator();
+        QAction* item = m_systemMenu->addAction(about);
+        item->setData(kAboutCommand);
+        connect(item, &QAction::triggered, this, [this] { OnSysCommand(kAboutCommand); });
+    }
+    auto popUp = [this](QWidget* from, const QPoint& at) {
+        if (!m_systemMenu->isEmpty())
+            m_systemMenu->popup(from->mapToGlobal(at));
+    };
+    for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(m_tabs)}) {
+        w->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(w, &QWidget::customContextMenuRequested, this, [popUp, w](const QPoint& at) { popUp(w, at); });
+    }
+    connect(new QShortcut(QKeySequence(Qt::ALT | Qt::Key_Space), this), &QShortcut::activated, this,
+            [this, popUp] { popUp(this, QPoint(0, 0)); });
+
+    m_active = -1;
+    m_switching = true;
+    m_tabs->setCurrentIndex(0);
+    m_stack->setCurrentIndex(0);
+    m_switching = false;
+    m_active = 0;
+    Page(0)->Activate();
+    UpdateDefaultButton();
+}
+
+void CAdminSheet::OnSysCommand(int command) {
+    if ((command & ~0xF) == kAboutCommand) {
+        CAboutDlg about(this);
+        about.exec();
+    }
+}
+
+bool CAdminSheet::SetActivePage(int index) {
+    if (index < 0 || index >= PageCount())
+        return false;
+    if (index != m_active)
+        m_tabs->setCurrentIndex(index); // runs OnTabChanged
+    return m_active == index;
+}
+
+void CAdminSheet::OnTabChanged(int index) {
+    if (m_switching || index == m_active)
+        return;
+    if (CAdminPage* current = ActivePage(); current && !current->OnKillActive()) {
+        m_switching = true;
+        m_tabs->setCurrentIndex(m_active);
+        m_switching = false;
+        return;
+    }
+    m_active = index;
+    m_stack->setCurrentIndex(index);
+    Page(index)->Activate();
+    UpdateDefaultButton();
+}
+
+bool CAdminSheet::ApplyPages(bool closing) {
+    CAdminPage* current = ActivePage();
+    if (current && !current->OnKillActive())
+        return false;
+    for (int i = 0; i < PageCount(); ++i) {
+        CAdminPage* page = Page(i);
+        if (page->HasBeenShown() && !page->OnApply()) {
+            SetActivePage(i);
+            return false;
+        }
+    }
+    for (const AddedPage& added : m_pages)
+        added.page->SetModified(false);
+    // After Apply the visible page is activated again; after OK the sheet closes.
+    if (!closing && current)
+        current->Activate();
+    return true;
+}
+
+bool CAdminSheet::Apply() { return ApplyPages(false); }
+
+void CAdminSheet::accept() {
+    if (!m_pages.empty() && !ApplyPages(true))
+        return;
+    QDialog::accept();
+}
+
+void CAdminSheet::reject() {
+    if (CAdminPage* current = ActivePage(); current && !current->OnQueryCancel())
+        return;
+    for (const AddedPage& added : m_pages) {
+        if (added.page->HasBeenShown())
+            added.page->OnCancel();
+    }
+    QDialog::reject();
+}
+
+void CAdminSheet::done(int result) {
+    ShutDownSockets();
+    QDialog::done(result);
+}
+
+void CAdminSheet::ShutDownSockets() {
+    if (m_socketsStarted) {
+        m_socketsStarted = false;
+        CurrentSocketLayer().Cleanup();
+    }
+}
+
+void CAdminSheet::UpdateApplyButton() {
+    bool modified = false;
+    for (const AddedPage& added : m_pages)
+        modified = modified || added.page->IsModified();
+    m_apply->setEnabled(modified);
+}
+
+void CAdminSheet::UpdateDefaultButton() {
+    QPushButton* pageDefault = ActivePage() ? ActivePage()->DefaultButton() : nullptr;
+    m_ok->setDefault(pageDefault == nullptr);
+    if (pageDefault)
+        pageDefault->setDefault(true);
+}
+
+} // namespace admin

@@ -1,0 +1,39 @@
+#pragma once
+// The data exchange between a page's controls and its settings object: from the settings into
+// the controls when a page is shown, and back with validation when it is left or applied. A value
+// that fails validation shows the platform's message (through the presenter), puts the focus on
+// its control with the text selected, and ends the exchange.
+
+#include <cstdint>
+#include <string>
+
+class QAbstractButton;
+class QLineEdit;
+class QWidget;
+
+namespace admin {
+
+class DataExchange {
+public:
+    explicit DataExchange(bool saveAndValidate) : m_save(saveAndValidate) {}
+
+    bool SaveAndValidate() const { return m_save; }
+    bool Failed() const { return m_failed; }
+
+    /// A check box: checked is 1, unchecked 0.
+    void Check(QAbstractButton* box, std::uint32_t& value);
+    /// A text field (texts are UTF-8 on this platform).
+    void Text(QLineEdit* edit, std::string& value);
+    /// A signed number field within [min, max].
+    void Int(QLineEdit* edit, std::int32_t& value, std::int32_t min, std::int32_t max);
+    /// An unsigned number field within [min, max].
+    void UInt(QLineEdit* edit, std::uint32_t& value, std::uint32_t min, std::uint32_t max);
+
+private:
+    void Fail(QWidget* control, const std::string& message);
+
+    bool m_save;
+    bool m_failed = false;
+};
+
+} // namespace admin

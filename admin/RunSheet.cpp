@@ -1,0 +1,84 @@
+#include "admin/RunSheet.h"
+
+#include <QtCore/QDir>
+#include <QtWidgets/QApplication>
+
+#include <cstdio>
+#include <memory>
+
+#include "admin/CAdminSheet.h"
+#include "admin/QtPresenter.h"
+#include "admin/ZeltaExports.h"
+#include "platform/Presenter.h"
+
+namespace admin {
+namespace {
+
+std::string& ScreenshotDirectory() {
+    static std::string directory;
+    return directory;
+}
+
+/// Qt's application object for the length of one run, when the host has none of its own.
+class ApplicationScope {
+public:
+    explicit ApplicationScope(bool offscreen) {
+        if (QCoreApplication::instance() != nullptr)
+            return;
+        if (offscreen)
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        m_own = std::make_unique<QApplication>(m_argc, m_argv);
+    }
+
+private:
+    char m_name[6] = "Zelta";
+    char* m_argv[2] = {m_name, nullptr};
+    int m_argc = 1;
+    std::unique_ptr<QApplication> m_own;
+};
+
+} // namespace
+
+void SetScreenshotDirectory(const std::string& directory) { ScreenshotDirectory() = directory; }
+
+bool WritePagePictures(CAdminSheet& sheet, const QString& directory) {
+    if (sheet.PageCount() == 0)
+        return false;
+    QDir().mkpath(directory);
+    sheet.show();
+    bool allWritten = true;
+    for (int i = 0; i < sheet.PageCount(); ++i) {
+        sheet.SetActivePage(i);
+        QCoreApplication::processEvents();
+        QString file = QDir(directory).filePath(QString::fromLatin1(sheet.SlotOf(i).pictureName) + ".png");
+        if (!sheet.grab().save(file)) {
+            std::fprintf(stderr, "Zelta: cannot write %s\n", qPrintable(file));
+            allWritten = false;
+        }
+    }
+    return allWritten;
+}
+
+int RunAdminSheet() {
+    const std::string directory = ScreenshotDirectory();
+    if (!directory.empty()) {
+        ApplicationScope application(true);
+        platform::ConsolePresenter console;
+        platform::ScopedPresenter presenter(console);
+        CAdminSheet sheet;
+        WritePagePictures(sheet, QString::fromStdString(directory));
+        sheet.reject();
+        return 0;
+    }
+    if (QCoreApplication::instance() == nullptr && !zelta::DisplayAvailable()) {
+        std::fprintf(stderr, "Zelta: no display is available to show the sheet on\n");
+        return -1;
+    }
+    ApplicationScope application(false);
+    QtPresenter qt;
+    platform::ScopedPresenter presenter(qt);
+    CAdminSheet sheet;
+    return sheet.RunModal();
+}
+
+} // namespace admin

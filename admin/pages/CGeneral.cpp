@@ -1,0 +1,53 @@
+#include "admin/pages/CGeneral.h"
+
+#include "admin/Artwork.h"
+#include "admin/DataExchange.h"
+#include "admin/settings/AboutInfo.h"
+#include "ui_CGeneral.h"
+
+namespace admin {
+
+CGeneral::CGeneral(GeneralSettings& settings, QWidget* parent)
+    : CAdminPage(100, QStringLiteral("General Properties"), parent), m_settings(settings),
+      m_ui(std::make_unique<Ui::GeneralPageForm>()) {
+    m_ui->setupUi(this);
+    m_ui->generalPicture->setPixmap(Bitmap129());
+    connect(m_ui->generalStartStop, &QPushButton::clicked, this, &CGeneral::OnStartStop);
+    connect(m_ui->generalRestart, &QPushButton::clicked, this, &CGeneral::OnRestart);
+    connect(m_ui->generalTimestampCheck, &QCheckBox::clicked, this, [this] { SetModified(); });
+    connect(m_ui->generalConnectionLogging, &QCheckBox::clicked, this, [this] { SetModified(); });
+    connect(m_ui->generalGoToNorvo, &QPushButton::clicked, this, [] { OpenNorvoWebSite(); });
+}
+
+CGeneral::~CGeneral() = default;
+
+void CGeneral::DoDataExchange(DataExchange& dx) {
+    dx.Check(m_ui->generalTimestampCheck, m_settings.timestampCheck);
+    dx.Text(m_ui->generalServerName, m_settings.serverName);
+    // "VerboseLog" has no visible control (1005 is never shown): it is written back as loaded.
+}
+
+bool CGeneral::OnSetActive() {
+    std::string_view caption = StartStopCaption(service::QueryGatewayState());
+    m_ui->generalStartStop->setText(QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())));
+    return CAdminPage::OnSetActive();
+}
+
+bool CGeneral::OnApply() {
+    m_settings.SaveSettings();
+    AskForRestartAfterApply();
+    return CAdminPage::OnApply();
+}
+
+QPushButton* CGeneral::DefaultButton() { return m_ui->generalStartStop; }
+
+void CGeneral::OnStartStop() {
+    std::string caption = PressStartStop(m_ui->generalStartStop->text().toStdString());
+    m_ui->generalStartStop->setText(QString::fromStdString(caption));
+}
+
+void CGeneral::OnRestart() {
+    m_ui->generalStartStop->setText(QString::fromStdString(PressRestart()));
+}
+
+} // namespace admin

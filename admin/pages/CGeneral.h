@@ -1,0 +1,39 @@
+#pragma once
+// The General page (dialog 100): the product picture, starting, stopping and restarting the
+// gateway, the root settings and the server name. Settings and the button logic live in
+// admin/settings/GeneralSettings.h; this class wires them to the controls of CGeneral.ui.
+
+#include <memory>
+
+#include "admin/CAdminPage.h"
+#include "admin/settings/GeneralSettings.h"
+
+namespace Ui {
+class GeneralPageForm;
+}
+
+namespace admin {
+
+class CGeneral : public CAdminPage {
+    Q_OBJECT
+
+public:
+    explicit CGeneral(GeneralSettings& settings, QWidget* parent = nullptr);
+    ~CGeneral() override;
+
+    bool OnSetActive() override;
+    bool OnApply() override;
+    QPushButton* DefaultButton() override;
+
+protected:
+    void DoDataExchange(DataExchange& dx) override;
+
+private:
+    void OnStartStop();
+    void OnRestart();
+
+    GeneralSettings& m_settings;
+    std::unique_ptr<Ui::GeneralPageForm> m_ui;
+};
+
+} // namespace admin

@@ -1,0 +1,76 @@
+#include "admin/pages/CStatistics.h"
+
+#include "admin/DataExchange.h"
+#include "ui_CStatistics.h"
+
+namespace admin {
+
+CStatistics::CStatistics(StatisticsSettings& settings, QWidget* parent)
+    : CAdminPage(400, QStringLiteral("Statistics"), parent), m_settings(settings),
+      m_ui(std::make_unique<Ui::StatisticsPageForm>()) {
+    m_ui->setupUi(this);
+    m_timer.setObjectName(QStringLiteral("statisticsTimer"));
+    m_timer.setProperty("timerId", kStatisticsTimerId);
+    connect(&m_timer, &QTimer::timeout, this, &CStatistics::RefreshNow);
+    connect(m_ui->statisticsRefresh, &QPushButton::clicked, this, &CStatistics::RefreshNow);
+    connect(m_ui->statisticsAutoRefresh, &QCheckBox::clicked, this, [this] {
+        FollowAutoRefresh();
+        SetModified();
+    });
+    // Only the user's typing counts as a change, not the page filling the field itself.
+    connect(m_ui->statisticsSeconds, &QLineEdit::textEdited, this, [this] {
+        FollowAutoRefresh();
+        SetModified();
+    });
+}
+
+CStatistics::~CStatistics() = default;
+
+void CStatistics::DoDataExchange(DataExchange& dx) {
+    dx.Check(m_ui->statisticsAutoRefresh, m_settings.autoRefresh);
+    dx.Int(m_ui->statisticsSeconds, m_settings.refreshInterval, kMinRefreshInterval, kMaxRefreshInterval);
+}
+
+void CStatistics::FollowAutoRefresh() {
+    bool autoRefresh = m_ui->statisticsAutoRefresh->isChecked();
+    UpdateData(true); // a refused value shows its message; the last valid interval stays
+    m_ui->statisticsSeconds->setEnabled(autoRefresh);
+    if (autoRefresh) {
+        if (m_settings.refreshInterval < 0)
+            m_settings.refreshInterval = 1;
+        m_timer.start(static_cast<int>(RefreshPeriodMs(m_settings.refreshInterval)));
+    } else {
+        m_timer.stop();
+    }
+}
+
+bool CStatistics::OnSetActive() {
+    FollowAutoRefresh();
+    m_ui->statisticsTextMode->hide();
+    m_ui->statisticsGraphicsMode->hide();
+    m_settings.displayMode = kTextDisplay;
+    m_ui->statisticsTextMode->setChecked(true);
+    m_view = std::make_unique<CStatsView>(m_ui->statisticsView);
+    m_view->UpdateView();
+    return CAdminPage::OnSetActive();
+}
+
+bool CStatistics::OnKillActive() {
+    m_timer.stop();
+    m_view.reset();
+    return CAdminPage::OnKillActive();
+}
+
+bool CStatistics::OnApply() {
+    m_settings.SaveSettings();
+    return CAdminPage::OnApply();
+}
+
+QPushButton* CStatistics::DefaultButton() { return m_ui->statisticsRefresh; }
+
+void CStatistics::RefreshNow() {
+    if (m_view)
+        m_view->UpdateView();
+}
+
+} // namespace admin
