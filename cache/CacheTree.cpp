@@ -1,10 +1,10 @@
 #include "cache/CacheTree.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <limits>
 
-#include "platform/Text.h"
 
 namespace cache {
 namespace {
@@ -12,6 +12,28 @@ namespace {
 // Blocks grow from small (a tree of a few items) to large (a million documents).
 constexpr std::size_t kFirstBlockSize = std::size_t{4} << 10;
 constexpr std::size_t kLargestBlockSize = std::size_t{1} << 20;
+
+constexpr std::array<unsigned char, 256> MakeFoldTable() {
+    std::array<unsigned char, 256> table{};
+    for (unsigned i = 0; i < 256; ++i)
+        table[i] = static_cast<unsigned char>(i >= 'A' && i <= 'Z' ? i - 'A' + 'a' : i);
+    return table;
+}
+
+constexpr std::array<unsigned char, 256> kFold = MakeFoldTable();
+
+// Three-way comparison of two texts from byte `from` on, case-folded (ASCII); a text that is a
+// prefix of the other comes first.
+int CompareFolded(const char* a, std::size_t aLength, const char* b, std::size_t bLength, std::size_t from) {
+    std::size_t n = std::min(aLength, bLength);
+    for (std::size_t i = from; i < n; ++i) {
+        unsigned x = kFold[static_cast<unsigned char>(a[i])];
+        unsigned y = kFold[static_cast<unsigned char>(b[i])];
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return aLength == bLength ? 0 : (aLength < bLength ? -1 : 1);
+}
 
 } // namespace
 
@@ -87,22 +109,59 @@ std::span<const CacheTree::ItemId> CacheTree::Children(ItemId item) const {
 }
 
 bool CacheTree::SortsBefore(std::string_view a, std::string_view b) {
-    // Addresses below one site share a long prefix: skip equal bytes before folding case.
-    std::size_t n = std::min(a.size(), b.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        if (a[i] == b[i])
-            continue;
-        auto x = static_cast<unsigned char>(platform::ToLowerAscii(a[i]));
-        auto y = static_cast<unsigned char>(platform::ToLowerAscii(b[i]));
-        if (x != y)
-            return x < y;
-    }
-    return a.size() < b.size();
+    return CompareFolded(a.data(), a.size(), b.data(), b.size(), 0) < 0;
 }
 
 void CacheTree::SortList(std::vector<ItemId>& list) const {
-    std::stable_sort(list.begin(), list.end(),
-                     [this](ItemId a, ItemId b) { return SortsBefore(Text(a), Text(b)); });
+    if (list.size() < 2)
+        return;
+    // The documents of a site share a long prefix ("http://host/"). Skip what all texts of the
+    // list share, and sort on the next sixteen case-folded bytes as two numbers; only texts equal
+    // in those bytes are compared further. Ties go to the item added first, as in a stable sort.
+    const std::string_view first = Text(list[0]);
+    std::size_t common = first.size();
+    for (ItemId item : list) {
+        std::string_view text = Text(item);
+        std::size_t n = std::min(common, text.size());
+        std::size_t i = 0;
+        while (i < n && kFold[static_cast<unsigned char>(text[i])] == kFold[static_cast<unsigned char>(first[i])])
+            ++i;
+        common = i;
+        if (common == 0)
+            break;
+    }
+
+    struct Keyed {
+        std::uint64_t high;
+        std::uint64_t low;
+        const char* text;
+        std::uint32_t length;
+        ItemId item;
+    };
+    std::vector<Keyed> keyed;
+    keyed.reserve(list.size());
+    for (ItemId item : list) {
+        const Item& it = m_items[item];
+        std::uint64_t words[2] = {0, 0};
+        for (std::size_t i = 0; i < 16; ++i) {
+            std::size_t at = common + i;
+            unsigned byte = at < it.length ? kFold[static_cast<unsigned char>(it.text[at])] : 0u;
+            words[i / 8] = (words[i / 8] << 8) | byte;
+        }
+        keyed.push_back({words[0], words[1], it.text, it.length, item});
+    }
+    const std::size_t rest = common + 16;
+    std::sort(keyed.begin(), keyed.end(), [rest](const Keyed& a, const Keyed& b) {
+        if (a.high != b.high)
+            return a.high < b.high;
+        if (a.low != b.low)
+            return a.low < b.low;
+        // Equal keys: both texts agree up to `rest` (a text that ended there reads as zero bytes).
+        int order = CompareFolded(a.text, a.length, b.text, b.length, rest);
+        return order != 0 ? order < 0 : a.item < b.item;
+    });
+    for (std::size_t i = 0; i < keyed.size(); ++i)
+        list[i] = keyed[i].item;
 }
 
 void CacheTree::SortItems() {
