@@ -66,9 +66,28 @@ private:
     bool m_ok = false;
 };
 
+std::string_view VariableName(std::string_view entry) {
+    return entry.substr(0, entry.find('='));
+}
+
+/// The caller's environment with `changes` ("NAME=VALUE") put in.
+std::vector<std::string> MergeEnvironment(const std::vector<std::string>& changes) {
+    std::vector<std::string> merged;
+    for (char** entry = environ; *entry; ++entry) {
+        std::string_view name = VariableName(*entry);
+        bool replaced = false;
+        for (const std::string& change : changes)
+            replaced = replaced || VariableName(change) == name;
+        if (!replaced)
+            merged.emplace_back(*entry);
+    }
+    merged.insert(merged.end(), changes.begin(), changes.end());
+    return merged;
+}
+
 class PosixLauncher final : public ProcessLauncher {
 public:
-    bool StartDetached(std::string_view commandLine) override {
+    bool StartDetached(std::string_view commandLine, const std::vector<std::string>& environment) override {
         ReapFinished();
         std::vector<std::string> words = SplitCommandLine(commandLine);
         if (words.empty())
@@ -103,8 +122,13 @@ public:
         for (std::string& word : words)
             argv.push_back(word.data());
         argv.push_back(nullptr);
+        std::vector<std::string> variables = MergeEnvironment(environment);
+        std::vector<char*> envp;
+        for (std::string& variable : variables)
+            envp.push_back(variable.data());
+        envp.push_back(nullptr);
         pid_t pid = 0;
-        if (::posix_spawn(&pid, path.c_str(), actions.Get(), attributes.Get(), argv.data(), environ) != 0)
+        if (::posix_spawn(&pid, path.c_str(), actions.Get(), attributes.Get(), argv.data(), envp.data()) != 0)
             return false;
         std::lock_guard lock(m_mutex);
         m_children.push_back(pid);

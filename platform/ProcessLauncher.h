@@ -21,8 +21,9 @@ namespace platform {
 class ProcessLauncher {
 public:
     virtual ~ProcessLauncher() = default;
-    /// Starts the command and returns whether the program was started.
-    virtual bool StartDetached(std::string_view commandLine) = 0;
+    /// Starts the command and returns whether the program was started. `environment` holds
+    /// "NAME=VALUE" entries that replace or add to the caller's environment for the program.
+    virtual bool StartDetached(std::string_view commandLine, const std::vector<std::string>& environment) = 0;
 };
 
 /// The installed double, else the launcher of this system.

@@ -7,6 +7,7 @@
 #include "platform/Clock.h"
 #include "platform/GatewayNames.h"
 #include "platform/ProcessLauncher.h"
+#include "platform/Registry.h"
 #include "platform/RunningMarker.h"
 #include "platform/ServiceManager.h"
 #include "platform/Text.h"
@@ -37,7 +38,8 @@ template <class Done> void PollMarker(Done done) {
 void StartByCommand() {
     if (QueryByMarker() == GatewayRunning)
         return;
-    if (!CurrentProcessLauncher().StartDetached(kStartCommand))
+    // The gateway reads the settings store this process works on, also one named by --registry.
+    if (!CurrentProcessLauncher().StartDetached(kStartCommand, {"NORVO_REGISTRY=" + CurrentRegistryPath()}))
         return;
     PollMarker([](GatewayState state) { return state == GatewayRunning; });
 }

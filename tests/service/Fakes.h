@@ -65,8 +65,9 @@ public:
 
 class FakeLauncher : public platform::ProcessLauncher {
 public:
-    bool StartDetached(std::string_view commandLine) override {
+    bool StartDetached(std::string_view commandLine, const std::vector<std::string>& environment) override {
         commands.emplace_back(commandLine);
+        environments.push_back(environment);
         if (succeeds && onStart)
             onStart();
         return succeeds;
@@ -74,6 +75,7 @@ public:
     bool succeeds = true;
     std::function<void()> onStart;
     std::vector<std::string> commands;
+    std::vector<std::vector<std::string>> environments;
 };
 
 /// A service control manager following a script. Until a start or control succeeds, queries

@@ -324,6 +324,17 @@ TEST_F(Installation, RestartIsAStopAndAStart) {
     EXPECT_NE(r.out.find("Requests served: 1\n"), std::string::npos) << r.out;
 }
 
+// The store named by --registry is the one the started gateway reads.
+TEST_F(Installation, RegistryOptionReachesTheGateway) {
+    WriteSettings(m_dir.File("cache"), 20);
+    m_env.erase("NORVO_REGISTRY");
+    m_unset.push_back("NORVO_REGISTRY");
+    ASSERT_EQ(Norvo({"--registry", m_registryPath, "service", "start"}).out, "1 running\n");
+    Result r = Norvo({"gateway", "stat"});
+    EXPECT_NE(r.out.find("  25 -> mail.example.org:25"), std::string::npos) << r.out;
+    EXPECT_NE(Log().find("store " + m_registryPath), std::string::npos) << Log();
+}
+
 TEST_F(Installation, PauseChangesNothingOnThisPlatform) {
     Result r = Norvo({"service", "pause"});
     EXPECT_EQ(r.out, "0 stopped\n");

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/Registry.h"
 #include "platform/SystemInfo.h"
 #include "service/ControlChannel.h"
 #include "service/PlatformTest.h"
@@ -87,6 +88,9 @@ TEST_F(NonNtControllerTest, StartRunsTheStartCommandAndPollsUntilRunning) {
     HoldMarkerAfterStart(3);
     EXPECT_EQ(ChangeGatewayState(RequestStart), GatewayRunning);
     EXPECT_EQ(m_launcher.commands, std::vector<std::string>{"Zelta.exe service"});
+    // The gateway is told the store this process works on.
+    EXPECT_EQ(m_launcher.environments,
+              std::vector<std::vector<std::string>>{{"NORVO_REGISTRY=" + platform::CurrentRegistryPath()}});
     EXPECT_EQ(m_clock.sleeps, Polls(3));
 }
 

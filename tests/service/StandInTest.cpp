@@ -147,20 +147,16 @@ TEST(LauncherTest, StartsDetached) {
     TempDir dir;
     std::string out = dir.File("out");
     std::string program = dir.File("gateway");
-    // $$ is the started program itself (the script's interpreter replaces it).
-    // The descriptors are read before any redirection of the script's own.
-    WriteScript(program, "fds=$(readlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2; ls /proc/$$/fd | tr '\\n' ' ')\n"
-                         "echo \"args=$*\" > '" +
-                             out +
-                             ".tmp'\n"
-                             "cat /proc/$$/stat >> '" +
-                             out +
-                             ".tmp'\n"
-                             "echo \"$fds\" >> '" +
-                             out +
-                             ".tmp'\n"
-                             "mv '" +
-                             out + ".tmp' '" + out + "'\n");
+    // $$ is the started program itself (the script's interpreter replaces it). The descriptors are
+    // read before any redirection of the script's own.
+    const std::string tmp = "'" + out + ".tmp'";
+    std::string script;
+    script += "fds=$(readlink /proc/$$/fd/0 /proc/$$/fd/1 /proc/$$/fd/2; ls /proc/$$/fd | tr '\\n' ' ')\n";
+    script += "echo \"args=$* env=$NORVO_TEST_VALUE,$NORVO_GATEWAY_TEST_KEPT\" > " + tmp + "\n";
+    script += "cat /proc/$$/stat >> " + tmp + "\n";
+    script += "echo \"$fds\" >> " + tmp + "\n";
+    script += "mv " + tmp + " '" + out + "'\n";
+    WriteScript(program, script);
     ScopedEnv gateway("NORVO_GATEWAY", program);
     // A descriptor of ours without close-on-exec, at a number the script's shell does not use.
     int opened = ::open("/dev/null", O_RDONLY);
@@ -168,7 +164,9 @@ TEST(LauncherTest, StartsDetached) {
     ::close(opened);
     ASSERT_EQ(leaked, 57);
 
-    ASSERT_TRUE(CurrentProcessLauncher().StartDetached("Zelta.exe service"));
+    ScopedEnv kept("NORVO_GATEWAY_TEST_KEPT", "kept");
+    ScopedEnv replaced("NORVO_TEST_VALUE", "old");
+    ASSERT_TRUE(CurrentProcessLauncher().StartDetached("Zelta.exe service", {"NORVO_TEST_VALUE=new"}));
     ASSERT_TRUE(WaitForFile(out));
     ::close(leaked);
     std::string text = ReadFile(out);
@@ -180,7 +178,7 @@ TEST(LauncherTest, StartsDetached) {
     std::getline(lines, outFd);
     std::getline(lines, err);
     std::getline(lines, fds);
-    EXPECT_EQ(args, "args=service");
+    EXPECT_EQ(args, "args=service env=new,kept");
     // Fields after the name: state, parent, group, session. A session leader's session is its pid.
     std::istringstream fields(stat.substr(stat.rfind(')') + 2));
     std::string state;
@@ -198,8 +196,8 @@ TEST(LauncherTest, StartsDetached) {
 TEST(LauncherTest, ProgramThatCannotBeFoundIsAFailedLaunch) {
     TempDir dir;
     ScopedEnv gateway("NORVO_GATEWAY", dir.File("missing"));
-    EXPECT_FALSE(CurrentProcessLauncher().StartDetached("Zelta.exe service"));
-    EXPECT_FALSE(CurrentProcessLauncher().StartDetached(""));
+    EXPECT_FALSE(CurrentProcessLauncher().StartDetached("Zelta.exe service", {}));
+    EXPECT_FALSE(CurrentProcessLauncher().StartDetached("", {}));
 }
 
 } // namespace
