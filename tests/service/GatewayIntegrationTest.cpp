@@ -185,9 +185,10 @@ protected:
             std::string cmdline = ReadFile("/proc/" + std::to_string(pid) + "/cmdline");
             if (cmdline.find("Zelta.exe") == std::string::npos)
                 continue; // the pid went to another program
-            ::setenv("NORVO_CONTROL_PORT", std::to_string(m_port).c_str(), 1);
-            service::SendControlRequest(service::kStopRequest, true);
-            ::unsetenv("NORVO_CONTROL_PORT");
+            {
+                service_test::ScopedEnv port("NORVO_CONTROL_PORT", std::to_string(m_port));
+                service::SendControlRequest(service::kStopRequest, true);
+            }
             for (int i = 0; i < 200 && ::kill(pid, 0) == 0; ++i) {
                 ::waitpid(pid, nullptr, WNOHANG);
                 std::this_thread::sleep_for(10ms);
