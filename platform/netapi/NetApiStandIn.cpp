@@ -30,7 +30,7 @@ struct Account {
     DWORD id;
 };
 
-std::vector<Account> ListAccounts() {
+[[maybe_unused]] std::vector<Account> ListAccounts() {
     std::vector<Account> accounts;
 #ifdef NORVO_NETAPI_FAKE_ACCOUNTS
     for (int i = 0; i < NORVO_NETAPI_FAKE_ACCOUNTS; ++i) {

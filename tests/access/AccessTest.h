@@ -1,0 +1,66 @@
+#pragma once
+// The fixture of the script library's tests: a fresh store with the keys first-run setup creates
+// (and "\POP3", which only an administrator creates), a recording presenter, and small helpers.
+
+#include <string>
+#include <vector>
+
+#include "platform/Registry.h"
+#include "store/ConfigStore.h"
+#include "store/ResourceRecord.h"
+#include "tests/access/TestBlock.h"
+#include "tests/common/TestSupport.h"
+
+namespace hlp_test {
+
+inline const std::string kRootKey = "Software\\Norvo\\Gateway\\3.0";
+inline const std::string kResourcesKey = kRootKey + "\\Resources";
+inline const std::string kSecurityKey = kRootKey + "\\Resources\\Security";
+inline const std::string kCacheKey = kRootKey + "\\Cache";
+inline const std::string kRasKey = kRootKey + "\\RAS";
+inline const std::string kPop3Key = kRootKey + "\\POP3";
+
+inline std::vector<std::uint8_t> Dword(std::uint32_t v) {
+    return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v >> 16),
+            static_cast<std::uint8_t>(v >> 24)};
+}
+
+/// A REG_SZ's bytes: the text and its zero byte.
+inline std::vector<std::uint8_t> Sz(std::string_view text) {
+    std::vector<std::uint8_t> out(text.begin(), text.end());
+    out.push_back(0);
+    return out;
+}
+
+inline std::vector<std::uint8_t> Concat(std::initializer_list<std::vector<std::uint8_t>> parts) {
+    std::vector<std::uint8_t> out;
+    for (const auto& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
+
+class AccessTest : public testing_support::StoreTest {
+protected:
+    AccessTest() {
+        for (const char* suffix : {"", "\\Resources", "\\Resources\\Security", "\\Cache", "\\RAS", "\\POP3"})
+            store::CreateConfigKey(suffix);
+    }
+    void DeleteKey(const std::string& key) { Registry().DeleteTree(platform::HKEY_LOCAL_MACHINE, key); }
+    void PutBinary(const std::string& key, const std::string& name, const std::vector<std::uint8_t>& bytes) {
+        Put(key, name, platform::REG_BINARY, bytes);
+    }
+    void PutDword(const std::string& key, const std::string& name, std::uint32_t v) {
+        Put(key, name, platform::REG_DWORD, Dword(v));
+    }
+    void PutString(const std::string& key, const std::string& name, std::string_view text) {
+        Put(key, name, platform::REG_SZ, Sz(text));
+    }
+    std::vector<store::ResourceRecord> StoredResources(const std::string& name) {
+        std::vector<store::ResourceRecord> records;
+        if (auto bytes = Get(kResourcesKey, name))
+            store::DecodeResourceRecords(*bytes, &records);
+        return records;
+    }
+};
+
+} // namespace hlp_test

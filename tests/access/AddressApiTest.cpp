@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include "access/AddressApi.h"
+#include "tests/access/AccessTest.h"
+
+using namespace hlp;
+using namespace hlp_test;
+using testing_support::Hex;
+
+namespace {
+
+const char kLoopback[] = "01 00 00 7F 01 00 00 7F";  // To, then From
+const char kNet192[] = "FF FF A8 C0 00 00 A8 C0";
+const char kNet10[] = "FF FF FF 0A 00 00 00 0A";
+
+class HlpAddressApi : public AccessTest {};
+
+TEST_F(HlpAddressApi, CommonRangesBecomeLettersInStoredOrder) {
+    const struct {
+        std::vector<std::uint8_t> stored;
+        const char* security;
+    } cases[] = {
+        {Concat({Hex("03 00 00 00"), Hex(kLoopback), Hex(kNet192), Hex(kNet10)}), "ABC"},
+        {Concat({Hex("03 00 00 00"), Hex(kNet10), Hex(kLoopback), Hex(kNet192)}), "CAB"},
+    };
+    for (const auto& c : cases) {
+        PutBinary(kSecurityKey, "Default Group", c.stored);
+        TestBlock b;
+        EXPECT_EQ(WiseGetAddress(b.Get()), 0);
+        EXPECT_EQ(b.Keywords(), (std::vector<std::string>{"CONNECTIONS", "SECURITY"}));
+        EXPECT_EQ(b.Value("CONNECTIONS"), "");
+        EXPECT_EQ(b.Value("SECURITY"), c.security);
+    }
+}
+
+TEST_F(HlpAddressApi, OtherRangesBecomeLines) {
+    PutBinary(kSecurityKey, "Default Group",
+              Concat({Hex("02 00 00 00"), Hex("09 01 01 0A 01 01 01 0A"), Hex(kNet10)}));
+    TestBlock b;
+    WiseGetAddress(b.Get());
+    EXPECT_EQ(b.Value("CONNECTIONS"), "10.1.1.1 to 10.1.1.9\r\n");
+    EXPECT_EQ(b.Value("SECURITY"), "C");
+}
+
+TEST_F(HlpAddressApi, MissingKeyOrValueGivesEmptyTexts) {
+    TestBlock b;
+    WiseGetAddress(b.Get());
+    EXPECT_EQ(b.Value("CONNECTIONS"), "");
+    EXPECT_EQ(b.Value("SECURITY"), "");
+    DeleteKey(kSecurityKey);
+    TestBlock c;
+    WiseGetAddress(c.Get());
+    EXPECT_EQ(c.Count(), 2u);
+}
+
+TEST_F(HlpAddressApi, SetStoresTheLinesThenTheCommonRangesInLetterOrder) {
+    TestBlock b{{"CONNECTIONS", "10.1.1.1 to 10.1.1.9\r\n172.16.0.1 to 172.16.0.2\r\n1.2.3.4 to 1.2.3.4"},
+                {"SECURITY", "CBAC"}};
+    WiseSetAddress(b.Get());
+    EXPECT_EQ(Get(kSecurityKey, "Default Group"),
+              Concat({Hex("06 00 00 00"), Hex("09 01 01 0A 01 01 01 0A"), Hex("02 00 10 AC 01 00 10 AC"),
+                      Hex("04 03 02 01 04 03 02 01"), Hex(kLoopback), Hex(kNet192), Hex(kNet10)}));
+}
+
+TEST_F(HlpAddressApi, EmptyTextsStoreACountOfZero) {
+    TestBlock b;
+    WiseSetAddress(b.Get());
+    EXPECT_EQ(Get(kSecurityKey, "Default Group"), Hex("00 00 00 00"));
+}
+
+TEST_F(HlpAddressApi, ALoopbackLineComesBackAsItsLetter) {
+    TestBlock b{{"CONNECTIONS", "127.0.0.1 to 127.0.0.1\r\n"}};
+    WiseSetAddress(b.Get());
+    TestBlock get;
+    WiseGetAddress(get.Get());
+    EXPECT_EQ(get.Value("CONNECTIONS"), "");
+    EXPECT_EQ(get.Value("SECURITY"), "A");
+}
+
+TEST_F(HlpAddressApi, ALineWithoutTheWordToEndsTheList) {
+    TestBlock b{{"CONNECTIONS", "1.1.1.1 to 1.1.1.2\r\n\r\n2.2.2.2 to 2.2.2.3\r\n"}};
+    WiseSetAddress(b.Get());
+    EXPECT_EQ(Get(kSecurityKey, "Default Group"), Concat({Hex("01 00 00 00"), Hex("02 01 01 01 01 01 01 01")}));
+}
+
+TEST_F(HlpAddressApi, MoreThan256RangesKeepTheFirst256) {
+    std::string lines;
+    for (int i = 0; i < 300; ++i)
+        lines += RangeLine("10.0." + std::to_string(i / 256) + "." + std::to_string(i % 256), "10.0.9.9");
+    TestBlock b{{"CONNECTIONS", lines}, {"SECURITY", "A"}};
+    WiseSetAddress(b.Get());
+    auto stored = Get(kSecurityKey, "Default Group");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->size(), 4u + 8u * 256u);
+    EXPECT_EQ(std::vector<std::uint8_t>(stored->begin(), stored->begin() + 4), Hex("00 01 00 00"));
+}
+
+TEST(HlpAddressLines, DottedQuads) {
+    const struct {
+        const char* text;
+        std::uint32_t value;
+    } cases[] = {
+        {"10.1.2.3", 0x0A010203u},   {"0.0.0.0", 0u},           {"255.255.255.254", 0xFFFFFFFEu},
+        {"256.1.1.1", 0xFFFFFFFFu},  {"1.2.3", 0xFFFFFFFFu},    {"1.2.3.4.5", 0xFFFFFFFFu},
+        {" 1.2.3.4", 0xFFFFFFFFu},   {"1.2.3.4 ", 0xFFFFFFFFu}, {"a.b.c.d", 0xFFFFFFFFu},
+        {"", 0xFFFFFFFFu},           {"1..2.3", 0xFFFFFFFFu},   {"0001.2.3.4", 0xFFFFFFFFu},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ParseDottedQuad(c.text), c.value) << c.text;
+    EXPECT_EQ(DottedQuad(0xC0A8FF01u), "192.168.255.1");
+}
+
+TEST_F(HlpAddressApi, AddAppendsALineWithoutValidation) {
+    TestBlock b{{"CONNECTIONS", "1.1.1.1 to 1.1.1.2\r\n"}, {"FROMIP", "x"}, {"TOIP", "10.0.0.300"}};
+    EXPECT_EQ(WiseAddAddress(b.Get()), 0);
+    EXPECT_EQ(b.Value("CONNECTIONS"), "1.1.1.1 to 1.1.1.2\r\nx to 10.0.0.300\r\n");
+    TestBlock fresh{{"FROMIP", "1.1.1.1"}, {"TOIP", "1.1.1.1"}};
+    WiseAddAddress(fresh.Get());
+    EXPECT_EQ(fresh.Keywords(), (std::vector<std::string>{"FROMIP", "TOIP", "CONNECTIONS"}));
+}
+
+TEST_F(HlpAddressApi, AddBeyondTheListsRoomIsRefusedWithAMessage) {
+    std::string full(kMaxConnectionsText - 10, 'x');
+    TestBlock b{{"CONNECTIONS", full}, {"FROMIP", "10.0.0.1"}, {"TOIP", "10.0.0.2"}};
+    WiseAddAddress(b.Get());
+    EXPECT_EQ(b.Value("CONNECTIONS"), full);
+    ASSERT_EQ(m_presenter.messages.size(), 1u);
+    EXPECT_EQ(m_presenter.messages[0].title, "Norvo Tamble");
+    EXPECT_EQ(m_presenter.messages[0].text, "The list is full: at most 9216 characters. The line was not added.");
+}
+
+TEST_F(HlpAddressApi, DeleteRemovesOnlyAWholeEqualLine) {
+    const struct {
+        const char* connections;
+        const char* connection;
+        const char* after;
+    } cases[] = {
+        {"1.1.1.1 to 1.1.1.2\r\n10.1.1.1 to 10.1.1.9\r\n2.2.2.2 to 2.2.2.3\r\n", "10.1.1.1 to 10.1.1.9",
+         "1.1.1.1 to 1.1.1.2\r\n2.2.2.2 to 2.2.2.3\r\n"},
+        // The text also ends an earlier, longer line; only the equal line goes.
+        {"110.1.1.1 to 10.1.1.9\r\n10.1.1.1 to 10.1.1.9\r\n", "10.1.1.1 to 10.1.1.9", "110.1.1.1 to 10.1.1.9\r\n"},
+        {"1.1.1.1 to 1.1.1.2\r\n10.1.1.1 to 10.1.1.9", "10.1.1.1 to 10.1.1.9", "1.1.1.1 to 1.1.1.2\r\n"},
+        {"10.1.1.1 to 10.1.1.99\r\n", "10.1.1.1 to 10.1.1.9", "10.1.1.1 to 10.1.1.99\r\n"},
+        {"10.1.1.1 to 10.1.1.9\r\n", "", "10.1.1.1 to 10.1.1.9\r\n"},
+    };
+    for (const auto& c : cases) {
+        TestBlock b{{"CONNECTIONS", c.connections}, {"CONNECTION", c.connection}};
+        EXPECT_EQ(WiseDeleteAddress(b.Get()), 0);
+        EXPECT_EQ(b.Value("CONNECTIONS"), c.after) << c.connections;
+    }
+    TestBlock none{{"CONNECTION", "x"}};
+    WiseDeleteAddress(none.Get());
+    EXPECT_EQ(none.Count(), 1u);
+}
+
+} // namespace

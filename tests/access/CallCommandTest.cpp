@@ -1,0 +1,207 @@
+// `norvo call` as a script runs it: the whole program, on this test's store.
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/utsname.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "tests/access/AccessTest.h"
+
+using namespace hlp_test;
+using testing_support::Bytes;
+using testing_support::Hex;
+
+extern char** environ;
+
+namespace {
+
+struct Result {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+class HlpCallCommand : public AccessTest {
+protected:
+    /// Runs `norvo --registry STORE call ARGS...` in an isolated installation.
+    Result Call(const std::vector<std::string>& args, const std::string& store = "") {
+        std::vector<std::string> argv = {testing_support::BinDir() + "/norvo", "--registry",
+                                         store.empty() ? m_dir.File("registry.db") : store, "call"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        std::vector<char*> cargv;
+        for (auto& a : argv)
+            cargv.push_back(a.data());
+        cargv.push_back(nullptr);
+        std::string outFile = m_dir.File("out"), errFile = m_dir.File("err");
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        std::vector<std::string> env = {"NORVO_MARKER=norvo-hlp-test-" + std::to_string(getpid()),
+                                        "NORVO_CONTROL_PORT=1", "NORVO_GATEWAY=/nonexistent/Zelta.exe",
+                                        "NORVO_PHONEBOOK=" + m_dir.File("phonebook"), "ASAN_OPTIONS=detect_leaks=0"};
+        for (char** e = environ; *e; ++e) {
+            std::string entry(*e);
+            if (!entry.starts_with("NORVO_") && !entry.starts_with("ASAN_OPTIONS="))
+                env.push_back(entry);
+        }
+        std::vector<char*> cenv;
+        for (auto& e : env)
+            cenv.push_back(e.data());
+        cenv.push_back(nullptr);
+        pid_t pid = 0;
+        Result r;
+        if (posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), cenv.data()) == 0) {
+            int status = 0;
+            waitpid(pid, &status, 0);
+            r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        r.out = ReadFile(outFile);
+        r.err = ReadFile(errFile);
+        return r;
+    }
+    static std::string ReadFile(const std::string& path) {
+        std::ifstream in(path);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    /// The KEYWORD=VALUE line of `keyword` in an output, or empty.
+    static std::string Line(const std::string& out, const std::string& keyword) {
+        std::istringstream in(out);
+        for (std::string line; std::getline(in, line);) {
+            if (line.starts_with(keyword + "="))
+                return line;
+        }
+        return {};
+    }
+};
+
+TEST_F(HlpCallCommand, PrintsTheBlockInSlotOrderWithEscapes) {
+    Result r = Call({"WiseAddAddress", "CONNECTIONS=1.1.1.1 to 1.1.1.2\\r\\n", "FROMIP=2.2.2.2", "TOIP=2.2.2.3",
+                     "NOTE=a\\\\b\\x"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "CONNECTIONS=1.1.1.1 to 1.1.1.2\\r\\n2.2.2.2 to 2.2.2.3\\r\\n\n"
+                     "FROMIP=2.2.2.2\nTOIP=2.2.2.3\nNOTE=a\\\\b\\\\x\n");
+    EXPECT_EQ(r.err, "");
+}
+
+TEST_F(HlpCallCommand, KeywordEdgeCasesHoldThroughTheProgram) {
+    Result set = Call({"WiseSetConfig", "ONLINE=CA", "ENABLEDNS=A", "DNSPORT=99", "WEBPORT=65616", "PROXYPROXY=B",
+                       "PROXYHHOST=up.example", "PROXYHPORT=3128"});
+    ASSERT_EQ(set.status, 0) << set.err;
+    const char* any = "0C 00 00 00 41 6E 79 20 61 6C 6C 6F 77 65 64 00";
+    EXPECT_EQ(Get(kResourcesKey, "Resources"),
+              Concat({Hex("00 00 00 00 50 00 00 00 50 00 00 00 2C 01 00 00"), Hex(any),
+                      Hex("10 00 00 00 39 02 00 00 39 02 00 00 84 03 00 00"), Hex(any),
+                      Hex("0F 00 00 00 30 10 00 00 30 10 00 00 84 03 00 00"), Hex(any),
+                      Hex("07 00 00 00 35 00 00 00 35 00 00 00 08 00 00 00 01 00 00 00 00")}));
+    EXPECT_EQ(Get(kCacheKey, "MasterProxy"), Sz(""));
+    EXPECT_EQ(Get(kCacheKey, "MasterProxyPort"), Dword(8080));
+
+    Result get = Call({"WiseGetConfig"});
+    ASSERT_EQ(get.status, 0) << get.err;
+    EXPECT_EQ(Line(get.out, "MSNPORT"), "MSNPORT=569");
+    EXPECT_EQ(Line(get.out, "CSPORT"), "CSPORT=4144");
+    EXPECT_EQ(Line(get.out, "AOLPORT"), "AOLPORT=0");
+    EXPECT_EQ(Line(get.out, "DNSPORT"), "DNSPORT=53");
+    EXPECT_EQ(Line(get.out, "WEBPORT"), "WEBPORT=80");
+    EXPECT_EQ(Line(get.out, "PROXYPROXY"), "PROXYPROXY=B");
+    EXPECT_EQ(Line(get.out, "PROXYHPORT"), "PROXYHPORT=8080");
+    EXPECT_TRUE(get.out.starts_with("ENABLECACHE=B\nDAYSCACHED=0\n"));
+}
+
+TEST_F(HlpCallCommand, ABridgeSurvivesGetThenSetThroughTheProgram) {
+    const auto stored = Concat({Hex("09 00 00 00 28 23 00 00 17 00 00 00 2C 01 00 00 05 00 00 00"), Bytes("host"),
+                                Hex("00")});
+    PutBinary(kResourcesKey, "Resources", stored);
+    Result get = Call({"WiseGetConfig"});
+    ASSERT_EQ(get.status, 0);
+    std::vector<std::string> args = {"WiseSetConfig"};
+    std::istringstream in(get.out);
+    for (std::string line; std::getline(in, line);)
+        args.push_back(line);
+    Result set = Call(args);
+    ASSERT_EQ(set.status, 0) << set.err;
+    EXPECT_EQ(Get(kResourcesKey, "Resources"), stored);
+}
+
+TEST_F(HlpCallCommand, AddressMappingAndUserBytes) {
+    Result a = Call({"WiseSetAddress", "CONNECTIONS=10.1.1.1 to 10.1.1.9\\r\\n", "SECURITY=CBA"});
+    ASSERT_EQ(a.status, 0) << a.err;
+    EXPECT_EQ(Get(kSecurityKey, "Default Group"),
+              Hex("04 00 00 00 09 01 01 0A 01 01 01 0A 01 00 00 7F 01 00 00 7F FF FF A8 C0 00 00 A8 C0"
+                  "FF FF FF 0A 00 00 00 0A"));
+
+    Result m = Call({"WiseSetMappings", "MAPPINGS=joey <-- joe.doe!secret12@mail.isp.co:110\\r\\n"});
+    ASSERT_EQ(m.status, 0) << m.err;
+    EXPECT_EQ(Get(kPop3Key, "POP3Check"), Hex("0B 6D 61 69 6C 2E 69 73 70 2E 63 6F 6E 00 00 00 07 6A 6F 65 2E 64 6F 65"
+                                              "08 73 65 63 72 65 74 31 32 04 6A 6F 65 79"));
+
+    Result u = Call({"WiseAddLocalUser", "LOCALUSER=ann", "LOCALUSERPASS=pw12"});
+    ASSERT_EQ(u.status, 0) << u.err;
+    EXPECT_EQ(Get(kPop3Key, "POP3Config"), Hex("03 61 6E 6E 04 70 77 31 32 00"));
+    EXPECT_EQ(u.out, "LOCALUSER=ann\nLOCALUSERPASS=pw12\nLOCALUSERLIST=ann\\r\\n\n");
+}
+
+TEST_F(HlpCallCommand, TheDuplicateUserMessageAndResult) {
+    Result r = Call({"WiseAddLocalUser", "LOCALUSER=bob", "LOCALUSERLIST=ann\\r\\nbob\\r\\n"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "Norvo Tamble: You cannot add a user twice.\n");
+    EXPECT_FALSE(Get(kPop3Key, "POP3Config"));
+}
+
+TEST_F(HlpCallCommand, ServiceExportsExitZeroAndPrintTheirMessages) {
+    Result r = Call({"RestartService"});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "Norvo Tamble: Could not start the service\n");
+    Result s = Call({"_StopService@0"});
+    EXPECT_EQ(s.status, 0);
+    EXPECT_EQ(s.err, ""); // already stopped
+    Result w = Call({"_WiseStopService@4", "X=1"});
+    EXPECT_EQ(w.status, 0);
+    EXPECT_EQ(w.out, "X=1\n");
+}
+
+TEST_F(HlpCallCommand, GetCpuTakesTheParameter) {
+    utsname name{};
+    uname(&name);
+    Result r = Call({"WiseGetCPU", "--param", "PROCESSOR"});
+    EXPECT_EQ(r.status, 0);
+    if (std::string(name.machine) == "x86_64") {
+        EXPECT_EQ(r.out, "PROCESSOR=PENTIUM\n");
+    }
+    Result none = Call({"WiseGetCPU"});
+    EXPECT_EQ(none.out, "");
+}
+
+TEST_F(HlpCallCommand, UsageErrorsExitTwo) {
+    const std::vector<std::vector<std::string>> cases = {
+        {}, {"NoSuchExport"}, {"GetConfig"}, {"_ISMQueryServiceInfo@4"}, {"WiseGetConfig", "NOEQUALS"},
+        {"WiseGetConfig", "=x"}, {"WiseGetCPU", "--param"}, {"WiseGetConfig", std::string(62, 'K') + "=x"},
+    };
+    for (const auto& args : cases) {
+        Result r = Call(args);
+        EXPECT_EQ(r.status, 2) << (args.empty() ? "" : args[0]);
+        EXPECT_TRUE(r.err.starts_with("norvo: ")) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+}
+
+TEST_F(HlpCallCommand, AStoreThatCannotBeOpenedFailsWithOneLine) {
+    std::ofstream(m_dir.File("bad.db")) << "this is not a settings store, just some text that is long enough";
+    Result r = Call({"WiseGetConfig"}, m_dir.File("bad.db"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(r.err.starts_with("norvo: ")) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
+}
+
+} // namespace

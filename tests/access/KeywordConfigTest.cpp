@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "access/KeywordConfig.h"
+#include "platform/SystemLibrary.h"
+#include "tests/access/AccessTest.h"
+#include "tests/service/Fakes.h"
+
+using namespace hlp;
+using namespace hlp_test;
+using testing_support::BinDir;
+using testing_support::Hex;
+
+namespace {
+
+const char kAnyAllowed[] = "0C 00 00 00 41 6E 79 20 61 6C 6C 6F 77 65 64 00";
+
+class HlpKeywordConfig : public AccessTest {
+protected:
+    HlpKeywordConfig() { WritePhonebook(""); }
+    void WritePhonebook(const std::string& text) { std::ofstream(m_dir.File("phonebook")) << text; }
+
+    platform::ScopedLibraryDirectory m_libraries{BinDir()};
+    service_test::ScopedEnv m_phonebook{"NORVO_PHONEBOOK", m_dir.File("phonebook")};
+};
+
+TEST_F(HlpKeywordConfig, GetSetsEveryVariableInItsOrder) {
+    TestBlock b;
+    EXPECT_EQ(WiseGetConfig(b.Get()), 0);
+    EXPECT_EQ(b.Keywords(),
+              (std::vector<std::string>{"ENABLECACHE", "DAYSCACHED", "PROXYHHOST", "PROXYHPORT", "PROXYPROXY",
+                                        "WEBPORT",     "FTPPORT",    "SOCKSPORT",  "TELNETPORT", "RAPORT",
+                                        "VDOPORT",     "NNTPPORT",   "NNTPHOST",   "IRCPORT",    "IRCHOST",
+                                        "POP3PORT",    "POP3HOST",   "SMTPPORT",   "SMTPHOST",   "DNSPORT",
+                                        "DNSHOST",     "AOLPORT",    "MSNPORT",    "CSPORT",     "FETCHOPEN",
+                                        "FETCHDIAL",   "OURRASCONN", "RASCONN",    "RASUSER",    "RASPASS",
+                                        "RASTIMEOUT",  "RASACTIVE"}));
+}
+
+TEST_F(HlpKeywordConfig, MissingValuesReadAsMinusOneAndMissingKeysAsACleanRecord) {
+    TestBlock b;
+    WiseGetConfig(b.Get());
+    EXPECT_EQ(b.Value("ENABLECACHE"), "B");
+    EXPECT_EQ(b.Value("DAYSCACHED"), "-1");
+    EXPECT_EQ(b.Value("PROXYHPORT"), "65535");
+    EXPECT_EQ(b.Value("PROXYPROXY"), "B");
+    EXPECT_EQ(b.Value("FETCHOPEN"), "-1");
+    EXPECT_EQ(b.Value("RASTIMEOUT"), "-1");
+    EXPECT_EQ(b.Value("RASACTIVE"), "-1");
+
+    DeleteKey(kCacheKey);
+    DeleteKey(kRasKey);
+    DeleteKey(kPop3Key);
+    TestBlock c;
+    WiseGetConfig(c.Get());
+    EXPECT_EQ(c.Value("DAYSCACHED"), "0");
+    EXPECT_EQ(c.Value("PROXYHPORT"), "0");
+    EXPECT_EQ(c.Value("FETCHOPEN"), "0");
+    EXPECT_EQ(c.Value("RASTIMEOUT"), "0");
+    EXPECT_EQ(c.Value("OURRASCONN"), "");
+}
+
+TEST_F(HlpKeywordConfig, CacheFlagAndDays) {
+    const struct {
+        const char* flag;
+        const char* days;
+        std::uint32_t stored;
+        const char* getFlag;
+        const char* getDays;
+    } cases[] = {{"A", "14", 14, "A", "14"}, {"B", "14", 0, "B", "0"}, {"xAx", "7", 7, "A", "7"}, {"a", "7", 0, "B", "0"}};
+    for (const auto& c : cases) {
+        TestBlock set{{"ENABLECACHE", c.flag}, {"DAYSCACHED", c.days}};
+        WiseSetConfig(set.Get());
+        EXPECT_EQ(Get(kCacheKey, "DaysCached"), Dword(c.stored)) << c.flag;
+        TestBlock get;
+        WiseGetConfig(get.Get());
+        EXPECT_EQ(get.Value("ENABLECACHE"), c.getFlag) << c.flag;
+        EXPECT_EQ(get.Value("DAYSCACHED"), c.getDays) << c.flag;
+    }
+}
+
+TEST_F(HlpKeywordConfig, OnlineLettersChooseTheOnlineServices) {
+    TestBlock set{{"ONLINE", "CA"}, {"AOLPORT", "1"}, {"MSNPORT", "2"}};
+    WiseSetConfig(set.Get());
+    // MSN then CompuServe, each with its fixed to-port and time-out.
+    const auto expected = Concat({Hex("10 00 00 00 39 02 00 00 39 02 00 00 84 03 00 00"), Hex(kAnyAllowed),
+                                  Hex("0F 00 00 00 30 10 00 00 30 10 00 00 84 03 00 00"), Hex(kAnyAllowed)});
+    EXPECT_EQ(Get(kResourcesKey, "Resources"), expected);
+    EXPECT_EQ(Get(kResourcesKey, "Default Group"), expected);
+    TestBlock get;
+    WiseGetConfig(get.Get());
+    EXPECT_EQ(get.Value("MSNPORT"), "569");
+    EXPECT_EQ(get.Value("CSPORT"), "4144");
+    EXPECT_EQ(get.Value("AOLPORT"), "0");
+
+    TestBlock lower{{"ONLINE", "abc"}};
+    WiseSetConfig(lower.Get());
+    EXPECT_EQ(Get(kResourcesKey, "Resources"), std::vector<std::uint8_t>{});
+    TestBlock aol{{"ONLINE", "B"}};
+    WiseSetConfig(aol.Get());
+    EXPECT_EQ(StoredResources("Resources").at(0).fromPort, 5190);
+}
+
+TEST_F(HlpKeywordConfig, DnsIsOnPort53WhateverDnsPortSays) {
+    TestBlock set{{"ENABLEDNS", "A"}, {"DNSPORT", "99"}, {"DNSHOST", "ns"}};
+    WiseSetConfig(set.Get());
+    EXPECT_EQ(Get(kResourcesKey, "Resources"),
+              Hex("07 00 00 00 35 00 00 00 35 00 00 00 08 00 00 00 03 00 00 00 6E 73 00"));
+}
+
+TEST_F(HlpKeywordConfig, PortsKeepTheirLow16Bits) {
+    TestBlock set{{"WEBPORT", std::to_string(80 + 65536)}, {"FTPPORT", " -1"}};
+    WiseSetConfig(set.Get());
+    auto stored = StoredResources("Resources");
+    ASSERT_EQ(stored.size(), 2u);
+    EXPECT_EQ(stored[0].fromPort, 80);
+    EXPECT_EQ(stored[1].fromPort, 65535);
+}
+
+TEST_F(HlpKeywordConfig, ProxyFlagBClearsTheMasterProxy) {
+    PutString(kCacheKey, "MasterProxy", "old");
+    TestBlock set{{"PROXYPROXY", "B"}, {"PROXYHHOST", "up.example"}, {"PROXYHPORT", "3128"}};
+    WiseSetConfig(set.Get());
+    EXPECT_EQ(Get(kCacheKey, "MasterProxy"), Sz(""));
+    EXPECT_EQ(Get(kCacheKey, "MasterProxyPort"), Dword(8080));
+    TestBlock get;
+    WiseGetConfig(get.Get());
+    EXPECT_EQ(get.Value("PROXYPROXY"), "B");
+    EXPECT_EQ(get.Value("PROXYHHOST"), "");
+    EXPECT_EQ(get.Value("PROXYHPORT"), "8080");
+
+    TestBlock on{{"PROXYPROXY", "A"}, {"PROXYHHOST", "up.example"}, {"PROXYHPORT", "3128"}};
+    WiseSetConfig(on.Get());
+    TestBlock again;
+    WiseGetConfig(again.Get());
+    EXPECT_EQ(again.Value("PROXYPROXY"), "A");
+    EXPECT_EQ(again.Value("PROXYHHOST"), "up.example");
+    EXPECT_EQ(again.Value("PROXYHPORT"), "3128");
+}
+
+TEST_F(HlpKeywordConfig, ABridgeSurvivesGetThenSet) {
+    const auto bridge = Hex("09 00 00 00 28 23 00 00 17 00 00 00 2C 01 00 00 05 00 00 00 68 6F 73 74 00");
+    const auto www = Concat({Hex("00 00 00 00 90 1F 00 00 50 00 00 00 2C 01 00 00"), Hex(kAnyAllowed)});
+    PutBinary(kResourcesKey, "Resources", Concat({www, bridge}));
+    PutBinary(kResourcesKey, "Default Group", Concat({www, bridge}));
+    TestBlock b;
+    WiseGetConfig(b.Get());
+    WiseSetConfig(b.Get());
+    EXPECT_EQ(Get(kResourcesKey, "Resources"), Concat({www, bridge}));
+    EXPECT_EQ(Get(kResourcesKey, "Default Group"), Concat({www, bridge}));
+}
+
+TEST_F(HlpKeywordConfig, SetWithoutVariablesTurnsEverythingOff) {
+    PutBinary(kResourcesKey, "Resources", Hex("00 00 00 00 90 1F 00 00 50 00 00 00 2C 01 00 00 01 00 00 00 00"));
+    PutDword(kRasKey, "RASActive", 1);
+    TestBlock empty;
+    EXPECT_EQ(WiseSetConfig(empty.Get()), 0);
+    EXPECT_EQ(empty.Count(), 0u);
+    EXPECT_EQ(Get(kResourcesKey, "Resources"), std::vector<std::uint8_t>{});
+    EXPECT_EQ(Get(kResourcesKey, "Default Group"), std::vector<std::uint8_t>{});
+    EXPECT_EQ(Get(kCacheKey, "DaysCached"), Dword(0));
+    EXPECT_EQ(Get(kCacheKey, "MasterProxyPort"), Dword(8080));
+    EXPECT_EQ(Get(kCacheKey, "MasterProxy"), Sz(""));
+    EXPECT_EQ(Get(kRasKey, "RASActive"), Dword(0));
+    EXPECT_EQ(Get(kPop3Key, "POP3CheckTime"), Dword(0));
+}
+
+TEST_F(HlpKeywordConfig, DialupValuesRoundTrip) {
+    TestBlock set{{"OURRASCONN", "My ISP"}, {"RASUSER", "joe"},   {"RASPASS", "s3cret"}, {"RASTIMEOUT", "600"},
+                  {"CONECTION", "AB"},      {"FETCHOPEN", "15"}, {"FETCHDIAL", "60"}};
+    PutDword(kRasKey, "RASKeepAlive", 1);
+    PutDword(kRasKey, "RASUseDefault", 1);
+    WiseSetConfig(set.Get());
+    EXPECT_EQ(Get(kRasKey, "RASConnName"), Sz("My ISP"));
+    EXPECT_EQ(Get(kRasKey, "RASUserName"), Sz("joe"));
+    EXPECT_EQ(Get(kRasKey, "RASPassword"), Sz("s3cret"));
+    EXPECT_EQ(Get(kRasKey, "RASTimeout"), Dword(600));
+    EXPECT_EQ(Get(kRasKey, "RASActive"), Dword(1));
+    EXPECT_EQ(Get(kRasKey, "RASKeepAlive"), Dword(0));
+    EXPECT_EQ(Get(kRasKey, "RASUseDefault"), Dword(0));
+    EXPECT_EQ(Get(kPop3Key, "POP3CheckTime"), Dword(15));
+    EXPECT_EQ(Get(kPop3Key, "POP3DialTime"), Dword(60));
+
+    TestBlock get;
+    WiseGetConfig(get.Get());
+    EXPECT_EQ(get.Value("OURRASCONN"), "My ISP");
+    EXPECT_EQ(get.Value("RASUSER"), "joe");
+    EXPECT_EQ(get.Value("RASPASS"), "s3cret");
+    EXPECT_EQ(get.Value("RASTIMEOUT"), "600");
+    EXPECT_EQ(get.Value("RASACTIVE"), "1");
+    EXPECT_EQ(get.Value("FETCHOPEN"), "15");
+    EXPECT_EQ(get.Value("FETCHDIAL"), "60");
+
+    // Only "B" turns the connection on.
+    TestBlock off{{"CONECTION", "A"}};
+    WiseSetConfig(off.Get());
+    EXPECT_EQ(Get(kRasKey, "RASActive"), Dword(0));
+}
+
+TEST_F(HlpKeywordConfig, WithoutThePop3KeyTheFetchTimesAreNotStored) {
+    DeleteKey(kPop3Key);
+    TestBlock set{{"FETCHOPEN", "15"}, {"RASUSER", "joe"}};
+    WiseSetConfig(set.Get());
+    EXPECT_FALSE(KeyExists(kPop3Key));
+    EXPECT_EQ(Get(kRasKey, "RASUserName"), Sz("joe"));
+}
+
+TEST_F(HlpKeywordConfig, TextsAreCutToTheirLimits) {
+    TestBlock set{{"NNTPPORT", "119"}, {"NNTPHOST", std::string(300, 'n')}, {"RASUSER", std::string(300, 'u')},
+                  {"DAYSCACHED", "123456789"}, {"ENABLECACHE", "A"}};
+    WiseSetConfig(set.Get());
+    EXPECT_EQ(StoredResources("Resources").at(0).hostText, std::string(255, 'n'));
+    EXPECT_EQ(Get(kRasKey, "RASUserName"), Sz(std::string(255, 'u')));
+    EXPECT_EQ(Get(kCacheKey, "DaysCached"), Dword(1234567)); // a 7-character buffer
+}
+
+TEST_F(HlpKeywordConfig, PhonebookEntriesComeFromTheDialupLibrary) {
+    WritePhonebook("# my connections\nMy ISP\r\n\nWork\n");
+    TestBlock b;
+    WiseGetConfig(b.Get());
+    EXPECT_EQ(b.Value("RASCONN"), "My ISP\r\nWork\r\n");
+
+    std::string many;
+    for (int i = 0; i < 33; ++i)
+        many += "Entry " + std::to_string(i) + "\n";
+    WritePhonebook(many);
+    TestBlock full;
+    WiseGetConfig(full.Get());
+    EXPECT_EQ(full.Value("RASCONN"), ""); // 33 entries do not fit the room for 32
+}
+
+TEST_F(HlpKeywordConfig, AMissingOrIncompleteDialupLibraryGivesNoEntriesAndNoMessage) {
+    WritePhonebook("My ISP\n");
+    testing_support::TempDir nothing;
+    for (const std::string& dir : {nothing.Path().string(), BinDir() + "/standin-tests/ras-incomplete"}) {
+        platform::ScopedLibraryDirectory libraries(dir);
+        TestBlock b;
+        WiseGetConfig(b.Get());
+        EXPECT_EQ(b.Value("RASCONN"), "") << dir;
+    }
+    EXPECT_TRUE(m_presenter.messages.empty());
+}
+
+} // namespace

@@ -1,0 +1,173 @@
+#include <gtest/gtest.h>
+
+#include "access/MailMappings.h"
+#include "tests/access/AccessTest.h"
+
+using namespace hlp;
+using namespace hlp_test;
+using testing_support::Bytes;
+using testing_support::Hex;
+
+namespace {
+
+class HlpMailMappings : public AccessTest {};
+
+// Host "mail.isp.co" (11), port 110, user "joe.doe" (7), password "secret12" (8), local "joey" (4).
+const char kMapping38[] = "0B 6D 61 69 6C 2E 69 73 70 2E 63 6F 6E 00 00 00 07 6A 6F 65 2E 64 6F 65"
+                          "08 73 65 63 72 65 74 31 32 04 6A 6F 65 79";
+
+TEST_F(HlpMailMappings, AMappingIsStoredInItsExactBytes) {
+    TestBlock b{{"MAPPINGS", "joey <-- joe.doe!secret12@mail.isp.co:110\r\n"}};
+    EXPECT_EQ(WiseSetMappings(b.Get()), 0);
+    auto stored = Get(kPop3Key, "POP3Check");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->size(), 38u);
+    EXPECT_EQ(*stored, Hex(kMapping38));
+
+    TestBlock get;
+    WiseGetMappings(get.Get());
+    EXPECT_EQ(get.Value("MAPPINGS"), "joey <-- joe.doe!secret12@mail.isp.co:110\r\n");
+}
+
+TEST_F(HlpMailMappings, AnEmptyListIsTheSingleByteZero) {
+    TestBlock b{{"MAPPINGS", ""}};
+    WiseSetMappings(b.Get());
+    EXPECT_EQ(Get(kPop3Key, "POP3Check"), Hex("00"));
+    TestBlock get;
+    WiseGetMappings(get.Get());
+    EXPECT_EQ(get.Value("MAPPINGS"), "");
+}
+
+TEST_F(HlpMailMappings, WithoutThePop3KeyNothingIsStoredAndNothingListed) {
+    DeleteKey(kPop3Key);
+    TestBlock b{{"MAPPINGS", "a <-- b!c@d:1\r\n"}};
+    WiseSetMappings(b.Get());
+    EXPECT_FALSE(KeyExists(kPop3Key));
+    TestBlock get;
+    WiseGetMappings(get.Get());
+    EXPECT_EQ(get.Value("MAPPINGS"), "");
+}
+
+TEST(HlpMappingLines, LinesSplitIntoTheirParts) {
+    const struct {
+        const char* line;
+        MailMappingEntry entry;
+    } cases[] = {
+        {"joey <-- joe!pw@host:110", {"host", "110", "joe", "pw", "joey"}},
+        // A password may hold "@" and ":"; the host starts after the last "@".
+        {"joey <-- joe!p@ss:w@host:110", {"host", "110", "joe", "p@ss:w", "joey"}},
+        // A remote user may be an address.
+        {"joey <-- joe@isp.example!pw@mail.isp.example:995", {"mail.isp.example", "995", "joe@isp.example", "pw", "joey"}},
+        // Any token stands in the arrow's place.
+        {"joey ==> joe!pw@host:110", {"host", "110", "joe", "pw", "joey"}},
+        // Missing separators leave the later parts empty.
+        {"joey <-- joe", {"", "", "joe", "", "joey"}},
+        {"joey <-- joe!pw", {"", "", "joe", "pw", "joey"}},
+        {"joey", {"", "", "", "", "joey"}},
+        // A local user with a space loses the line's structure.
+        {"jo ey <-- joe!pw@host:110", {"host", "110", "<-- joe", "pw", "jo"}},
+    };
+    for (const auto& c : cases) {
+        auto entries = ParseMappingLines(c.line);
+        ASSERT_EQ(entries.size(), 1u) << c.line;
+        EXPECT_EQ(entries[0], c.entry) << c.line;
+    }
+}
+
+TEST(HlpMappingLines, AnEmptyLineEndsTheList) {
+    EXPECT_EQ(ParseMappingLines("a <-- b!c@d:1\r\ne <-- f!g@h:2\r\n\r\ni <-- j!k@l:3\r\n").size(), 2u);
+    EXPECT_EQ(ParseMappingLines("a <-- b!c@d:1\r\ne <-- f!g@h:2").size(), 2u);
+    EXPECT_EQ(ParseMappingLines("").size(), 0u);
+    EXPECT_EQ(ParseMappingLines("\r\na <-- b!c@d:1").size(), 0u);
+}
+
+TEST(HlpMappingLines, PortsAreTheirLeadingDigits) {
+    EXPECT_EQ(MappingPortNumber("110"), 110u);
+    EXPECT_EQ(MappingPortNumber("995x"), 995u);
+    EXPECT_EQ(MappingPortNumber("pop3"), 0u);
+    EXPECT_EQ(MappingPortNumber(""), 0u);
+    EXPECT_EQ(MappingPortNumber("4294967295"), 4294967295u);
+}
+
+TEST_F(HlpMailMappings, APasswordWithAnAtSignSurvivesStoringAndReading) {
+    const std::string line = "joey <-- joe!p@ss@mail.example:110\r\n";
+    TestBlock b{{"MAPPINGS", line}};
+    WiseSetMappings(b.Get());
+    EXPECT_EQ(*Get(kPop3Key, "POP3Check"),
+              Concat({Hex("0C"), Bytes("mail.example"), Hex("6E 00 00 00 03"), Bytes("joe"), Hex("04"), Bytes("p@ss"),
+                      Hex("04"), Bytes("joey")}));
+    TestBlock get;
+    WiseGetMappings(get.Get());
+    EXPECT_EQ(get.Value("MAPPINGS"), line);
+}
+
+TEST_F(HlpMailMappings, GetSetGetGivesTheSameText) {
+    const std::string text = "joey <-- joe!pw@host:110\r\nann <-- a.b!x@pop.example:995\r\n";
+    PutBinary(kPop3Key, "POP3Check", EncodeMailMappings(ParseMappingLines(text)));
+    TestBlock b;
+    WiseGetMappings(b.Get());
+    EXPECT_EQ(b.Value("MAPPINGS"), text);
+    WiseSetMappings(b.Get());
+    TestBlock again;
+    WiseGetMappings(again.Get());
+    EXPECT_EQ(again.Value("MAPPINGS"), text);
+}
+
+TEST_F(HlpMailMappings, TextsLongerThanTheirFieldsAreCut) {
+    MailMappingEntry e{std::string(200, 'h'), "1234567890123456789", std::string(70, 'u'), std::string(40, 'p'),
+                       std::string(70, 'l')};
+    TestBlock b{{"MAPPINGS", MappingLine(e)}};
+    WiseSetMappings(b.Get());
+    auto stored = DecodeMailMappings(*Get(kPop3Key, "POP3Check"));
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].remoteHost, std::string(127, 'h'));
+    EXPECT_EQ(stored[0].remoteUser, std::string(63, 'u'));
+    EXPECT_EQ(stored[0].remotePassword, std::string(31, 'p'));
+    EXPECT_EQ(stored[0].localUser, std::string(63, 'l'));
+    EXPECT_EQ(stored[0].remotePort, std::to_string(123456789012345u % 4294967296u));
+}
+
+TEST(HlpMappingValue, DamagedValuesDecodeToTheirWholeMappings) {
+    const auto one = Hex(kMapping38);
+    const struct {
+        const char* what;
+        std::vector<std::uint8_t> bytes;
+        std::size_t mappings;
+    } cases[] = {
+        {"whole", one, 1},
+        {"cut in the last text", std::vector<std::uint8_t>(one.begin(), one.end() - 1), 0},
+        {"cut in the port", std::vector<std::uint8_t>(one.begin(), one.begin() + 14), 0},
+        {"second cut short", Concat({one, Hex("05 61 62")}), 1},
+        {"negative length", Concat({one, Hex("80 00 00 00 00 00 00 00 00")}), 1},
+        {"single zero", Hex("00"), 0},
+        {"empty", {}, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(DecodeMailMappings(c.bytes).size(), c.mappings) << c.what;
+}
+
+TEST(HlpMappingValue, OnlyWholeMappingsThatFit4096BytesAreStored) {
+    std::vector<MailMappingEntry> entries(40, MailMappingEntry{std::string(100, 'h'), "1", "u", "p", "l"});
+    auto bytes = EncodeMailMappings(entries);
+    EXPECT_EQ(bytes.size(), 36u * 111u); // 111 bytes each
+    EXPECT_EQ(DecodeMailMappings(bytes).size(), 36u);
+}
+
+TEST_F(HlpMailMappings, AddAppendsALineWithoutValidation) {
+    TestBlock b{{"MAPPINGS", "a <-- b!c@d:1\r\n"}, {"LOCALUSER", "joey"}, {"RPOP3USER", "joe"},
+                {"RPOP3PASS", "pw"},           {"RPOP3HOST", "host"},  {"RPOP3PORT", "x110"}};
+    EXPECT_EQ(WiseAddMapping(b.Get()), 0);
+    EXPECT_EQ(b.Value("MAPPINGS"), "a <-- b!c@d:1\r\njoey <-- joe!pw@host:x110\r\n");
+}
+
+TEST_F(HlpMailMappings, DeleteRemovesOnlyAWholeEqualLine) {
+    TestBlock b{{"MAPPINGS", "xjoey <-- joe!pw@host:110\r\njoey <-- joe!pw@host:110\r\nann <-- a!b@c:1\r\n"},
+                {"MAPPING", "joey <-- joe!pw@host:110"}};
+    WiseDeleteMapping(b.Get());
+    EXPECT_EQ(b.Value("MAPPINGS"), "xjoey <-- joe!pw@host:110\r\nann <-- a!b@c:1\r\n");
+    TestBlock missing{{"MAPPINGS", "ann <-- a!b@c:1\r\n"}, {"MAPPING", "ann <-- a!b@c:2"}};
+    WiseDeleteMapping(missing.Get());
+    EXPECT_EQ(missing.Value("MAPPINGS"), "ann <-- a!b@c:1\r\n");
+}
+
+} // namespace

@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "access/RecordConfig.h"
+#include "store/ProtocolKind.h"
+#include "tests/access/AccessTest.h"
+
+using namespace hlp;
+using namespace hlp_test;
+using store::ResourceRecord;
+using testing_support::Hex;
+
+namespace {
+
+const char kWww8080[] = "00 00 00 00 90 1F 00 00 50 00 00 00 2C 01 00 00 0C 00 00 00"
+                        "41 6E 79 20 61 6C 6C 6F 77 65 64 00";
+
+std::vector<std::uint8_t> Encode(std::vector<ResourceRecord> records) { return store::EncodeResourceRecords(records); }
+
+class HlpRecordConfig : public AccessTest {};
+
+TEST_F(HlpRecordConfig, GetConfigTakesEachKindIntoItsField) {
+    PutBinary(kResourcesKey, "Resources",
+              Encode({{0, 8080, 80, 300, 0, "Any allowed"},
+                      {2, 25, 25, 120, 0, "smtp.example"},
+                      {9, 9000, 23, 300, 0, "bridge.example"},
+                      {7, 53, 53, 8, 0, "ns1"},
+                      {16, 569, 569, 900, 0, "Any allowed"},
+                      {0, 3128, 80, 300, 0, "Any allowed"}}));
+    PutString(kCacheKey, "MasterProxy", "up.example");
+    PutDword(kCacheKey, "MasterProxyPort", 0x12345678);
+    PutDword(kCacheKey, "DaysCached", 14);
+
+    GatewayConfigRecord r{};
+    EXPECT_EQ(GetConfig(&r, "ignored"), 1);
+    EXPECT_EQ(r.wwwPort, 3128); // the later entry of a kind wins
+    EXPECT_EQ(r.smtpPort, 25);
+    EXPECT_STREQ(r.smtpServer, "smtp.example");
+    EXPECT_EQ(r.dnsPort, 53);
+    EXPECT_STREQ(r.dnsServer, "ns1");
+    EXPECT_EQ(r.msnPort, 569);
+    EXPECT_EQ(r.ftpPort, 0);
+    EXPECT_EQ(r.daysCached, 14);
+    EXPECT_EQ(r.masterProxyPort, 0x5678);
+    EXPECT_STREQ(r.masterProxyHost, "up.example");
+    EXPECT_EQ(r.masterProxyInUse, 1);
+}
+
+TEST_F(HlpRecordConfig, GetConfigWithoutCacheValuesGivesTheUnreadableNumbers) {
+    GatewayConfigRecord r{};
+    GetConfig(&r, nullptr);
+    EXPECT_EQ(r.daysCached, -1);
+    EXPECT_EQ(r.masterProxyPort, 65535);
+    EXPECT_STREQ(r.masterProxyHost, "");
+    EXPECT_EQ(r.masterProxyInUse, 0);
+}
+
+TEST_F(HlpRecordConfig, GetConfigLeavesFieldsWithoutDataAsTheCallerSetThem) {
+    DeleteKey(kCacheKey);
+    GatewayConfigRecord r;
+    std::memset(&r, 0x11, sizeof r);
+    r.masterProxyHost[0] = '\0';
+    GetConfig(&r, nullptr);
+    EXPECT_EQ(r.daysCached, 0x11111111);
+    EXPECT_EQ(r.masterProxyInUse, 0x11111111);
+    EXPECT_EQ(r.wwwPort, 0x1111);
+
+    // A stored proxy host longer than 255 characters does not fit the read buffer.
+    store::CreateConfigKey("\\Cache");
+    PutString(kCacheKey, "MasterProxy", std::string(256, 'h'));
+    std::strcpy(r.masterProxyHost, "before");
+    GetConfig(&r, nullptr);
+    EXPECT_STREQ(r.masterProxyHost, "before");
+}
+
+TEST_F(HlpRecordConfig, SetConfigWritesTheServicesInItsFixedOrder) {
+    GatewayConfigRecord r{};
+    r.wwwPort = 8080;
+    r.smtpPort = 25; // with an empty server
+    r.dnsPort = 5353;
+    std::strcpy(r.dnsServer, "ns1");
+    r.daysCached = 3;
+    r.masterProxyPort = 8081;
+    std::strcpy(r.masterProxyHost, "up");
+    EXPECT_EQ(SetConfig(&r, "Resources"), 1);
+    EXPECT_EQ(Get(kResourcesKey, "Resources"),
+              Concat({Hex(kWww8080),
+                      Hex("02 00 00 00 19 00 00 00 19 00 00 00 78 00 00 00 01 00 00 00 00"),
+                      Hex("07 00 00 00 E9 14 00 00 35 00 00 00 08 00 00 00 04 00 00 00 6E 73 31 00")}));
+    EXPECT_EQ(Get(kCacheKey, "DaysCached"), Dword(3));
+    EXPECT_EQ(Get(kCacheKey, "MasterProxyPort"), Dword(8081));
+    EXPECT_EQ(Get(kCacheKey, "MasterProxy"), Sz("up"));
+    EXPECT_FALSE(Get(kResourcesKey, "Default Group"));
+}
+
+TEST_F(HlpRecordConfig, AllFourteenServicesComeInTheRecordsOrderWithTheirFixedValues) {
+    GatewayConfigRecord r{};
+    std::uint16_t* ports[] = {&r.wwwPort, &r.ftpPort,  &r.telnetPort, &r.socksPort, &r.realAudioPort,
+                              &r.vdoLivePort, &r.smtpPort, &r.pop3Port, &r.nntpPort, &r.ircPort,
+                              &r.dnsPort, &r.msnPort,  &r.aolPort,    &r.compuservePort};
+    std::uint16_t port = 1000;
+    for (auto* p : ports)
+        *p = port++;
+    SetConfig(&r, "Default Group");
+    auto stored = StoredResources("Default Group");
+    ASSERT_EQ(stored.size(), 14u);
+    const struct {
+        std::int32_t kind, toPort, timeout;
+    } expected[] = {{0, 80, 300},   {1, 21, 360},   {8, 1080, 120},  {11, 1090, 120}, {12, 7000, 120},
+                    {14, 5190, 900}, {16, 569, 900}, {15, 4144, 900}, {4, 23, 600},    {5, 119, 900},
+                    {6, 6667, 300},  {3, 110, 120},  {2, 25, 120},    {7, 53, 8}};
+    for (std::size_t i = 0; i < 14; ++i) {
+        EXPECT_EQ(stored[i].kind, expected[i].kind) << i;
+        EXPECT_EQ(stored[i].toPort, expected[i].toPort) << i;
+        EXPECT_EQ(stored[i].timeoutSeconds, expected[i].timeout) << i;
+    }
+    EXPECT_EQ(stored[0].hostText, "Any allowed");
+    EXPECT_EQ(stored[9].hostText, ""); // NNTP takes its server field
+}
+
+TEST_F(HlpRecordConfig, AllPortsZeroWritesAnEmptyValue) {
+    GatewayConfigRecord r{};
+    EXPECT_EQ(SetConfig(&r, "Resources"), 1);
+    EXPECT_EQ(Get(kResourcesKey, "Resources"), std::vector<std::uint8_t>{});
+    GatewayConfigRecord back{};
+    GetConfig(&back, nullptr);
+    EXPECT_EQ(back.wwwPort, 0);
+}
+
+TEST_F(HlpRecordConfig, SetConfigKeepsTheStoredServicesTheRecordCannotCarry) {
+    const auto bridges = Concat({Hex("09 00 00 00 28 23 00 00 17 00 00 00 2C 01 00 00 05 00 00 00 68 6F 73 74 00"),
+                                 Hex("11 00 00 00 E0 1D 00 00 E0 1D 00 00 78 00 00 00 02 00 00 00 63 00")});
+    PutBinary(kResourcesKey, "Resources", Concat({Hex(kWww8080), bridges}));
+    GatewayConfigRecord r{};
+    GetConfig(&r, nullptr);
+    r.wwwPort = 8080;
+    EXPECT_EQ(SetConfig(&r, "Resources"), 1);
+    EXPECT_EQ(Get(kResourcesKey, "Resources"), Concat({Hex(kWww8080), bridges}));
+}
+
+TEST_F(HlpRecordConfig, SetConfigFailsWithoutTheResourcesKeyAfterWritingTheCache) {
+    DeleteKey(kResourcesKey);
+    GatewayConfigRecord r{};
+    r.daysCached = 9;
+    EXPECT_EQ(SetConfig(&r, "Resources"), 0);
+    EXPECT_EQ(Get(kCacheKey, "DaysCached"), Dword(9));
+    EXPECT_FALSE(KeyExists(kResourcesKey));
+}
+
+TEST_F(HlpRecordConfig, LongTextsAreCutTo255Characters) {
+    GatewayConfigRecord r{};
+    r.ircPort = 6667;
+    std::memset(r.ircServer, 'i', sizeof r.ircServer - 1);
+    std::memset(r.masterProxyHost, 'm', sizeof r.masterProxyHost); // not even terminated
+    SetConfig(&r, "Resources");
+    auto stored = StoredResources("Resources");
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].hostText, std::string(255, 'i'));
+    EXPECT_EQ(Get(kCacheKey, "MasterProxy"), Sz(std::string(255, 'm')));
+}
+
+} // namespace
