@@ -1,0 +1,18 @@
+// The "POP3Check" decoder on any bytes; what it decodes must encode and decode back to itself.
+#include <cstdint>
+#include <cstdlib>
+
+#include "access/MailMappings.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    auto entries = hlp::DecodeMailMappings({data, size});
+    auto bytes = hlp::EncodeMailMappings(entries);
+    if (bytes.size() > 4096)
+        std::abort();
+    auto again = hlp::DecodeMailMappings(bytes);
+    if (size <= 4096 && again != entries)
+        std::abort();
+    for (const auto& e : again)
+        (void)hlp::MappingLine(e);
+    return 0;
+}
