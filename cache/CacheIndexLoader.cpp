@@ -81,8 +81,8 @@ bool CacheIndexLoader::Start() {
         }
     }
     if (!reserved) {
-        m_tree.SetRootItem(m_tree.AddItem(resources::LoadMessage(kNoSiteArray), CacheItemKind::LoadError,
-                                          CacheTree::kNoItem));
+        m_tree.SetRootItem(
+            m_tree.AddItem(resources::LoadMessage(kNoSiteArray), CacheItemKind::LoadError, CacheTree::kNoItem));
         m_progress.ShowStatusMessage(kNoSiteArray, {}, StatusMark::Reset);
         m_ended = LoadResult::NoSiteArray;
         return false;

@@ -80,7 +80,9 @@ std::uint32_t CacheNameHash(std::string_view bytes) {
     return ~r;
 }
 
-std::string_view CacheExtension(CacheDocumentKind kind) { return kind == CacheDocumentKind::Http ? "TYR" : "FTP"; }
+std::string_view CacheExtension(CacheDocumentKind kind) {
+    return kind == CacheDocumentKind::Http ? "TYR" : "FTP";
+}
 
 std::string NormalizeCacheRoot(std::string_view root) {
     std::string out(root);

@@ -33,7 +33,9 @@ CacheFile CacheFileForUrl(std::string_view root, std::string_view address);
 std::optional<std::string> LocateCacheFile(std::string_view path);
 
 /// '/' and '\' both separate directories in the paths users and stored settings give.
-inline bool IsPathSeparator(char c) { return c == '/' || c == '\\'; }
+inline bool IsPathSeparator(char c) {
+    return c == '/' || c == '\\';
+}
 
 /// A cache root as this platform writes it: every separator '/', ending with one, so that names
 /// can be appended directly. An empty root stays empty.

@@ -172,9 +172,8 @@ RefreshResult RefreshCacheIndex(std::string_view rootText, CacheProgress& progre
     const std::string root = NormalizeCacheRoot(rootText);
     // An empty root would put the index into whatever the current directory is.
     const std::string indexPath = root.empty() ? std::string(kIndexFileName) : CacheIndexPath(root);
-    IndexWriter index(root.empty() ? -1
-                                   : ::open(indexPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY,
-                                            0666));
+    IndexWriter index(
+        root.empty() ? -1 : ::open(indexPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666));
     if (!index.IsOpen()) {
         ShowMessage(kCannotCreateIndex, indexPath);
         return RefreshResult::IndexFailed;

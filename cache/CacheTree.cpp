@@ -5,7 +5,6 @@
 #include <cstring>
 #include <limits>
 
-
 namespace cache {
 namespace {
 
@@ -53,7 +52,9 @@ int CacheItemImage(CacheItemKind kind) {
     return -1;
 }
 
-void CacheTree::Clear() { *this = CacheTree(); }
+void CacheTree::Clear() {
+    *this = CacheTree();
+}
 
 std::string_view CacheTree::StoreText(std::string_view text) {
     if (text.empty())

@@ -30,7 +30,9 @@ constexpr int kStatusInterrupted = 151;
 std::atomic<bool> g_stopRequest{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "the stop request is set from a signal handler");
 
-extern "C" void RequestStop(int) { g_stopRequest.store(true); }
+extern "C" void RequestStop(int) {
+    g_stopRequest.store(true);
+}
 
 // Ctrl-C asks the running job to stop, as the browser's stop request does: a refresh then ends
 // its index with the two note lines instead of leaving it cut off. A second Ctrl-C ends the
@@ -174,8 +176,7 @@ int List(const std::string& root) {
         loaded = cache::LoadCacheIndex(root, tree, progress, g_stopRequest);
         // Without an index the browser offers to build one, then shows what it built.
         if (loaded == cache::LoadResult::NoIndex &&
-            platform::CurrentPresenter().ShowMessage(resources::kApplicationTitle,
-                                                     resources::LoadMessage(kAskRefresh),
+            platform::CurrentPresenter().ShowMessage(resources::kApplicationTitle, resources::LoadMessage(kAskRefresh),
                                                      platform::Buttons::OkCancel,
                                                      platform::Icon::None) == platform::Answer::Ok) {
             g_stopRequest.store(false);

@@ -58,7 +58,9 @@ private:
     std::filesystem::path m_path;
 };
 
-double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+double Seconds(std::chrono::steady_clock::duration d) {
+    return std::chrono::duration<double>(d).count();
+}
 
 double Median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
@@ -92,8 +94,8 @@ long GenerateStore(const std::filesystem::path& root) {
         cache::CacheFile hostDir = cache::CacheFileForUrl(root.string(), "http://" + host + "/");
         std::filesystem::create_directories(std::filesystem::path(hostDir.path).parent_path());
         for (int d = 0; d < kDocumentsPerHost; ++d) {
-            const std::string path = "/section" + std::to_string(d % 13) + "/page" + std::to_string(d) +
-                                     (d % 5 == 0 ? ".jpg" : ".html");
+            const std::string path =
+                "/section" + std::to_string(d % 13) + "/page" + std::to_string(d) + (d % 5 == 0 ? ".jpg" : ".html");
             cache::CacheFile file = cache::CacheFileForUrl(root.string(), "http://" + host + path);
             WriteWhole(file.path, host + path +
                                       "\r\nContent-Type: text/html\r\nDate: Mon, 01 Jan 1996 00:00:00 GMT\r\n"
@@ -132,7 +134,8 @@ class SilentProgress : public cache::CacheProgress {};
 // Messages of the refresh (files that cannot be read) would go to stderr; there are none here.
 class CountingPresenter : public platform::ConsolePresenter {
 public:
-    platform::Answer ShowMessage(std::string_view, std::string_view, platform::Buttons buttons, platform::Icon) override {
+    platform::Answer ShowMessage(std::string_view, std::string_view, platform::Buttons buttons,
+                                 platform::Icon) override {
         ++shown;
         return platform::DefaultAnswer(buttons);
     }
@@ -171,7 +174,8 @@ void MeasureRefresh(const std::filesystem::path& root) {
     std::uintmax_t indexBytes = std::filesystem::file_size(root / "!Proxy.fat");
     double bareMedian = Median(bare), refreshMedian = Median(refresh);
     std::printf("refresh of %ld documents (median of %d rounds):\n", lines, kRounds);
-    std::printf("  bare C walker  %8.1f ms  (%.0f files/s)\n", bareMedian * 1e3, static_cast<double>(lines) / bareMedian);
+    std::printf("  bare C walker  %8.1f ms  (%.0f files/s)\n", bareMedian * 1e3,
+                static_cast<double>(lines) / bareMedian);
     std::printf("  refresh        %8.1f ms  (%.0f files/s), index %ju bytes, %d messages\n", refreshMedian * 1e3,
                 static_cast<double>(lines) / refreshMedian, indexBytes, presenter.shown);
     std::printf("  ratio refresh / bare walker: %.2f (goal <= 1.30; best rounds %.2f)\n", refreshMedian / bareMedian,
@@ -187,9 +191,9 @@ void MeasureLoad(const std::filesystem::path& root) {
 
     std::vector<double> times;
     std::size_t items = 0, treeBytes = 0;
-    long rssBefore = 0, rssAfter = 0;
+    long rssGrowth = 0;
     for (int round = 0; round < 3; ++round) {
-        rssBefore = StatusKilobytes("VmRSS:");
+        long rssBefore = StatusKilobytes("VmRSS:");
         cache::CacheTree tree;
         auto a = std::chrono::steady_clock::now();
         cache::LoadResult result = cache::LoadCacheIndex(rootText, tree, progress, stop);
@@ -198,7 +202,9 @@ void MeasureLoad(const std::filesystem::path& root) {
             std::printf("load failed\n");
             std::exit(1);
         }
-        rssAfter = StatusKilobytes("VmRSS:");
+        // Later rounds reuse what the allocator kept from the first, so only its growth counts.
+        if (round == 0)
+            rssGrowth = StatusKilobytes("VmRSS:") - rssBefore;
         times.push_back(Seconds(b - a));
         items = tree.ItemCount();
         treeBytes = tree.MemoryBytes();
@@ -208,8 +214,9 @@ void MeasureLoad(const std::filesystem::path& root) {
     std::printf("  %8.1f ms  = %.2f million lines/s (goal >= 1.00)\n", median * 1e3, kIndexLines / median / 1e6);
     std::printf("  tree: %zu items, %.1f MB held (%.0f bytes an item); process RSS +%.1f MB during the load, "
                 "peak RSS %.1f MB\n",
-                items, static_cast<double>(treeBytes) / 1e6, static_cast<double>(treeBytes) / static_cast<double>(items),
-                static_cast<double>(rssAfter - rssBefore) / 1e3, static_cast<double>(StatusKilobytes("VmHWM:")) / 1e3);
+                items, static_cast<double>(treeBytes) / 1e6,
+                static_cast<double>(treeBytes) / static_cast<double>(items), static_cast<double>(rssGrowth) / 1e3,
+                static_cast<double>(StatusKilobytes("VmHWM:")) / 1e3);
 }
 
 void BM_CacheNameHash(benchmark::State& state) {
@@ -222,7 +229,8 @@ BENCHMARK(BM_CacheNameHash);
 
 void BM_CacheFileForUrl(benchmark::State& state) {
     for (auto _ : state)
-        benchmark::DoNotOptimize(cache::CacheFileForUrl("/var/cache/norvo/", "http://www.site7.example:80/section7/page123.html"));
+        benchmark::DoNotOptimize(
+            cache::CacheFileForUrl("/var/cache/norvo/", "http://www.site7.example:80/section7/page123.html"));
 }
 BENCHMARK(BM_CacheFileForUrl);
 

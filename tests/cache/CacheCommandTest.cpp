@@ -64,8 +64,7 @@ TEST_F(CacheCommandTest, Hash) {
 }
 
 TEST_F(CacheCommandTest, File) {
-    EXPECT_EQ(Norvo({"cache", "file", "/c/", "http://hostname:80/index.html"}).out,
-              "/c/22956653/9A2AC3BA.TYR HTTP\n");
+    EXPECT_EQ(Norvo({"cache", "file", "/c/", "http://hostname:80/index.html"}).out, "/c/22956653/9A2AC3BA.TYR HTTP\n");
     EXPECT_EQ(Norvo({"cache", "file", "/c", "ftp://ftp.example:21/pub"}).out, "/c/C7BE191D/2F707562.FTP FTP\n");
     // A file the store holds in another letter case is found.
     cache_fixture::WriteFile(m_store.Path() / "22956653/9a2ac3ba.tyr", "hostname/index.html\r\n");
@@ -126,9 +125,12 @@ TEST_F(CacheCommandTest, Failures) {
     EXPECT_EQ(noDir.status, 1);
     EXPECT_EQ(noDir.err, "Norvo Gateway Server: Cannot (re)create cache file \"" + missing + "!Proxy.fat\".\n");
 
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"cache"}, {"cache", "hash"}, {"cache", "file", "/c"}, {"cache", "refresh"},
-          {"cache", "list", "a", "b"}, {"cache", "tidy", "/c"}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"cache"},
+                                                 {"cache", "hash"},
+                                                 {"cache", "file", "/c"},
+                                                 {"cache", "refresh"},
+                                                 {"cache", "list", "a", "b"},
+                                                 {"cache", "tidy", "/c"}}) {
         Outcome r = Norvo(args);
         EXPECT_EQ(r.status, 2) << args.size();
         EXPECT_NE(r.err.find("usage: norvo cache"), std::string::npos);

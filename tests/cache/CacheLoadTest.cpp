@@ -93,10 +93,10 @@ TEST_F(CacheLoadTest, ItemKindsAndImages) {
     for (CacheTree::ItemId item : m_tree.Children(site))
         documents.emplace_back(m_tree.Text(item), CacheItemImage(m_tree.Kind(item)));
     EXPECT_EQ(documents, (std::vector<std::pair<std::string, int>>{{"http://p.example/a.jpg", 6},
-                                                                  {"http://p.example/b.GIF", 4},
-                                                                  {"http://p.example/c.jpeg", 6},
-                                                                  {"http://p.example/e.html", 4},
-                                                                  {"http://p.example/gif/d.html", 6}}));
+                                                                   {"http://p.example/b.GIF", 4},
+                                                                   {"http://p.example/c.jpeg", 6},
+                                                                   {"http://p.example/e.html", 4},
+                                                                   {"http://p.example/gif/d.html", 6}}));
     CacheTree::ItemId note = m_tree.TopLevel()[1];
     EXPECT_EQ(m_tree.Text(note), "note.");
     EXPECT_EQ(CacheItemImage(m_tree.Kind(note)), 4);

@@ -37,9 +37,9 @@ TEST_F(CacheRefreshTest, WritesTheIndexOfTheStore) {
     EXPECT_EQ(Index(), cache_fixture::kIndex);
 
     // The directory taken for a document is reported once; the empty file is not.
-    EXPECT_EQ(m_presenter.Texts(), std::vector<std::string>{"Cannot open file " + Root() +
-                                                             std::string(cache_fixture::kUnreadable) +
-                                                             " from the cache."});
+    EXPECT_EQ(m_presenter.Texts(),
+              std::vector<std::string>{"Cannot open file " + Root() + std::string(cache_fixture::kUnreadable) +
+                                       " from the cache."});
     EXPECT_EQ(m_presenter.messages[0].title, "Norvo Gateway Server");
     EXPECT_EQ(m_presenter.messages[0].buttons, platform::Buttons::Ok);
 
