@@ -28,7 +28,9 @@ constexpr CommonRange kCommonRanges[] = {
     {'C', {0x0A000000u, 0x0AFFFFFFu}}, // 10.0.0.0 to 10.255.255.255
 };
 
-std::string LineOf(const AddressRange& r) { return RangeLine(DottedQuad(r.from), DottedQuad(r.to)); }
+std::string LineOf(const AddressRange& r) {
+    return RangeLine(DottedQuad(r.from), DottedQuad(r.to));
+}
 
 } // namespace
 
@@ -72,7 +74,8 @@ std::vector<AddressRange> ParseRangeLines(std::string_view text, std::size_t lim
     std::size_t start = 0;
     while (start < text.size() && ranges.size() < limit) {
         std::size_t end = text.find("\r\n", start);
-        std::string_view line = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        std::string_view line =
+            text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
         std::size_t separator = line.find(" to ");
         if (separator == std::string_view::npos)
             break;
@@ -149,7 +152,8 @@ int WiseSetAddress(InstallerVariableBlock* block) {
 }
 
 int WiseAddAddress(InstallerVariableBlock* block) {
-    std::string line = RangeLine(ReadVariable(block, "FROMIP", kAddressLimit), ReadVariable(block, "TOIP", kAddressLimit));
+    std::string line =
+        RangeLine(ReadVariable(block, "FROMIP", kAddressLimit), ReadVariable(block, "TOIP", kAddressLimit));
     std::string connections = ReadVariable(block, "CONNECTIONS", kMaxConnectionsText);
     if (AppendLine(&connections, line, kMaxConnectionsText))
         WriteVariable(block, "CONNECTIONS", connections);

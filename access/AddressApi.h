@@ -2,14 +2,14 @@
 // The allowed address API: the ranges of the group "Default Group" as script text. A range line is
 // "FROM to TO\r\n" with dotted-quad addresses; three common ranges travel as letters instead.
 
+#include "access/InstallerVariableBlock.h"
+#include "store/Groups.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "access/InstallerVariableBlock.h"
-#include "store/Groups.h"
 
 namespace hlp {
 

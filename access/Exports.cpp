@@ -22,26 +22,60 @@ NORVO_EXPORT int SetConfig(const GatewayConfigRecord* record, const char* valueN
     return hlp::SetConfig(record, valueName);
 }
 
-NORVO_EXPORT int WiseGetConfig(InstallerVariableBlock* block) { return hlp::WiseGetConfig(block); }
-NORVO_EXPORT int WiseSetConfig(InstallerVariableBlock* block) { return hlp::WiseSetConfig(block); }
-NORVO_EXPORT int WiseGetAddress(InstallerVariableBlock* block) { return hlp::WiseGetAddress(block); }
-NORVO_EXPORT int WiseSetAddress(InstallerVariableBlock* block) { return hlp::WiseSetAddress(block); }
-NORVO_EXPORT int WiseAddAddress(InstallerVariableBlock* block) { return hlp::WiseAddAddress(block); }
-NORVO_EXPORT int WiseDeleteAddress(InstallerVariableBlock* block) { return hlp::WiseDeleteAddress(block); }
-NORVO_EXPORT int WiseGetMappings(InstallerVariableBlock* block) { return hlp::WiseGetMappings(block); }
-NORVO_EXPORT int WiseSetMappings(InstallerVariableBlock* block) { return hlp::WiseSetMappings(block); }
-NORVO_EXPORT int WiseAddMapping(InstallerVariableBlock* block) { return hlp::WiseAddMapping(block); }
-NORVO_EXPORT int WiseDeleteMapping(InstallerVariableBlock* block) { return hlp::WiseDeleteMapping(block); }
-NORVO_EXPORT int WiseGetLocalUserList(InstallerVariableBlock* block) { return hlp::WiseGetLocalUserList(block); }
-NORVO_EXPORT int WiseAddLocalUser(InstallerVariableBlock* block) { return hlp::WiseAddLocalUser(block); }
+NORVO_EXPORT int WiseGetConfig(InstallerVariableBlock* block) {
+    return hlp::WiseGetConfig(block);
+}
+NORVO_EXPORT int WiseSetConfig(InstallerVariableBlock* block) {
+    return hlp::WiseSetConfig(block);
+}
+NORVO_EXPORT int WiseGetAddress(InstallerVariableBlock* block) {
+    return hlp::WiseGetAddress(block);
+}
+NORVO_EXPORT int WiseSetAddress(InstallerVariableBlock* block) {
+    return hlp::WiseSetAddress(block);
+}
+NORVO_EXPORT int WiseAddAddress(InstallerVariableBlock* block) {
+    return hlp::WiseAddAddress(block);
+}
+NORVO_EXPORT int WiseDeleteAddress(InstallerVariableBlock* block) {
+    return hlp::WiseDeleteAddress(block);
+}
+NORVO_EXPORT int WiseGetMappings(InstallerVariableBlock* block) {
+    return hlp::WiseGetMappings(block);
+}
+NORVO_EXPORT int WiseSetMappings(InstallerVariableBlock* block) {
+    return hlp::WiseSetMappings(block);
+}
+NORVO_EXPORT int WiseAddMapping(InstallerVariableBlock* block) {
+    return hlp::WiseAddMapping(block);
+}
+NORVO_EXPORT int WiseDeleteMapping(InstallerVariableBlock* block) {
+    return hlp::WiseDeleteMapping(block);
+}
+NORVO_EXPORT int WiseGetLocalUserList(InstallerVariableBlock* block) {
+    return hlp::WiseGetLocalUserList(block);
+}
+NORVO_EXPORT int WiseAddLocalUser(InstallerVariableBlock* block) {
+    return hlp::WiseAddLocalUser(block);
+}
 
-NORVO_EXPORT int WiseGetCPU(InstallerVariableBlock* block) { return hlp::WiseGetCPU(block); }
-NORVO_EXPORT int RestartService() { return hlp::RestartService(); }
-NORVO_EXPORT int WiseRestartService(InstallerVariableBlock* block) { return hlp::WiseRestartService(block); }
+NORVO_EXPORT int WiseGetCPU(InstallerVariableBlock* block) {
+    return hlp::WiseGetCPU(block);
+}
+NORVO_EXPORT int RestartService() {
+    return hlp::RestartService();
+}
+NORVO_EXPORT int WiseRestartService(InstallerVariableBlock* block) {
+    return hlp::WiseRestartService(block);
+}
 // _StopService@0
-NORVO_EXPORT int _StopService_0() { return hlp::StopService(); }
+NORVO_EXPORT int _StopService_0() {
+    return hlp::StopService();
+}
 // _WiseStopService@4
-NORVO_EXPORT int _WiseStopService_4(InstallerVariableBlock* block) { return hlp::WiseStopService(block); }
+NORVO_EXPORT int _WiseStopService_4(InstallerVariableBlock* block) {
+    return hlp::WiseStopService(block);
+}
 
 // The console entry points, as in the applet library, except that configuring shows nothing.
 // _ISMChangeServiceState@16
@@ -50,7 +84,9 @@ NORVO_EXPORT DWORD _ISMChangeServiceState_16(int requestedState, int* currentSta
     return service::ChangeServiceState(requestedState, currentState, reserved, serverNames);
 }
 // _ISMConfigureServers@12
-NORVO_EXPORT DWORD _ISMConfigureServers_12(void*, DWORD, const char16_t*) { return 0; }
+NORVO_EXPORT DWORD _ISMConfigureServers_12(void*, DWORD, const char16_t*) {
+    return 0;
+}
 // _ISMDiscoverServers@12
 NORVO_EXPORT DWORD _ISMDiscoverServers_12(void* record, const DWORD* bufferSize, DWORD* serverCount) {
     return service::DiscoverServers(record, bufferSize, serverCount);
@@ -60,4 +96,6 @@ NORVO_EXPORT DWORD _ISMQueryServerInfo_8(const char16_t* serverName, void* recor
     return service::QueryServerInfo(serverName, record);
 }
 // _ISMQueryServiceInfo@4
-NORVO_EXPORT DWORD _ISMQueryServiceInfo_4(void* record) { return service::QueryServiceInfo(record); }
+NORVO_EXPORT DWORD _ISMQueryServiceInfo_4(void* record) {
+    return service::QueryServiceInfo(record);
+}

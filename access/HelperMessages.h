@@ -1,9 +1,9 @@
 #pragma once
 // The library's message boxes: no owner window, an OK button.
 
-#include <string_view>
-
 #include "platform/Presenter.h"
+
+#include <string_view>
 
 namespace hlp {
 

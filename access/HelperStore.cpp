@@ -1,8 +1,8 @@
 #include "access/HelperStore.h"
 
-#include <cstring>
-
 #include "platform/Registry.h"
+
+#include <cstring>
 
 namespace hlp {
 
@@ -30,7 +30,9 @@ bool HelperReadConfigString(HKEY key, std::string_view name, std::string* text) 
     return true;
 }
 
-bool HelperCloseConfigKey(HKEY key) { return CurrentRegistry().CloseKey(key) == ERROR_SUCCESS; }
+bool HelperCloseConfigKey(HKEY key) {
+    return CurrentRegistry().CloseKey(key) == ERROR_SUCCESS;
+}
 
 HelperKey::HelperKey(REGSAM access, std::string_view suffix) {
     if (!store::OpenConfigKey(&m_key, access, suffix))

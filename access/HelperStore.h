@@ -3,13 +3,13 @@
 // creates a key, reads texts into a caller's buffer of a given size, and closes keys without a
 // message.
 
+#include "store/ConfigStore.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "store/ConfigStore.h"
 
 namespace hlp {
 

@@ -1,13 +1,13 @@
 #include "access/KeywordConfig.h"
 
-#include <cstring>
-#include <vector>
-
 #include "access/HelperStore.h"
 #include "access/RecordConfig.h"
 #include "access/ScriptVariables.h"
 #include "platform/SystemLibrary.h"
 #include "platform/ras/RasApi.h"
+
+#include <cstring>
+#include <vector>
 
 namespace hlp {
 

@@ -1,10 +1,10 @@
 #pragma once
 // The installer keyword configuration API: the gateway's main settings as script variables.
 
+#include "access/InstallerVariableBlock.h"
+
 #include <cstdint>
 #include <string>
-
-#include "access/InstallerVariableBlock.h"
 
 namespace hlp {
 

@@ -129,7 +129,7 @@ std::string MachineAccountList() {
     auto query = library.Find<netapi::NetQueryDisplayInformationFn>(netapi::kNetQueryDisplayInformation);
     auto bufferFree = library.Find<netapi::NetApiBufferFreeFn>(netapi::kNetApiBufferFree);
     auto groups = library.Find<netapi::NetLocalGroupEnumFn>(netapi::kNetLocalGroupEnum);
-    const char* missing = !query ? netapi::kNetQueryDisplayInformation
+    const char* missing = !query        ? netapi::kNetQueryDisplayInformation
                           : !bufferFree ? netapi::kNetApiBufferFree
                           : !groups     ? netapi::kNetLocalGroupEnum
                                         : nullptr;

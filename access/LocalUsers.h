@@ -5,12 +5,12 @@
 // the password (texts without NUL), then one byte 00; an empty list is the single byte 00. Length
 // bytes are read as signed.
 
+#include "access/InstallerVariableBlock.h"
+
 #include <cstdint>
 #include <span>
 #include <string>
 #include <vector>
-
-#include "access/InstallerVariableBlock.h"
 
 namespace hlp {
 

@@ -16,7 +16,9 @@ constexpr std::size_t kPartLimit = 255;
 constexpr std::size_t kPortLimit = 31;
 constexpr std::size_t kMappingLimit = 1023;
 
-std::string Cut(std::string_view text, std::size_t limit) { return std::string(text.substr(0, limit)); }
+std::string Cut(std::string_view text, std::size_t limit) {
+    return std::string(text.substr(0, limit));
+}
 
 /// Reads one length-prefixed text at `*offset`; false when the value ends first or the length
 /// byte is negative.
@@ -97,7 +99,8 @@ std::vector<MailMappingEntry> ParseMappingLines(std::string_view text) {
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find("\r\n", start);
-        std::string_view line = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        std::string_view line =
+            text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
         if (line.empty())
             break;
         // Each step takes the text up to its separator, or the rest of the line without one.

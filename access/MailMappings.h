@@ -7,13 +7,13 @@
 // the remote password and the local user (texts without NUL). An empty list is the single byte 00.
 // Length bytes are read as signed, so each stored text has at most 127 bytes.
 
+#include "access/InstallerVariableBlock.h"
+
 #include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "access/InstallerVariableBlock.h"
 
 namespace hlp {
 

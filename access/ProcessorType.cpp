@@ -36,12 +36,18 @@ std::uint32_t ProcessorTypeForMachine(std::string_view machine) {
 
 std::string_view ProcessorName(std::uint32_t type) {
     switch (type) {
-    case 386: return "I386";
-    case 486: return "I486";
-    case 586: return "PENTIUM";
-    case 4000: return "R4000";
-    case 21064: return "ALPHA";
-    default: return {};
+    case 386:
+        return "I386";
+    case 486:
+        return "I486";
+    case 586:
+        return "PENTIUM";
+    case 4000:
+        return "R4000";
+    case 21064:
+        return "ALPHA";
+    default:
+        return {};
     }
 }
 

@@ -6,10 +6,10 @@
 // x86 processor (x86-64 included, as the platform reports it to a 32-bit program), 4000 for MIPS
 // and 21064 for Alpha. Other machines (ARM, POWER, RISC-V, ...) have no number here: 0.
 
+#include "platform/Current.h"
+
 #include <cstdint>
 #include <string_view>
-
-#include "platform/Current.h"
 
 namespace hlp {
 

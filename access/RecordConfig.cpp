@@ -1,12 +1,12 @@
 #include "access/RecordConfig.h"
 
-#include <cstring>
-
 #include "access/HelperStore.h"
 #include "platform/Registry.h"
 #include "resources/Strings.h"
 #include "store/ConfigStore.h"
 #include "store/ProtocolKind.h"
+
+#include <cstring>
 
 namespace hlp {
 
@@ -33,21 +33,55 @@ std::vector<ResourceRecord> ReadStoredServices(std::string_view valueName) {
 void TakeService(GatewayConfigRecord* r, const ResourceRecord& service) {
     auto port = static_cast<std::uint16_t>(service.fromPort);
     switch (service.kind) {
-    case store::KindWwwProxy: r->wwwPort = port; break;
-    case store::KindFtpProxy: r->ftpPort = port; break;
-    case store::KindSmtp: r->smtpPort = port; SetHostField(r->smtpServer, service.hostText); break;
-    case store::KindPop3: r->pop3Port = port; SetHostField(r->pop3Server, service.hostText); break;
-    case store::KindTelnet: r->telnetPort = port; break;
-    case store::KindNntp: r->nntpPort = port; SetHostField(r->nntpServer, service.hostText); break;
-    case store::KindIrc: r->ircPort = port; SetHostField(r->ircServer, service.hostText); break;
-    case store::KindDns: r->dnsPort = port; SetHostField(r->dnsServer, service.hostText); break;
-    case store::KindSocks: r->socksPort = port; break;
-    case store::KindRealAudio: r->realAudioPort = port; break;
-    case store::KindVdoLive: r->vdoLivePort = port; break;
-    case store::KindAol: r->aolPort = port; break;
-    case store::KindCompuserve: r->compuservePort = port; break;
-    case store::KindMsn: r->msnPort = port; break;
-    default: break;
+    case store::KindWwwProxy:
+        r->wwwPort = port;
+        break;
+    case store::KindFtpProxy:
+        r->ftpPort = port;
+        break;
+    case store::KindSmtp:
+        r->smtpPort = port;
+        SetHostField(r->smtpServer, service.hostText);
+        break;
+    case store::KindPop3:
+        r->pop3Port = port;
+        SetHostField(r->pop3Server, service.hostText);
+        break;
+    case store::KindTelnet:
+        r->telnetPort = port;
+        break;
+    case store::KindNntp:
+        r->nntpPort = port;
+        SetHostField(r->nntpServer, service.hostText);
+        break;
+    case store::KindIrc:
+        r->ircPort = port;
+        SetHostField(r->ircServer, service.hostText);
+        break;
+    case store::KindDns:
+        r->dnsPort = port;
+        SetHostField(r->dnsServer, service.hostText);
+        break;
+    case store::KindSocks:
+        r->socksPort = port;
+        break;
+    case store::KindRealAudio:
+        r->realAudioPort = port;
+        break;
+    case store::KindVdoLive:
+        r->vdoLivePort = port;
+        break;
+    case store::KindAol:
+        r->aolPort = port;
+        break;
+    case store::KindCompuserve:
+        r->compuservePort = port;
+        break;
+    case store::KindMsn:
+        r->msnPort = port;
+        break;
+    default:
+        break;
     }
 }
 
@@ -59,7 +93,9 @@ void SetHostField(char (&field)[kRecordHostField], std::string_view text) {
     field[n] = '\0';
 }
 
-std::string_view HostField(const char (&field)[kRecordHostField]) { return {field, strnlen(field, kRecordHostField)}; }
+std::string_view HostField(const char (&field)[kRecordHostField]) {
+    return {field, strnlen(field, kRecordHostField)};
+}
 
 bool RecordCarriesKind(std::int32_t kind) {
     switch (kind) {
@@ -75,7 +111,7 @@ bool RecordCarriesKind(std::int32_t kind) {
 
 std::vector<ResourceRecord> RecordServices(const GatewayConfigRecord& r) {
     const std::string any(resources::kAnyAllowed);
-    auto host = [](const char (&field)[kRecordHostField]) {
+    auto host = [](const char(&field)[kRecordHostField]) {
         std::string_view text = HostField(field);
         return std::string(text.substr(0, std::min(text.size(), store::kMaxHostTextLength)));
     };

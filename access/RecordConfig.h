@@ -1,12 +1,12 @@
 #pragma once
 // The record configuration API: the whole GatewayConfigRecord to and from the registry.
 
+#include "access/GatewayConfigRecord.h"
+#include "store/ResourceRecord.h"
+
 #include <span>
 #include <string_view>
 #include <vector>
-
-#include "access/GatewayConfigRecord.h"
-#include "store/ResourceRecord.h"
 
 namespace hlp {
 

@@ -1,8 +1,8 @@
 #include "access/ScriptVariables.h"
 
-#include <vector>
-
 #include "platform/Text.h"
+
+#include <vector>
 
 namespace hlp {
 
@@ -21,6 +21,8 @@ void WriteNumber(InstallerVariableBlock* block, const char* keyword, std::int64_
     WriteVariable(block, keyword, std::to_string(value));
 }
 
-std::int32_t NumberValue(std::string_view text) { return platform::DecimalValue(text); }
+std::int32_t NumberValue(std::string_view text) {
+    return platform::DecimalValue(text);
+}
 
 } // namespace hlp

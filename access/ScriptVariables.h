@@ -2,11 +2,11 @@
 // The installer exports' view of the script's variables: each input is read into a buffer of the
 // export's own, sized by the longest value it accepts; each output is set as a whole text.
 
+#include "access/InstallerVariableBlock.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
-
-#include "access/InstallerVariableBlock.h"
 
 namespace hlp {
 
@@ -20,6 +20,8 @@ void WriteNumber(InstallerVariableBlock* block, const char* keyword, std::int64_
 /// A numeric input as the platform's `atoi` reads it; empty or non-numeric text counts as 0.
 std::int32_t NumberValue(std::string_view text);
 /// Whether the flag text holds the capital letter `letter`.
-inline bool HasFlag(std::string_view flags, char letter) { return flags.find(letter) != std::string_view::npos; }
+inline bool HasFlag(std::string_view flags, char letter) {
+    return flags.find(letter) != std::string_view::npos;
+}
 
 } // namespace hlp

@@ -1,10 +1,10 @@
 #include "access/ServiceExports.h"
 
-#include <string>
-
 #include "access/HelperMessages.h"
 #include "access/ProcessorType.h"
 #include "service/ServiceController.h"
+
+#include <string>
 
 namespace hlp {
 

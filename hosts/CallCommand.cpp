@@ -6,20 +6,19 @@
 // The library is loaded by name from the directory of this program and keeps a settings store of
 // its own; it is handed this command's store through NORVO_REGISTRY.
 
-#include <dlfcn.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <optional>
-#include <string>
-#include <vector>
-
 #include "access/ExportNames.h"
 #include "access/InstallerVariableBlock.h"
 #include "hosts/Command.h"
 #include "platform/Registry.h"
 #include "platform/SystemLibrary.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dlfcn.h>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace hosts {
 namespace {

@@ -8,13 +8,12 @@
 //
 // Header only, so that each deliverable carries its own copy without a build dependency.
 
-#include <dlfcn.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdint>
+#include <dlfcn.h>
 #include <string>
 #include <string_view>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 
@@ -32,7 +31,8 @@ inline std::string& LibraryDirectoryOverride() {
 inline std::string ModuleDirectory(const void* address) {
     std::string path;
     Dl_info info{};
-    if (dladdr(address, &info) && info.dli_fname && std::string_view(info.dli_fname).find('/') != std::string_view::npos)
+    if (dladdr(address, &info) && info.dli_fname &&
+        std::string_view(info.dli_fname).find('/') != std::string_view::npos)
         path = info.dli_fname;
     if (path.empty()) {
         char buffer[4096];
@@ -68,8 +68,8 @@ public:
     bool Load(std::string_view platformName, const void* moduleAddress) {
         Free();
         const std::string& forced = LibraryDirectoryOverride();
-        std::string path = (forced.empty() ? ModuleDirectory(moduleAddress) : forced) + "/" +
-                           SystemLibraryFileName(platformName);
+        std::string path =
+            (forced.empty() ? ModuleDirectory(moduleAddress) : forced) + "/" + SystemLibraryFileName(platformName);
         struct stat st {};
         if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
             m_error = ERROR_MOD_NOT_FOUND;

@@ -7,17 +7,6 @@
 // resource list twice (reading the list first each time to keep its bridges), two "\POP3" values
 // and seven "\RAS" values. The library also loads the dial-up stand-in once per get.
 
-#include <benchmark/benchmark.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <map>
-#include <string>
-#include <vector>
-
 #include "access/InstallerVariableBlock.h"
 #include "access/KeywordConfig.h"
 #include "platform/Registry.h"
@@ -25,6 +14,16 @@
 #include "store/ConfigStore.h"
 #include "store/ProtocolKind.h"
 #include "store/ResourceRecord.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -145,8 +144,8 @@ void BareRegistry(benchmark::State& state) {
             read(k, n);
         r.CloseKey(k);
         k = open("\\RAS", KEY_READ);
-        for (const char* n : {"RASKeepAlive", "RASActive", "RASTimeout", "RASUseDefault", "RASConnName",
-                              "RASUserName", "RASPassword"})
+        for (const char* n :
+             {"RASKeepAlive", "RASActive", "RASTimeout", "RASUseDefault", "RASConnName", "RASUserName", "RASPassword"})
             read(k, n);
         r.CloseKey(k);
         // The set: 8 opens, 2 reads, 17 writes.

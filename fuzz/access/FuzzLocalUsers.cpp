@@ -1,8 +1,8 @@
 // The "POP3Config" decoder on any bytes; what it decodes must encode and decode back to itself.
+#include "access/LocalUsers.h"
+
 #include <cstdint>
 #include <cstdlib>
-
-#include "access/LocalUsers.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     auto users = hlp::DecodeLocalUsers({data, size});

@@ -1,8 +1,8 @@
 // The "POP3Check" decoder on any bytes; what it decodes must encode and decode back to itself.
+#include "access/MailMappings.h"
+
 #include <cstdint>
 #include <cstdlib>
-
-#include "access/MailMappings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     auto entries = hlp::DecodeMailMappings({data, size});

@@ -1,10 +1,10 @@
 // The mapping line parser on any text, and storing what it parses.
+#include "access/AddressApi.h"
+#include "access/MailMappings.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
-
-#include "access/AddressApi.h"
-#include "access/MailMappings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -1,10 +1,10 @@
 // The range line parser and the dotted-quad reader on any text.
+#include "access/AddressApi.h"
+#include "store/Groups.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
-
-#include "access/AddressApi.h"
-#include "store/Groups.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -1,12 +1,12 @@
 // The two variable operations on a block whose sizes, count and table contents come from the
 // input: every read and write must stay inside the tables and the caller's buffer.
+#include "access/InstallerVariableBlock.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include "access/InstallerVariableBlock.h"
 
 namespace {
 

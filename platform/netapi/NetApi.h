@@ -49,7 +49,8 @@ using NetQueryDisplayInformationFn = DWORD (*)(const char16_t* server, DWORD lev
                                                DWORD preferredMaximumLength, DWORD* returnedEntryCount,
                                                void** sortedBuffer);
 using NetApiBufferFreeFn = DWORD (*)(void* buffer);
-using NetLocalGroupEnumFn = DWORD (*)(const char16_t* server, DWORD level, std::uint8_t** buffer, DWORD preferredMaximum,
-                                      DWORD* entriesRead, DWORD* totalEntries, std::uintptr_t* resumeHandle);
+using NetLocalGroupEnumFn = DWORD (*)(const char16_t* server, DWORD level, std::uint8_t** buffer,
+                                      DWORD preferredMaximum, DWORD* entriesRead, DWORD* totalEntries,
+                                      std::uintptr_t* resumeHandle);
 
 } // namespace netapi

@@ -5,18 +5,17 @@
 // ("user000", ...) instead of the machine's, NORVO_NETAPI_DENY refuses the listing with access
 // denied, NORVO_NETAPI_OMIT_GROUPS leaves NetLocalGroupEnum out.
 
-#include <grp.h>
-#include <pwd.h>
+#include "platform/netapi/NetApi.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <grp.h>
 #include <mutex>
+#include <pwd.h>
 #include <string>
 #include <vector>
-
-#include "platform/netapi/NetApi.h"
 
 #define NETAPI_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -93,9 +92,9 @@ NETAPI_EXPORT DWORD NetApiBufferFree(void* buffer) {
     return NERR_Success;
 }
 
-NETAPI_EXPORT DWORD NetQueryDisplayInformation(const char16_t* server, DWORD level, DWORD index,
-                                               DWORD entriesRequested, DWORD preferredMaximumLength,
-                                               DWORD* returnedEntryCount, void** sortedBuffer) {
+NETAPI_EXPORT DWORD NetQueryDisplayInformation(const char16_t* server, DWORD level, DWORD index, DWORD entriesRequested,
+                                               DWORD preferredMaximumLength, DWORD* returnedEntryCount,
+                                               void** sortedBuffer) {
     if (!returnedEntryCount || !sortedBuffer)
         return ERROR_INVALID_PARAMETER;
     *returnedEntryCount = 0;

@@ -4,21 +4,20 @@
 // Test builds may leave one function out (NORVO_RAS_OMIT_CONNECT_STATUS) to stand for a library
 // that is installed incorrectly.
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "platform/ras/RasApi.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <mutex>
+#include <signal.h>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
-
-#include "platform/ras/RasApi.h"
 
 #define RAS_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -102,7 +101,8 @@ int RunDialCommand(const std::string& program, const char* verb, const std::stri
         return -1;
     }
     // The command may not read its input; a closed pipe must not end the caller.
-    struct sigaction ignore {}, previous {};
+    struct sigaction ignore {
+    }, previous{};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGPIPE, &ignore, &previous);
     [[maybe_unused]] ssize_t written = write(fds[1], input.data(), input.size());
@@ -163,9 +163,9 @@ RAS_EXPORT DWORD RasDialA(void*, const char* phonebook, RASDIALPARAMSA* params, 
     if (!known)
         return ERROR_CANNOT_FIND_PHONEBOOK_ENTRY;
     if (std::string program = Env("NORVO_DIAL"); !program.empty()) {
-        std::string input = std::string(params->szUserName, strnlen(params->szUserName, sizeof params->szUserName)) +
-                            "\n" + std::string(params->szPassword, strnlen(params->szPassword, sizeof params->szPassword)) +
-                            "\n";
+        std::string input =
+            std::string(params->szUserName, strnlen(params->szUserName, sizeof params->szUserName)) + "\n" +
+            std::string(params->szPassword, strnlen(params->szPassword, sizeof params->szPassword)) + "\n";
         int status = RunDialCommand(program, "dial", entry, input);
         if (status != 0)
             return status < 0 ? ERROR_NO_ANSWER : ERROR_FROM_DEVICE;
@@ -216,15 +216,32 @@ RAS_EXPORT DWORD RasGetErrorStringA(unsigned error, char* buffer, DWORD size) {
         return ERROR_INVALID_PARAMETER;
     const char* text = nullptr;
     switch (error) {
-    case ERROR_INVALID_HANDLE: text = "The handle is invalid."; break;
-    case ERROR_INVALID_PARAMETER: text = "The parameter is incorrect."; break;
-    case ERROR_BUFFER_TOO_SMALL: text = "The buffer is too small."; break;
-    case ERROR_CANNOT_OPEN_PHONEBOOK: text = "The phone book cannot be opened."; break;
-    case ERROR_CANNOT_FIND_PHONEBOOK_ENTRY: text = "The phone book entry cannot be found."; break;
-    case ERROR_INVALID_SIZE: text = "The size of a record is incorrect."; break;
-    case ERROR_FROM_DEVICE: text = "The dial command reported an error."; break;
-    case ERROR_NO_ANSWER: text = "The dial command could not be run or did not finish."; break;
-    default: return ERROR_INVALID_PARAMETER;
+    case ERROR_INVALID_HANDLE:
+        text = "The handle is invalid.";
+        break;
+    case ERROR_INVALID_PARAMETER:
+        text = "The parameter is incorrect.";
+        break;
+    case ERROR_BUFFER_TOO_SMALL:
+        text = "The buffer is too small.";
+        break;
+    case ERROR_CANNOT_OPEN_PHONEBOOK:
+        text = "The phone book cannot be opened.";
+        break;
+    case ERROR_CANNOT_FIND_PHONEBOOK_ENTRY:
+        text = "The phone book entry cannot be found.";
+        break;
+    case ERROR_INVALID_SIZE:
+        text = "The size of a record is incorrect.";
+        break;
+    case ERROR_FROM_DEVICE:
+        text = "The dial command reported an error.";
+        break;
+    case ERROR_NO_ANSWER:
+        text = "The dial command could not be run or did not finish.";
+        break;
+    default:
+        return ERROR_INVALID_PARAMETER;
     }
     if (std::strlen(text) + 1 > size)
         return ERROR_BUFFER_TOO_SMALL;

@@ -2,14 +2,14 @@
 // The fixture of the script library's tests: a fresh store with the keys first-run setup creates
 // (and "\POP3", which only an administrator creates), a recording presenter, and small helpers.
 
-#include <string>
-#include <vector>
-
 #include "platform/Registry.h"
 #include "store/ConfigStore.h"
 #include "store/ResourceRecord.h"
 #include "tests/access/TestBlock.h"
 #include "tests/common/TestSupport.h"
+
+#include <string>
+#include <vector>
 
 namespace hlp_test {
 

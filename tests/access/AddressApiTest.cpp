@@ -1,7 +1,8 @@
-#include <gtest/gtest.h>
-
 #include "access/AddressApi.h"
+
 #include "tests/access/AccessTest.h"
+
+#include <gtest/gtest.h>
 
 using namespace hlp;
 using namespace hlp_test;
@@ -9,7 +10,7 @@ using testing_support::Hex;
 
 namespace {
 
-const char kLoopback[] = "01 00 00 7F 01 00 00 7F";  // To, then From
+const char kLoopback[] = "01 00 00 7F 01 00 00 7F"; // To, then From
 const char kNet192[] = "FF FF A8 C0 00 00 A8 C0";
 const char kNet10[] = "FF FF FF 0A 00 00 00 0A";
 
@@ -34,8 +35,7 @@ TEST_F(HlpAddressApi, CommonRangesBecomeLettersInStoredOrder) {
 }
 
 TEST_F(HlpAddressApi, OtherRangesBecomeLines) {
-    PutBinary(kSecurityKey, "Default Group",
-              Concat({Hex("02 00 00 00"), Hex("09 01 01 0A 01 01 01 0A"), Hex(kNet10)}));
+    PutBinary(kSecurityKey, "Default Group", Concat({Hex("02 00 00 00"), Hex("09 01 01 0A 01 01 01 0A"), Hex(kNet10)}));
     TestBlock b;
     WiseGetAddress(b.Get());
     EXPECT_EQ(b.Value("CONNECTIONS"), "10.1.1.1 to 10.1.1.9\r\n");
@@ -100,10 +100,10 @@ TEST(HlpAddressLines, DottedQuads) {
         const char* text;
         std::uint32_t value;
     } cases[] = {
-        {"10.1.2.3", 0x0A010203u},   {"0.0.0.0", 0u},           {"255.255.255.254", 0xFFFFFFFEu},
-        {"256.1.1.1", 0xFFFFFFFFu},  {"1.2.3", 0xFFFFFFFFu},    {"1.2.3.4.5", 0xFFFFFFFFu},
-        {" 1.2.3.4", 0xFFFFFFFFu},   {"1.2.3.4 ", 0xFFFFFFFFu}, {"a.b.c.d", 0xFFFFFFFFu},
-        {"", 0xFFFFFFFFu},           {"1..2.3", 0xFFFFFFFFu},   {"0001.2.3.4", 0xFFFFFFFFu},
+        {"10.1.2.3", 0x0A010203u},  {"0.0.0.0", 0u},           {"255.255.255.254", 0xFFFFFFFEu},
+        {"256.1.1.1", 0xFFFFFFFFu}, {"1.2.3", 0xFFFFFFFFu},    {"1.2.3.4.5", 0xFFFFFFFFu},
+        {" 1.2.3.4", 0xFFFFFFFFu},  {"1.2.3.4 ", 0xFFFFFFFFu}, {"a.b.c.d", 0xFFFFFFFFu},
+        {"", 0xFFFFFFFFu},          {"1..2.3", 0xFFFFFFFFu},   {"0001.2.3.4", 0xFFFFFFFFu},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ParseDottedQuad(c.text), c.value) << c.text;

@@ -1,12 +1,12 @@
 // Built with -m32 by the layout check: the variable block as a 32-bit script host lays it out,
 // byte by byte, and a run of the two operations on it. Exits 0 when everything holds.
 
+#include "access/InstallerVariableBlock.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-
-#include "access/InstallerVariableBlock.h"
 
 using hlp::InstallerVariableBlock;
 
@@ -21,7 +21,9 @@ void Check(bool ok, const char* what) {
     }
 }
 
-void Put32(unsigned char* p, std::uint32_t v) { std::memcpy(p, &v, 4); }
+void Put32(unsigned char* p, std::uint32_t v) {
+    std::memcpy(p, &v, 4);
+}
 std::uint32_t Get32(const unsigned char* p) {
     std::uint32_t v;
     std::memcpy(&v, p, 4);

@@ -1,18 +1,16 @@
 // `norvo call` as a script runs it: the whole program, on this test's store.
 
-#include <gtest/gtest.h>
+#include "tests/access/AccessTest.h"
 
+#include <algorithm>
 #include <fcntl.h>
+#include <fstream>
+#include <gtest/gtest.h>
 #include <spawn.h>
+#include <sstream>
 #include <sys/utsname.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <algorithm>
-#include <fstream>
-#include <sstream>
-
-#include "tests/access/AccessTest.h"
 
 using namespace hlp_test;
 using testing_support::Bytes;
@@ -86,8 +84,8 @@ protected:
 };
 
 TEST_F(HlpCallCommand, PrintsTheBlockInSlotOrderWithEscapes) {
-    Result r = Call({"WiseAddAddress", "CONNECTIONS=1.1.1.1 to 1.1.1.2\\r\\n", "FROMIP=2.2.2.2", "TOIP=2.2.2.3",
-                     "NOTE=a\\\\b\\x"});
+    Result r = Call(
+        {"WiseAddAddress", "CONNECTIONS=1.1.1.1 to 1.1.1.2\\r\\n", "FROMIP=2.2.2.2", "TOIP=2.2.2.3", "NOTE=a\\\\b\\x"});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, "CONNECTIONS=1.1.1.1 to 1.1.1.2\\r\\n2.2.2.2 to 2.2.2.3\\r\\n\n"
                      "FROMIP=2.2.2.2\nTOIP=2.2.2.3\nNOTE=a\\\\b\\\\x\n");
@@ -120,8 +118,8 @@ TEST_F(HlpCallCommand, KeywordEdgeCasesHoldThroughTheProgram) {
 }
 
 TEST_F(HlpCallCommand, ABridgeSurvivesGetThenSetThroughTheProgram) {
-    const auto stored = Concat({Hex("09 00 00 00 28 23 00 00 17 00 00 00 2C 01 00 00 05 00 00 00"), Bytes("host"),
-                                Hex("00")});
+    const auto stored =
+        Concat({Hex("09 00 00 00 28 23 00 00 17 00 00 00 2C 01 00 00 05 00 00 00"), Bytes("host"), Hex("00")});
     PutBinary(kResourcesKey, "Resources", stored);
     Result get = Call({"WiseGetConfig"});
     ASSERT_EQ(get.status, 0);
@@ -185,8 +183,14 @@ TEST_F(HlpCallCommand, GetCpuTakesTheParameter) {
 
 TEST_F(HlpCallCommand, UsageErrorsExitTwo) {
     const std::vector<std::vector<std::string>> cases = {
-        {}, {"NoSuchExport"}, {"GetConfig"}, {"_ISMQueryServiceInfo@4"}, {"WiseGetConfig", "NOEQUALS"},
-        {"WiseGetConfig", "=x"}, {"WiseGetCPU", "--param"}, {"WiseGetConfig", std::string(62, 'K') + "=x"},
+        {},
+        {"NoSuchExport"},
+        {"GetConfig"},
+        {"_ISMQueryServiceInfo@4"},
+        {"WiseGetConfig", "NOEQUALS"},
+        {"WiseGetConfig", "=x"},
+        {"WiseGetCPU", "--param"},
+        {"WiseGetConfig", std::string(62, 'K') + "=x"},
     };
     for (const auto& args : cases) {
         Result r = Call(args);

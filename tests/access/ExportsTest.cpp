@@ -1,11 +1,9 @@
-#include <gtest/gtest.h>
-
-#include <dlfcn.h>
-
-#include <vector>
-
 #include "access/ExportNames.h"
 #include "tests/common/TestSupport.h"
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <vector>
 
 using namespace hlp;
 
@@ -44,8 +42,10 @@ TEST(HlpExports, TheConsoleCopiesAnswerAsTheConsoleEntryPointsDo) {
     std::vector<std::uint8_t> info(184, 0xEE);
     info[0] = 184, info[1] = info[2] = info[3] = 0;
     EXPECT_EQ(query(info.data()), 0u);
-    EXPECT_EQ(std::vector<std::uint8_t>(info.begin() + 4, info.begin() + 12), testing_support::Hex("03 00 00 00 07 01 00 00"));
-    EXPECT_EQ(std::vector<std::uint8_t>(info.begin() + 40, info.begin() + 44), testing_support::Hex("4E 00 6F 00")); // "No"
+    EXPECT_EQ(std::vector<std::uint8_t>(info.begin() + 4, info.begin() + 12),
+              testing_support::Hex("03 00 00 00 07 01 00 00"));
+    EXPECT_EQ(std::vector<std::uint8_t>(info.begin() + 40, info.begin() + 44),
+              testing_support::Hex("4E 00 6F 00")); // "No"
 
     std::vector<std::uint8_t> server(1036, 0xEE);
     std::uint32_t size = 1035, count = 0;

@@ -1,11 +1,11 @@
-#include <gtest/gtest.h>
-
-#include <fstream>
-
 #include "access/KeywordConfig.h"
+
 #include "platform/SystemLibrary.h"
 #include "tests/access/AccessTest.h"
 #include "tests/service/Fakes.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
 
 using namespace hlp;
 using namespace hlp_test;
@@ -29,13 +29,12 @@ TEST_F(HlpKeywordConfig, GetSetsEveryVariableInItsOrder) {
     TestBlock b;
     EXPECT_EQ(WiseGetConfig(b.Get()), 0);
     EXPECT_EQ(b.Keywords(),
-              (std::vector<std::string>{"ENABLECACHE", "DAYSCACHED", "PROXYHHOST", "PROXYHPORT", "PROXYPROXY",
-                                        "WEBPORT",     "FTPPORT",    "SOCKSPORT",  "TELNETPORT", "RAPORT",
-                                        "VDOPORT",     "NNTPPORT",   "NNTPHOST",   "IRCPORT",    "IRCHOST",
-                                        "POP3PORT",    "POP3HOST",   "SMTPPORT",   "SMTPHOST",   "DNSPORT",
-                                        "DNSHOST",     "AOLPORT",    "MSNPORT",    "CSPORT",     "FETCHOPEN",
-                                        "FETCHDIAL",   "OURRASCONN", "RASCONN",    "RASUSER",    "RASPASS",
-                                        "RASTIMEOUT",  "RASACTIVE"}));
+              (std::vector<std::string>{
+                  "ENABLECACHE", "DAYSCACHED", "PROXYHHOST", "PROXYHPORT", "PROXYPROXY", "WEBPORT",    "FTPPORT",
+                  "SOCKSPORT",   "TELNETPORT", "RAPORT",     "VDOPORT",    "NNTPPORT",   "NNTPHOST",   "IRCPORT",
+                  "IRCHOST",     "POP3PORT",   "POP3HOST",   "SMTPPORT",   "SMTPHOST",   "DNSPORT",    "DNSHOST",
+                  "AOLPORT",     "MSNPORT",    "CSPORT",     "FETCHOPEN",  "FETCHDIAL",  "OURRASCONN", "RASCONN",
+                  "RASUSER",     "RASPASS",    "RASTIMEOUT", "RASACTIVE"}));
 }
 
 TEST_F(HlpKeywordConfig, MissingValuesReadAsMinusOneAndMissingKeysAsACleanRecord) {
@@ -68,7 +67,8 @@ TEST_F(HlpKeywordConfig, CacheFlagAndDays) {
         std::uint32_t stored;
         const char* getFlag;
         const char* getDays;
-    } cases[] = {{"A", "14", 14, "A", "14"}, {"B", "14", 0, "B", "0"}, {"xAx", "7", 7, "A", "7"}, {"a", "7", 0, "B", "0"}};
+    } cases[] = {
+        {"A", "14", 14, "A", "14"}, {"B", "14", 0, "B", "0"}, {"xAx", "7", 7, "A", "7"}, {"a", "7", 0, "B", "0"}};
     for (const auto& c : cases) {
         TestBlock set{{"ENABLECACHE", c.flag}, {"DAYSCACHED", c.days}};
         WiseSetConfig(set.Get());
@@ -167,7 +167,7 @@ TEST_F(HlpKeywordConfig, SetWithoutVariablesTurnsEverythingOff) {
 }
 
 TEST_F(HlpKeywordConfig, DialupValuesRoundTrip) {
-    TestBlock set{{"OURRASCONN", "My ISP"}, {"RASUSER", "joe"},   {"RASPASS", "s3cret"}, {"RASTIMEOUT", "600"},
+    TestBlock set{{"OURRASCONN", "My ISP"}, {"RASUSER", "joe"},  {"RASPASS", "s3cret"}, {"RASTIMEOUT", "600"},
                   {"CONECTION", "AB"},      {"FETCHOPEN", "15"}, {"FETCHDIAL", "60"}};
     PutDword(kRasKey, "RASKeepAlive", 1);
     PutDword(kRasKey, "RASUseDefault", 1);
@@ -207,8 +207,11 @@ TEST_F(HlpKeywordConfig, WithoutThePop3KeyTheFetchTimesAreNotStored) {
 }
 
 TEST_F(HlpKeywordConfig, TextsAreCutToTheirLimits) {
-    TestBlock set{{"NNTPPORT", "119"}, {"NNTPHOST", std::string(300, 'n')}, {"RASUSER", std::string(300, 'u')},
-                  {"DAYSCACHED", "123456789"}, {"ENABLECACHE", "A"}};
+    TestBlock set{{"NNTPPORT", "119"},
+                  {"NNTPHOST", std::string(300, 'n')},
+                  {"RASUSER", std::string(300, 'u')},
+                  {"DAYSCACHED", "123456789"},
+                  {"ENABLECACHE", "A"}};
     WiseSetConfig(set.Get());
     EXPECT_EQ(StoredResources("Resources").at(0).hostText, std::string(255, 'n'));
     EXPECT_EQ(Get(kRasKey, "RASUserName"), Sz(std::string(255, 'u')));

@@ -1,12 +1,12 @@
-#include <gtest/gtest.h>
-
-#include <fstream>
-
 #include "access/LocalUsers.h"
+
 #include "platform/SystemLibrary.h"
 #include "resources/Strings.h"
 #include "tests/access/AccessTest.h"
 #include "tests/service/Fakes.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
 
 using namespace hlp;
 using namespace hlp_test;
@@ -54,9 +54,8 @@ TEST_F(HlpLocalUsers, ADuplicateIsAWholeLineOfTheList) {
         const char* name;
         int result;
     } cases[] = {
-        {"bobby\r\n", "bob", 0},        {"bob\r\n", "Bob", 0},     {"ann\r\nbob\r\n", "bob", 1},
-        {"ann\r\nbob", "bob", 1},       {"bob\r\nann\r\n", "bob", 1}, {"", "bob", 0},
-        {"ann\r\n", "", 1}, // the empty name is refused
+        {"bobby\r\n", "bob", 0},      {"bob\r\n", "Bob", 0}, {"ann\r\nbob\r\n", "bob", 1}, {"ann\r\nbob", "bob", 1},
+        {"bob\r\nann\r\n", "bob", 1}, {"", "bob", 0},        {"ann\r\n", "", 1}, // the empty name is refused
     };
     for (const auto& c : cases) {
         m_presenter.messages.clear();
@@ -111,7 +110,8 @@ TEST_F(HlpLocalUsers, AFullListRefusesTheNewUser) {
     EXPECT_EQ(DecodeLocalUsers(*Get(kPop3Key, "POP3Config")).size(), 1024u);
 
     // A value that would outgrow 4096 bytes is refused too.
-    PutBinary(kPop3Key, "POP3Config", EncodeLocalUsers(std::vector(42, LocalMailUser{std::string(63, 'n'), std::string(31, 'p')})));
+    PutBinary(kPop3Key, "POP3Config",
+              EncodeLocalUsers(std::vector(42, LocalMailUser{std::string(63, 'n'), std::string(31, 'p')})));
     m_presenter.messages.clear();
     TestBlock big{{"LOCALUSER", std::string(63, 'x')}, {"LOCALUSERPASS", std::string(31, 'y')}};
     WiseAddLocalUser(big.Get());
@@ -171,9 +171,9 @@ TEST_F(HlpLocalUsersNt, AMissingLibraryShowsTheTwoLoadMessages) {
     TestBlock b;
     WiseGetLocalUserList(b.Get());
     EXPECT_EQ(b.Value("LOCALUSERLIST"), "");
-    EXPECT_EQ(Shown(), (std::vector<std::pair<std::string, std::string>>{
-                           {"LoadLibrary Failed", "GetLastError returned 126\n"},
-                           {"netapi32.dll", "Problem Loading library..."}}));
+    EXPECT_EQ(Shown(),
+              (std::vector<std::pair<std::string, std::string>>{{"LoadLibrary Failed", "GetLastError returned 126\n"},
+                                                                {"netapi32.dll", "Problem Loading library..."}}));
 
     // A file of that name that is no library.
     std::ofstream(empty.File("libnetapi32.so")) << "not a library";
@@ -188,8 +188,8 @@ TEST_F(HlpLocalUsersNt, AMissingFunctionIsNamedInTheTitle) {
     TestBlock b;
     WiseGetLocalUserList(b.Get());
     EXPECT_EQ(b.Value("LOCALUSERLIST"), "ann\r\n");
-    EXPECT_EQ(Shown(), (std::vector<std::pair<std::string, std::string>>{
-                           {"NetLocalGroupEnum", "Problem Finding Function..."}}));
+    EXPECT_EQ(Shown(),
+              (std::vector<std::pair<std::string, std::string>>{{"NetLocalGroupEnum", "Problem Finding Function..."}}));
 }
 
 TEST_F(HlpLocalUsersNt, AddRefreshesTheListWithTheAccounts) {

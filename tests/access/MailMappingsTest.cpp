@@ -1,7 +1,8 @@
-#include <gtest/gtest.h>
-
 #include "access/MailMappings.h"
+
 #include "tests/access/AccessTest.h"
+
+#include <gtest/gtest.h>
 
 using namespace hlp;
 using namespace hlp_test;
@@ -57,7 +58,8 @@ TEST(HlpMappingLines, LinesSplitIntoTheirParts) {
         // A password may hold "@" and ":"; the host starts after the last "@".
         {"joey <-- joe!p@ss:w@host:110", {"host", "110", "joe", "p@ss:w", "joey"}},
         // A remote user may be an address.
-        {"joey <-- joe@isp.example!pw@mail.isp.example:995", {"mail.isp.example", "995", "joe@isp.example", "pw", "joey"}},
+        {"joey <-- joe@isp.example!pw@mail.isp.example:995",
+         {"mail.isp.example", "995", "joe@isp.example", "pw", "joey"}},
         // Any token stands in the arrow's place.
         {"joey ==> joe!pw@host:110", {"host", "110", "joe", "pw", "joey"}},
         // Missing separators leave the later parts empty.
@@ -93,9 +95,8 @@ TEST_F(HlpMailMappings, APasswordWithAnAtSignSurvivesStoringAndReading) {
     const std::string line = "joey <-- joe!p@ss@mail.example:110\r\n";
     TestBlock b{{"MAPPINGS", line}};
     WiseSetMappings(b.Get());
-    EXPECT_EQ(*Get(kPop3Key, "POP3Check"),
-              Concat({Hex("0C"), Bytes("mail.example"), Hex("6E 00 00 00 03"), Bytes("joe"), Hex("04"), Bytes("p@ss"),
-                      Hex("04"), Bytes("joey")}));
+    EXPECT_EQ(*Get(kPop3Key, "POP3Check"), Concat({Hex("0C"), Bytes("mail.example"), Hex("6E 00 00 00 03"),
+                                                   Bytes("joe"), Hex("04"), Bytes("p@ss"), Hex("04"), Bytes("joey")}));
     TestBlock get;
     WiseGetMappings(get.Get());
     EXPECT_EQ(get.Value("MAPPINGS"), line);
@@ -154,8 +155,12 @@ TEST(HlpMappingValue, OnlyWholeMappingsThatFit4096BytesAreStored) {
 }
 
 TEST_F(HlpMailMappings, AddAppendsALineWithoutValidation) {
-    TestBlock b{{"MAPPINGS", "a <-- b!c@d:1\r\n"}, {"LOCALUSER", "joey"}, {"RPOP3USER", "joe"},
-                {"RPOP3PASS", "pw"},           {"RPOP3HOST", "host"},  {"RPOP3PORT", "x110"}};
+    TestBlock b{{"MAPPINGS", "a <-- b!c@d:1\r\n"},
+                {"LOCALUSER", "joey"},
+                {"RPOP3USER", "joe"},
+                {"RPOP3PASS", "pw"},
+                {"RPOP3HOST", "host"},
+                {"RPOP3PORT", "x110"}};
     EXPECT_EQ(WiseAddMapping(b.Get()), 0);
     EXPECT_EQ(b.Value("MAPPINGS"), "a <-- b!c@d:1\r\njoey <-- joe!pw@host:x110\r\n");
 }

@@ -1,10 +1,10 @@
-#include <gtest/gtest.h>
-
-#include <cstring>
-
 #include "access/RecordConfig.h"
+
 #include "store/ProtocolKind.h"
 #include "tests/access/AccessTest.h"
+
+#include <cstring>
+#include <gtest/gtest.h>
 
 using namespace hlp;
 using namespace hlp_test;
@@ -16,7 +16,9 @@ namespace {
 const char kWww8080[] = "00 00 00 00 90 1F 00 00 50 00 00 00 2C 01 00 00 0C 00 00 00"
                         "41 6E 79 20 61 6C 6C 6F 77 65 64 00";
 
-std::vector<std::uint8_t> Encode(std::vector<ResourceRecord> records) { return store::EncodeResourceRecords(records); }
+std::vector<std::uint8_t> Encode(std::vector<ResourceRecord> records) {
+    return store::EncodeResourceRecords(records);
+}
 
 class HlpRecordConfig : public AccessTest {};
 
@@ -85,8 +87,7 @@ TEST_F(HlpRecordConfig, SetConfigWritesTheServicesInItsFixedOrder) {
     std::strcpy(r.masterProxyHost, "up");
     EXPECT_EQ(SetConfig(&r, "Resources"), 1);
     EXPECT_EQ(Get(kResourcesKey, "Resources"),
-              Concat({Hex(kWww8080),
-                      Hex("02 00 00 00 19 00 00 00 19 00 00 00 78 00 00 00 01 00 00 00 00"),
+              Concat({Hex(kWww8080), Hex("02 00 00 00 19 00 00 00 19 00 00 00 78 00 00 00 01 00 00 00 00"),
                       Hex("07 00 00 00 E9 14 00 00 35 00 00 00 08 00 00 00 04 00 00 00 6E 73 31 00")}));
     EXPECT_EQ(Get(kCacheKey, "DaysCached"), Dword(3));
     EXPECT_EQ(Get(kCacheKey, "MasterProxyPort"), Dword(8081));
@@ -96,9 +97,9 @@ TEST_F(HlpRecordConfig, SetConfigWritesTheServicesInItsFixedOrder) {
 
 TEST_F(HlpRecordConfig, AllFourteenServicesComeInTheRecordsOrderWithTheirFixedValues) {
     GatewayConfigRecord r{};
-    std::uint16_t* ports[] = {&r.wwwPort, &r.ftpPort,  &r.telnetPort, &r.socksPort, &r.realAudioPort,
-                              &r.vdoLivePort, &r.smtpPort, &r.pop3Port, &r.nntpPort, &r.ircPort,
-                              &r.dnsPort, &r.msnPort,  &r.aolPort,    &r.compuservePort};
+    std::uint16_t* ports[] = {&r.wwwPort,     &r.ftpPort,  &r.telnetPort, &r.socksPort,     &r.realAudioPort,
+                              &r.vdoLivePort, &r.smtpPort, &r.pop3Port,   &r.nntpPort,      &r.ircPort,
+                              &r.dnsPort,     &r.msnPort,  &r.aolPort,    &r.compuservePort};
     std::uint16_t port = 1000;
     for (auto* p : ports)
         *p = port++;
@@ -107,7 +108,7 @@ TEST_F(HlpRecordConfig, AllFourteenServicesComeInTheRecordsOrderWithTheirFixedVa
     ASSERT_EQ(stored.size(), 14u);
     const struct {
         std::int32_t kind, toPort, timeout;
-    } expected[] = {{0, 80, 300},   {1, 21, 360},   {8, 1080, 120},  {11, 1090, 120}, {12, 7000, 120},
+    } expected[] = {{0, 80, 300},    {1, 21, 360},   {8, 1080, 120},  {11, 1090, 120}, {12, 7000, 120},
                     {14, 5190, 900}, {16, 569, 900}, {15, 4144, 900}, {4, 23, 600},    {5, 119, 900},
                     {6, 6667, 300},  {3, 110, 120},  {2, 25, 120},    {7, 53, 8}};
     for (std::size_t i = 0; i < 14; ++i) {

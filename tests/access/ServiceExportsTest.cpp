@@ -1,9 +1,10 @@
-#include <gtest/gtest.h>
+#include "access/ServiceExports.h"
 
 #include "access/ProcessorType.h"
-#include "access/ServiceExports.h"
 #include "tests/access/AccessTest.h"
 #include "tests/service/Fakes.h"
+
+#include <gtest/gtest.h>
 
 using namespace hlp;
 using namespace hlp_test;
@@ -25,9 +26,9 @@ TEST(HlpProcessor, TypesAndNames) {
         const char* machine;
         std::uint32_t type;
         const char* name;
-    } cases[] = {{"i386", 386, "I386"},     {"i486", 486, "I486"},   {"i586", 586, "PENTIUM"},
+    } cases[] = {{"i386", 386, "I386"},     {"i486", 486, "I486"},      {"i586", 586, "PENTIUM"},
                  {"i686", 586, "PENTIUM"},  {"x86_64", 586, "PENTIUM"}, {"mips", 4000, "R4000"},
-                 {"alpha", 21064, "ALPHA"}, {"aarch64", 0, ""},       {"riscv64", 0, ""}};
+                 {"alpha", 21064, "ALPHA"}, {"aarch64", 0, ""},         {"riscv64", 0, ""}};
     for (const auto& c : cases) {
         EXPECT_EQ(ProcessorTypeForMachine(c.machine), c.type) << c.machine;
         EXPECT_EQ(ProcessorName(c.type), c.name) << c.machine;
@@ -115,7 +116,8 @@ TEST_F(HlpServiceExports, StoppingAStoppedServiceShowsNothing) {
 TEST_F(HlpServiceExports, AServiceThatIsNotInstalledShowsBothMessages) {
     m_manager.installed = false;
     EXPECT_EQ(RestartService(), 1);
-    EXPECT_EQ(m_presenter.Texts(), (std::vector<std::string>{"Could not stop the service", "Could not start the service"}));
+    EXPECT_EQ(m_presenter.Texts(),
+              (std::vector<std::string>{"Could not stop the service", "Could not start the service"}));
     for (const auto& m : m_presenter.messages) {
         EXPECT_EQ(m.title, "Norvo Tamble");
         EXPECT_EQ(m.icon, platform::Icon::Error);

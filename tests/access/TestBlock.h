@@ -2,12 +2,12 @@
 // A script host's variable block for tests: fixed-width tables, sentinel-filled so that a test can
 // tell what was written and where.
 
+#include "access/InstallerVariableBlock.h"
+
 #include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
-
-#include "access/InstallerVariableBlock.h"
 
 namespace hlp_test {
 

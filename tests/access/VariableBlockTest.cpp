@@ -1,9 +1,8 @@
-#include <gtest/gtest.h>
-
-#include <string>
-
 #include "access/InstallerVariableBlock.h"
 #include "tests/access/TestBlock.h"
+
+#include <gtest/gtest.h>
+#include <string>
 
 using namespace hlp;
 using hlp_test::TestBlock;
