@@ -15,6 +15,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <string>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -84,30 +85,24 @@ HRASCONN g_nextHandle = 1;
 /// Runs `$NORVO_DIAL VERB ENTRY`, writes `input` to its standard input and waits at most 90
 /// seconds. Returns its exit status, or -1 when it could not run or had to be ended.
 int RunDialCommand(const std::string& program, const char* verb, const std::string& entry, const std::string& input) {
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0)
+    // The input waits in an anonymous file rather than a pipe: the command need not read it, and
+    // nobody in this process can be hit by a broken pipe.
+    int fd = memfd_create("norvo-dial-input", MFD_CLOEXEC);
+    if (fd < 0)
         return -1;
+    bool written =
+        write(fd, input.data(), input.size()) == static_cast<ssize_t>(input.size()) && lseek(fd, 0, SEEK_SET) == 0;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, fd, 0);
     std::vector<char*> argv = {const_cast<char*>(program.c_str()), const_cast<char*>(verb),
                                const_cast<char*>(entry.c_str()), nullptr};
     pid_t pid = 0;
-    int rc = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    int rc = written ? posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) : -1;
     posix_spawn_file_actions_destroy(&actions);
-    close(fds[0]);
-    if (rc != 0) {
-        close(fds[1]);
+    close(fd);
+    if (rc != 0)
         return -1;
-    }
-    // The command may not read its input; a closed pipe must not end the caller.
-    struct sigaction ignore {
-    }, previous{};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGPIPE, &ignore, &previous);
-    [[maybe_unused]] ssize_t written = write(fds[1], input.data(), input.size());
-    sigaction(SIGPIPE, &previous, nullptr);
-    close(fds[1]);
     for (int waited = 0;; waited += 50) {
         int status = 0;
         pid_t done = waitpid(pid, &status, WNOHANG);
