@@ -37,6 +37,24 @@ private:
     std::unique_ptr<QApplication> m_own;
 };
 
+/// In screenshot mode stderr carries the sheet's messages; Qt's own chatter would drown them.
+void QuietQtMessages(QtMsgType type, const QMessageLogContext&, const QString& text) {
+    if (type == QtCriticalMsg || type == QtFatalMsg)
+        std::fprintf(stderr, "Zelta: %s\n", qPrintable(text));
+}
+
+/// Qt's messages go through `handler` for the lifetime of this object.
+class MessageHandlerScope {
+public:
+    explicit MessageHandlerScope(QtMessageHandler handler) : m_previous(qInstallMessageHandler(handler)) {}
+    MessageHandlerScope(const MessageHandlerScope&) = delete;
+    MessageHandlerScope& operator=(const MessageHandlerScope&) = delete;
+    ~MessageHandlerScope() { qInstallMessageHandler(m_previous); }
+
+private:
+    QtMessageHandler m_previous;
+};
+
 } // namespace
 
 void SetScreenshotDirectory(const std::string& directory) { ScreenshotDirectory() = directory; }
@@ -62,6 +80,7 @@ bool WritePagePictures(CAdminSheet& sheet, const QString& directory) {
 int RunAdminSheet() {
     const std::string directory = ScreenshotDirectory();
     if (!directory.empty()) {
+        MessageHandlerScope quiet(QuietQtMessages);
         ApplicationScope application(true);
         platform::ConsolePresenter console;
         platform::ScopedPresenter presenter(console);

@@ -12,18 +12,18 @@
 namespace admin_test {
 namespace {
 
-struct Run {
+struct Outcome {
     int status = -1;
     std::string out, err;
 };
 
 class HostCommandTest : public AdminTest {
 protected:
-    Run Norvo(const std::string& arguments) {
+    Outcome Norvo(const std::string& arguments) {
         std::string out = m_dir.File("out"), err = m_dir.File("err");
         std::string command = "'" + testing_support::BinDir() + "/norvo' --registry '" + m_dir.File("store.db") +
                               "' " + arguments + " >'" + out + "' 2>'" + err + "'";
-        Run run;
+        Outcome run;
         int raw = std::system(command.c_str());
         run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
         run.out = Read(out);
@@ -51,7 +51,7 @@ protected:
 
 TEST_F(HostCommandTest, ControlDrawsThePagesOfAFreshStore) {
     const std::string dir = m_dir.File("shots");
-    Run run = Norvo("control --screenshots '" + dir + "'");
+    Outcome run = Norvo("control --screenshots '" + dir + "'");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.err.find("Norvo Gateway Server: Error reading Registry value\n"
                            "Norvo Gateway Server: Error reading Registry value\n"),
@@ -64,7 +64,7 @@ TEST_F(HostCommandTest, ControlDrawsThePagesOfAFreshStore) {
     }
     EXPECT_NE(run.err.find("pictures of the pages are in " + dir), std::string::npos);
 
-    Run again = Norvo("control --screenshots '" + dir + "'");
+    Outcome again = Norvo("control --screenshots '" + dir + "'");
     EXPECT_EQ(again.status, 0);
     EXPECT_EQ(again.err.find("Error reading"), std::string::npos) << "the second run finds the settings";
 }
@@ -73,27 +73,27 @@ TEST_F(HostCommandTest, IsmQueryFromBothLibraries) {
     const std::string expected = "result=0\nsize=184\nflags=3\ndiscovery=263\nversion=1024\nreserved=0\nbitmap=132\n"
                                  "mask=4278190080\nlargeBitmap=133\nshortName=Norvo Gateway\n"
                                  "longName=Norvo Gateway Server Version 3.1\n";
-    Run zelta = Norvo("ism query");
+    Outcome zelta = Norvo("ism query");
     EXPECT_EQ(zelta.status, 0) << zelta.err;
     EXPECT_EQ(zelta.out, expected);
-    Run helper = Norvo("ism --helper query");
+    Outcome helper = Norvo("ism --helper query");
     EXPECT_EQ(helper.status, 0) << helper.err;
     EXPECT_EQ(helper.out, expected);
 }
 
 TEST_F(HostCommandTest, IsmInfoDiscoverAndChange) {
-    Run info = Norvo("ism info gatehouse");
+    Outcome info = Norvo("ism info gatehouse");
     EXPECT_EQ(info.out, "result=0\nsize=1036\nname=gatehouse\ncomment=Norvo Gateway Server Version 3.1\nstate=0\n");
-    Run discover = Norvo("ism discover");
+    Outcome discover = Norvo("ism discover");
     EXPECT_NE(discover.out.find("count=1\nsize=1036\nname="), std::string::npos) << discover.out;
-    Run pause = Norvo("ism change 2");
+    Outcome pause = Norvo("ism change 2");
     EXPECT_EQ(pause.out, "result=0\nstate=0\n");
 }
 
 TEST_F(HostCommandTest, UsageErrorsExit2) {
     for (const char* arguments : {"control --bogus", "control --screenshots", "ism", "ism change 3", "ism info",
                                   "ism --helper frobnicate"}) {
-        Run run = Norvo(arguments);
+        Outcome run = Norvo(arguments);
         EXPECT_EQ(run.status, 2) << arguments;
         EXPECT_FALSE(run.err.empty()) << arguments;
     }

@@ -23,11 +23,14 @@ using ::testing::IsEmpty;
 constexpr int kOk = 1, kCancel = 2, kApply = 0x3021;
 constexpr int kTimestampCheck = 1004, kAutoRefresh = 4000, kSeconds = 4004;
 
-/// Closes the next modal dialog once it is up, with its OK button.
-void CloseNextModal(const char* okName) {
-    QTimer::singleShot(0, [okName] {
-        if (QWidget* modal = QApplication::activeModalWidget())
-            QTest::mouseClick(modal->findChild<QPushButton*>(okName), Qt::LeftButton);
+/// Closes the next modal dialog once it is up, with its OK button; `*title` gets its caption.
+void CloseNextModal(const char* okName, QString* title) {
+    QTimer::singleShot(0, [okName, title] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            *title = modal->windowTitle();
+            if (auto* ok = modal->findChild<QPushButton*>(okName))
+                QTest::mouseClick(ok, Qt::LeftButton);
+        }
     });
 }
 
@@ -175,9 +178,11 @@ TEST_F(SheetTest, SystemMenuHasOneSeparatorAndTheAboutItem) {
 
 TEST_F(SheetTest, CommandsWithOtherLowBitsOpenTheAboutBoxToo) {
     CAdminSheet& sheet = OpenSheet();
-    CloseNextModal("aboutOk");
+    QString title;
+    CloseNextModal("aboutOk", &title);
     sheet.OnSysCommand(16 | 0x7);
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(title, "About Norvo Gateway Server 3.0");
+    EXPECT_EQ(QApplication::activeModalWidget(), &sheet);
 }
 
 TEST_F(SheetTest, LocalHostNameLivesAsLongAsTheSheet) {

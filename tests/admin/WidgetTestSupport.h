@@ -15,6 +15,7 @@
 #include "platform/RunningMarker.h"
 #include "platform/ServiceManager.h"
 #include "platform/SystemInfo.h"
+#include "service/FirstTimeSetup.h"
 #include "tests/admin/AdminTestSupport.h"
 
 namespace admin_test {
@@ -49,12 +50,11 @@ protected:
     void Click(int id) { QTest::mouseClick(Control<QAbstractButton>(m_sheet.get(), id), Qt::LeftButton); }
     QAbstractButton* Button(int id) { return Control<QAbstractButton>(m_sheet.get(), id); }
     QLineEdit* Edit(int id) { return Control<QLineEdit>(m_sheet.get(), id); }
-    /// Replaces a field's text by typing, key by key.
+    /// Replaces a field's text by typing over it, key by key (the first key replaces the whole text).
     void Type(int id, const QString& text) {
         QLineEdit* edit = Edit(id);
         edit->setFocus();
         edit->selectAll();
-        QTest::keyClick(edit, Qt::Key_Backspace);
         QTest::keyClicks(edit, text);
     }
 
@@ -77,6 +77,16 @@ protected:
 /// The NT paths: the gateway is a service of a scripted service control manager.
 class NtSheetTest : public SheetTest {
 protected:
+    /// Installed before the doubles report NT, so that opening the sheet finds its settings
+    /// (first-run setup on NT would register a service with the scripted manager).
+    bool Install() {
+        admin::SheetSettings settings;
+        EXPECT_EQ(service::InstallConfiguration(settings.SetupPages()), 0);
+        m_presenter.messages.clear();
+        return true;
+    }
+
+    bool m_installed = Install();
     service_test::FakeSystemInfo m_nt{platform::VER_PLATFORM_WIN32_NT};
     platform::ScopedSystemInfo m_scopedNt{m_nt};
     service_test::FakeServiceManager m_scm{m_clock};
