@@ -57,6 +57,19 @@ void DataExchange::UInt(QLineEdit* edit, std::uint32_t& value, std::uint32_t min
         Fail(edit, RangeMessage(min, max));
 }
 
+void DataExchange::Byte(QLineEdit* edit, std::uint8_t& value) {
+    if (m_failed)
+        return;
+    if (!m_save) {
+        edit->setText(QString::number(value));
+        return;
+    }
+    std::int32_t parsed = 0;
+    if (!ParseSignedField(edit->text().toStdString(), &parsed) || parsed < 0 || parsed > 255)
+        return Fail(edit, ByteRangeMessage());
+    value = static_cast<std::uint8_t>(parsed);
+}
+
 void DataExchange::Fail(QWidget* control, const std::string& message) {
     m_failed = true;
     platform::CurrentPresenter().ShowMessage(resources::kApplicationTitle, message, platform::Buttons::Ok,

@@ -28,6 +28,8 @@ public:
     void Int(QLineEdit* edit, std::int32_t& value, std::int32_t min, std::int32_t max);
     /// An unsigned number field within [min, max].
     void UInt(QLineEdit* edit, std::uint32_t& value, std::uint32_t min, std::uint32_t max);
+    /// A byte field (an octet of an address): an integer from 0 to 255.
+    void Byte(QLineEdit* edit, std::uint8_t& value);
 
 private:
     void Fail(QWidget* control, const std::string& message);
