@@ -174,6 +174,28 @@ public:
     bool ShowNotice(std::string_view, std::string_view, bool) override { return false; }
 };
 
+/// Loading every page's settings from an installed store.
+void BM_LoadEveryPage(benchmark::State& state) {
+    for (auto _ : state) {
+        admin::SheetSettings settings;
+        benchmark::DoNotOptimize(settings.general.version);
+    }
+}
+BENCHMARK(BM_LoadEveryPage)->Unit(benchmark::kMillisecond);
+
+/// Building the sheet on an installed store (every page's settings loaded), showing and closing it.
+void BM_BuildAndShowSheet(benchmark::State& state) {
+    QuietPresenter quiet;
+    platform::ScopedPresenter presenter(quiet);
+    for (auto _ : state) {
+        admin::CAdminSheet sheet;
+        sheet.show();
+        QCoreApplication::processEvents();
+        sheet.reject();
+    }
+}
+BENCHMARK(BM_BuildAndShowSheet)->Unit(benchmark::kMillisecond);
+
 void BM_ApplyEveryPage(benchmark::State& state) {
     QuietPresenter quiet;
     platform::ScopedPresenter presenter(quiet);
