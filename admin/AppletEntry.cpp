@@ -19,7 +19,9 @@ ZELTA_EXPORT std::int32_t CPlApplet(void* owner, unsigned message, std::intptr_t
     return admin::DispatchAppletMessage(owner, message, param1, param2);
 }
 
-ZELTA_EXPORT std::uint32_t ISMQueryServiceInfo(void* serviceInfo) { return service::QueryServiceInfo(serviceInfo); }
+ZELTA_EXPORT std::uint32_t ISMQueryServiceInfo(void* serviceInfo) {
+    return service::QueryServiceInfo(serviceInfo);
+}
 
 ZELTA_EXPORT std::uint32_t ISMDiscoverServers(void* serverInfo, const std::uint32_t* bufferSize,
                                               std::uint32_t* serverCount) {

@@ -1,7 +1,9 @@
 #include "admin/Artwork.h"
 
 // The resource file is compiled into a static library; naming it here keeps it linked in.
-static void InitZeltaResources() { Q_INIT_RESOURCE(Zelta); }
+static void InitZeltaResources() {
+    Q_INIT_RESOURCE(Zelta);
+}
 
 namespace admin {
 namespace {

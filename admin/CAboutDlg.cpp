@@ -1,13 +1,13 @@
 #include "admin/CAboutDlg.h"
 
+#include "admin/Artwork.h"
+#include "admin/settings/AboutInfo.h"
+
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
-
-#include "admin/Artwork.h"
-#include "admin/settings/AboutInfo.h"
 
 namespace admin {
 namespace {
@@ -43,8 +43,8 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     auto* product = new QLabel(QStringLiteral("<b>Norvo Gateway Server</b>"), this);
     auto* version = new QLabel(QStringLiteral("Version 3.1"), this);
     auto* maker = new QLabel(QStringLiteral("Copyright © Norvo Software"), this);
-    auto* site = new QLabel(QString::fromUtf8(kNorvoWebAddress.data(), static_cast<qsizetype>(kNorvoWebAddress.size())),
-                            this);
+    auto* site =
+        new QLabel(QString::fromUtf8(kNorvoWebAddress.data(), static_cast<qsizetype>(kNorvoWebAddress.size())), this);
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     ok->setObjectName(QStringLiteral("aboutOk"));

@@ -15,14 +15,18 @@ bool CAdminPage::OnSetActive() {
     return true;
 }
 
-bool CAdminPage::OnKillActive() { return UpdateData(true); }
+bool CAdminPage::OnKillActive() {
+    return UpdateData(true);
+}
 
 bool CAdminPage::OnApply() {
     OnOK();
     return true;
 }
 
-void CAdminPage::OnInitDialog() { UpdateData(false); }
+void CAdminPage::OnInitDialog() {
+    UpdateData(false);
+}
 
 void CAdminPage::SetModified(bool modified) {
     if (m_modified == modified)

@@ -1,14 +1,5 @@
 #include "admin/CAdminSheet.h"
 
-#include <QtGui/QKeySequence>
-#include <QtGui/QShortcut>
-#include <QtWidgets/QHBoxLayout>
-#include <QtWidgets/QMenu>
-#include <QtWidgets/QPushButton>
-#include <QtWidgets/QStackedWidget>
-#include <QtWidgets/QTabBar>
-#include <QtWidgets/QVBoxLayout>
-
 #include "admin/Artwork.h"
 #include "admin/CAboutDlg.h"
 #include "admin/CAdminPage.h"
@@ -20,19 +11,31 @@
 #include "service/FirstTimeSetup.h"
 #include "store/ConfigStore.h"
 
+#include <QtGui/QKeySequence>
+#include <QtGui/QShortcut>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QPushButton>
+#include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QTabBar>
+#include <QtWidgets/QVBoxLayout>
+
 namespace admin {
 namespace {
 
 constexpr int kMsgSheetCaption = 102;
 constexpr int kMsgAboutItem = 101;
 
-QString Message(int id) { return QString::fromStdString(std::string(resources::LoadMessage(id))); }
+QString Message(int id) {
+    return QString::fromStdString(std::string(resources::LoadMessage(id)));
+}
 
 } // namespace
 
 const std::vector<PageSlot>& PageTable() {
     static const std::vector<PageSlot> table = {
-        {100, "General Properties", "1-general", [](SheetSettings& s) -> CAdminPage* { return new CGeneral(s.general); }},
+        {100, "General Properties", "1-general",
+         [](SheetSettings& s) -> CAdminPage* { return new CGeneral(s.general); }},
         {400, "Statistics", "2-statistics",
          [](SheetSettings& s) -> CAdminPage* { return new CStatistics(s.statistics); }},
         {300, "Internet Connection", "3-internet-connection", nullptr},
@@ -227,7 +230,9 @@ bool CAdminSheet::ApplyPages(bool closing) {
     return true;
 }
 
-bool CAdminSheet::Apply() { return ApplyPages(false); }
+bool CAdminSheet::Apply() {
+    return ApplyPages(false);
+}
 
 void CAdminSheet::accept() {
     if (!m_pages.empty() && !ApplyPages(true))

@@ -4,12 +4,11 @@
 // (first-run setup included) and adds the pages whose controls exist, in the order of the page
 // table in CAdminSheet.cpp.
 
-#include <QtWidgets/QDialog>
+#include "admin/settings/SheetSettings.h"
 
+#include <QtWidgets/QDialog>
 #include <memory>
 #include <vector>
-
-#include "admin/settings/SheetSettings.h"
 
 class QMenu;
 class QPushButton;

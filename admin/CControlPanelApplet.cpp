@@ -1,8 +1,8 @@
 #include "admin/CControlPanelApplet.h"
 
-#include <cstring>
-
 #include "admin/ZeltaExports.h"
+
+#include <cstring>
 
 namespace admin {
 namespace {
@@ -14,17 +14,27 @@ CControlPanelApplet*& Current() {
 
 } // namespace
 
-CControlPanelApplet::CControlPanelApplet() { Current() = this; }
+CControlPanelApplet::CControlPanelApplet() {
+    Current() = this;
+}
 
 CControlPanelApplet::~CControlPanelApplet() {
     if (Current() == this)
         Current() = nullptr;
 }
 
-std::int32_t CControlPanelApplet::OnDoubleClick(void*, std::intptr_t, std::intptr_t) { return 0; }
-std::int32_t CControlPanelApplet::OnExit() { return 0; }
-std::int32_t CControlPanelApplet::GetCount() { return 1; }
-std::int32_t CControlPanelApplet::OnInit() { return 1; }
+std::int32_t CControlPanelApplet::OnDoubleClick(void*, std::intptr_t, std::intptr_t) {
+    return 0;
+}
+std::int32_t CControlPanelApplet::OnExit() {
+    return 0;
+}
+std::int32_t CControlPanelApplet::GetCount() {
+    return 1;
+}
+std::int32_t CControlPanelApplet::OnInit() {
+    return 1;
+}
 
 std::int32_t CControlPanelApplet::OnNewInquire(std::intptr_t, std::uint8_t* info) {
     if (info == nullptr)
@@ -34,10 +44,16 @@ std::int32_t CControlPanelApplet::OnNewInquire(std::intptr_t, std::uint8_t* info
     return 0;
 }
 
-std::int32_t CControlPanelApplet::OnSelect(std::intptr_t, std::intptr_t) { return 1; }
-std::int32_t CControlPanelApplet::OnStop(std::intptr_t, std::intptr_t) { return 1; }
+std::int32_t CControlPanelApplet::OnSelect(std::intptr_t, std::intptr_t) {
+    return 1;
+}
+std::int32_t CControlPanelApplet::OnStop(std::intptr_t, std::intptr_t) {
+    return 1;
+}
 
-CControlPanelApplet* CurrentApplet() { return Current(); }
+CControlPanelApplet* CurrentApplet() {
+    return Current();
+}
 
 std::int32_t DispatchAppletMessage(void* owner, unsigned message, std::intptr_t param1, std::intptr_t param2) {
     CControlPanelApplet* applet = CurrentApplet();

@@ -1,10 +1,10 @@
 #include "admin/CGatewayApplet.h"
 
-#include <string>
-
 #include "admin/RunSheet.h"
 #include "admin/ZeltaExports.h"
 #include "resources/Strings.h"
+
+#include <string>
 
 namespace admin {
 

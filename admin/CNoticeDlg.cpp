@@ -1,13 +1,13 @@
 #include "admin/CNoticeDlg.h"
 
+#include "admin/Artwork.h"
+#include "resources/Strings.h"
+
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
-
-#include "admin/Artwork.h"
-#include "resources/Strings.h"
 
 namespace admin {
 
@@ -24,9 +24,9 @@ CNoticeDlg::CNoticeDlg(const QString& title, const QString& message, bool maySup
     text->setObjectName(QStringLiteral("noticeText"));
     text->setProperty("controlId", 1046);
     text->setTextFormat(Qt::PlainText);
-    m_neverDisplay = new QCheckBox(QString::fromUtf8(resources::kNeverDisplay.data(),
-                                                     static_cast<qsizetype>(resources::kNeverDisplay.size())),
-                                   this);
+    m_neverDisplay = new QCheckBox(
+        QString::fromUtf8(resources::kNeverDisplay.data(), static_cast<qsizetype>(resources::kNeverDisplay.size())),
+        this);
     m_neverDisplay->setObjectName(QStringLiteral("noticeNeverDisplay"));
     m_neverDisplay->setProperty("controlId", 1030);
     m_neverDisplay->setVisible(maySuppress);
@@ -50,6 +50,8 @@ CNoticeDlg::CNoticeDlg(const QString& title, const QString& message, bool maySup
     layout->addLayout(bottom);
 }
 
-bool CNoticeDlg::NeverDisplay() const { return m_maySuppress && m_neverDisplay->isChecked(); }
+bool CNoticeDlg::NeverDisplay() const {
+    return m_maySuppress && m_neverDisplay->isChecked();
+}
 
 } // namespace admin

@@ -1,11 +1,11 @@
 #include "admin/DataExchange.h"
 
-#include <QtWidgets/QAbstractButton>
-#include <QtWidgets/QLineEdit>
-
 #include "admin/settings/FieldValidation.h"
 #include "platform/Presenter.h"
 #include "resources/Strings.h"
+
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QLineEdit>
 
 namespace admin {
 

@@ -1,13 +1,13 @@
 #include "admin/QtPresenter.h"
 
+#include "admin/CNoticeDlg.h"
+#include "platform/Text.h"
+
 #include <QtCore/QUrl>
 #include <QtGui/QDesktopServices>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QMessageBox>
-
-#include "admin/CNoticeDlg.h"
-#include "platform/Text.h"
 
 namespace admin {
 namespace {
@@ -15,7 +15,9 @@ namespace {
 using platform::Answer;
 using platform::Buttons;
 
-QString ToQt(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString ToQt(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
 
 /// The string table ends lines with "\r\n" or "\r"; a label breaks at "\n".
 QString DisplayText(std::string_view text) {

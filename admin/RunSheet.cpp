@@ -1,15 +1,14 @@
 #include "admin/RunSheet.h"
 
-#include <QtCore/QDir>
-#include <QtWidgets/QApplication>
-
-#include <cstdio>
-#include <memory>
-
 #include "admin/CAdminSheet.h"
 #include "admin/QtPresenter.h"
 #include "admin/ZeltaExports.h"
 #include "platform/Presenter.h"
+
+#include <QtCore/QDir>
+#include <QtWidgets/QApplication>
+#include <cstdio>
+#include <memory>
 
 namespace admin {
 namespace {
@@ -57,7 +56,9 @@ private:
 
 } // namespace
 
-void SetScreenshotDirectory(const std::string& directory) { ScreenshotDirectory() = directory; }
+void SetScreenshotDirectory(const std::string& directory) {
+    ScreenshotDirectory() = directory;
+}
 
 bool WritePagePictures(CAdminSheet& sheet, const QString& directory) {
     if (sheet.PageCount() == 0)

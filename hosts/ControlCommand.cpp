@@ -6,19 +6,18 @@
 // usual (first-run setup included), writes DIR/1-general.png ... of the pages that exist and
 // cancels the sheet; every message is printed to stderr as "TITLE: TEXT".
 
-#include <sys/stat.h>
+#include "admin/ZeltaExports.h"
+#include "hosts/Command.h"
+#include "hosts/ProductLibrary.h"
+#include "platform/Registry.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
-
-#include "admin/ZeltaExports.h"
-#include "hosts/Command.h"
-#include "hosts/ProductLibrary.h"
-#include "platform/Registry.h"
 
 namespace hosts {
 namespace {

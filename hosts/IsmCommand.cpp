@@ -3,17 +3,17 @@
 // NorvoHlp, bound through the export-name mapping) and prints the filled record's fields as
 // field=value lines, numbers in decimal and states as their numbers, after a result= line.
 
-#include <cstdint>
-#include <cstdio>
-#include <string>
-#include <vector>
-
 #include "access/ExportNames.h"
 #include "admin/ZeltaExports.h"
 #include "hosts/Command.h"
 #include "hosts/ProductLibrary.h"
 #include "platform/Registry.h"
 #include "service/ConsoleEntryPoints.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 namespace hosts {
 namespace {
@@ -96,7 +96,9 @@ std::u16string Utf16(const std::string& text) {
 void Print(const char* field, std::uint64_t value) {
     std::printf("%s=%llu\n", field, static_cast<unsigned long long>(value));
 }
-void Print(const char* field, const std::string& value) { std::printf("%s=%s\n", field, value.c_str()); }
+void Print(const char* field, const std::string& value) {
+    std::printf("%s=%s\n", field, value.c_str());
+}
 
 void PrintServerInfo(const Record& r) {
     Print("size", Le32(r, 0));

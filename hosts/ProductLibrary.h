@@ -3,14 +3,13 @@
 // `norvo` command, for the length of one subcommand. The library keeps a settings store of its
 // own, so the command's store is handed to it through NORVO_REGISTRY before it is loaded.
 
-#include <dlfcn.h>
-
-#include <cstdlib>
-#include <string>
-#include <string_view>
-
 #include "platform/Registry.h"
 #include "platform/SystemLibrary.h"
+
+#include <cstdlib>
+#include <dlfcn.h>
+#include <string>
+#include <string_view>
 
 namespace hosts {
 
@@ -18,8 +17,8 @@ class ProductLibrary {
 public:
     explicit ProductLibrary(std::string_view fileName) {
         setenv("NORVO_REGISTRY", platform::CurrentRegistryPath().c_str(), 1);
-        std::string path =
-            platform::ModuleDirectory(reinterpret_cast<const void*>(&ProductLibrary::Marker)) + "/" + std::string(fileName);
+        std::string path = platform::ModuleDirectory(reinterpret_cast<const void*>(&ProductLibrary::Marker)) + "/" +
+                           std::string(fileName);
         // The applet library carries Qt, whose global state cannot be torn down while the process
         // runs: the handle is released at the end, but the code stays mapped until the process ends.
         m_handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);

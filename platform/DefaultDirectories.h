@@ -19,7 +19,9 @@ inline std::string BaseDirectory(const char* variable, const char* belowHome) {
 } // namespace detail
 
 /// The default cache root ("CacheDir"): `$XDG_CACHE_HOME/norvo/cache/`, else `~/.cache/norvo/cache/`.
-inline std::string DefaultCacheDirectory() { return detail::BaseDirectory("XDG_CACHE_HOME", "/.cache") + "/norvo/cache/"; }
+inline std::string DefaultCacheDirectory() {
+    return detail::BaseDirectory("XDG_CACHE_HOME", "/.cache") + "/norvo/cache/";
+}
 
 /// The default log directory ("Dir"): `$XDG_STATE_HOME/norvo/logs/`, else `~/.local/state/norvo/logs/`.
 inline std::string DefaultLogDirectory() {

@@ -1,11 +1,10 @@
 #include "service/ConsoleEntryPoints.h"
 
-#include <unistd.h>
+#include "service/ServiceController.h"
 
 #include <climits>
 #include <string>
-
-#include "service/ServiceController.h"
+#include <unistd.h>
 
 namespace service {
 namespace {

@@ -1,17 +1,16 @@
 #include "service/FirstTimeSetup.h"
 
-#include <unistd.h>
-
-#include <cstdint>
-#include <cstdio>
-#include <string>
-
 #include "platform/Presenter.h"
 #include "platform/Registry.h"
 #include "platform/ServiceManager.h"
 #include "service/PlatformTest.h"
 #include "service/ServiceController.h"
 #include "store/ConfigStore.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <unistd.h>
 
 namespace service {
 namespace {

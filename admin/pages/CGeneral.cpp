@@ -39,7 +39,9 @@ bool CGeneral::OnApply() {
     return CAdminPage::OnApply();
 }
 
-QPushButton* CGeneral::DefaultButton() { return m_ui->generalStartStop; }
+QPushButton* CGeneral::DefaultButton() {
+    return m_ui->generalStartStop;
+}
 
 void CGeneral::OnStartStop() {
     std::string caption = PressStartStop(m_ui->generalStartStop->text().toStdString());

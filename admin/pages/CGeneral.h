@@ -3,10 +3,10 @@
 // gateway, the root settings and the server name. Settings and the button logic live in
 // admin/settings/GeneralSettings.h; this class wires them to the controls of CGeneral.ui.
 
-#include <memory>
-
 #include "admin/CAdminPage.h"
 #include "admin/settings/GeneralSettings.h"
+
+#include <memory>
 
 namespace Ui {
 class GeneralPageForm;

@@ -66,7 +66,9 @@ bool CStatistics::OnApply() {
     return CAdminPage::OnApply();
 }
 
-QPushButton* CStatistics::DefaultButton() { return m_ui->statisticsRefresh; }
+QPushButton* CStatistics::DefaultButton() {
+    return m_ui->statisticsRefresh;
+}
 
 void CStatistics::RefreshNow() {
     if (m_view)

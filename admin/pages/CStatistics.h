@@ -3,13 +3,12 @@
 // by a timer while the page is shown. Settings and the interval rules live in
 // admin/settings/StatisticsSettings.h; this class wires them to the controls of CStatistics.ui.
 
-#include <QtCore/QTimer>
-
-#include <memory>
-
 #include "admin/CAdminPage.h"
 #include "admin/pages/CStatsView.h"
 #include "admin/settings/StatisticsSettings.h"
+
+#include <QtCore/QTimer>
+#include <memory>
 
 namespace Ui {
 class StatisticsPageForm;

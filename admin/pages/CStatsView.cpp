@@ -1,8 +1,8 @@
 #include "admin/pages/CStatsView.h"
 
-#include <QtWidgets/QPlainTextEdit>
-
 #include "admin/settings/StatisticsSettings.h"
+
+#include <QtWidgets/QPlainTextEdit>
 
 namespace admin {
 

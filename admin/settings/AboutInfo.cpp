@@ -1,10 +1,10 @@
 #include "admin/settings/AboutInfo.h"
 
-#include <sys/statvfs.h>
-#include <unistd.h>
-
 #include "platform/Presenter.h"
 #include "resources/Strings.h"
+
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 namespace admin {
 namespace {
@@ -42,7 +42,9 @@ std::string FormatFreeSpace(std::optional<std::uint64_t> kilobytes, char drive) 
     return FillPattern(resources::LoadMessage(kMsgFreeSpace), *kilobytes, drive);
 }
 
-void OpenNorvoWebSite() { platform::CurrentPresenter().OpenAddress(kNorvoWebAddress); }
+void OpenNorvoWebSite() {
+    platform::CurrentPresenter().OpenAddress(kNorvoWebAddress);
+}
 
 std::string PhysicalMemoryText() {
     long pages = sysconf(_SC_PHYS_PAGES);

@@ -1,13 +1,13 @@
 #include "admin/settings/CacheSettings.h"
 
-#include <string_view>
-
 #include "admin/settings/EnsureDirectory.h"
 #include "admin/settings/Messages.h"
 #include "platform/DefaultDirectories.h"
 #include "platform/Presenter.h"
 #include "platform/Registry.h"
 #include "store/ConfigStore.h"
+
+#include <string_view>
 
 namespace admin {
 namespace {
@@ -21,7 +21,9 @@ constexpr std::string_view kCacheStatViewValue = "CacheStatView";
 
 } // namespace
 
-CacheSettings::CacheSettings() : cacheDirectory(platform::DefaultCacheDirectory()) { Load(); }
+CacheSettings::CacheSettings() : cacheDirectory(platform::DefaultCacheDirectory()) {
+    Load();
+}
 
 void CacheSettings::Load() {
     store::ConfigKey key;

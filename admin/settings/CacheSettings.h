@@ -2,10 +2,10 @@
 // The Web Cache page's settings: the WWW proxy cache, under "\Cache". The page's controls are
 // not built yet; first-run setup saves these defaults all the same.
 
+#include "service/FirstTimeSetup.h"
+
 #include <cstdint>
 #include <string>
-
-#include "service/FirstTimeSetup.h"
 
 namespace admin {
 

@@ -1,11 +1,11 @@
 #include "admin/settings/DialingSettings.h"
 
-#include <string_view>
-
 #include "admin/settings/Messages.h"
 #include "platform/Presenter.h"
 #include "platform/Registry.h"
 #include "store/ConfigStore.h"
+
+#include <string_view>
 
 namespace admin {
 namespace {
@@ -20,7 +20,9 @@ constexpr std::string_view kKeepAliveValue = "RASKeepAlive";
 
 } // namespace
 
-DialingSettings::DialingSettings() { Load(); }
+DialingSettings::DialingSettings() {
+    Load();
+}
 
 void DialingSettings::Load() {
     store::ConfigKey key;

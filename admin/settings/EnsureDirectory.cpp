@@ -1,8 +1,7 @@
 #include "admin/settings/EnsureDirectory.h"
 
-#include <sys/stat.h>
-
 #include <string>
+#include <sys/stat.h>
 
 namespace admin {
 namespace {

@@ -6,7 +6,9 @@
 namespace admin {
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 /// Parses blanks, a sign, digits and blanks; the magnitude saturates at `limit`.
 bool ParseDecimal(std::string_view text, bool allowMinus, bool* negative, std::uint64_t* magnitude,
@@ -64,9 +66,15 @@ bool ParseUnsignedField(std::string_view text, std::uint32_t* value) {
     return true;
 }
 
-std::string NotIntegerMessage() { return std::string(resources::LoadMessage(resources::kIdParseInt)); }
-std::string NotPositiveMessage() { return std::string(resources::LoadMessage(resources::kIdParseUInt)); }
-std::string ByteRangeMessage() { return std::string(resources::LoadMessage(resources::kIdParseByte)); }
+std::string NotIntegerMessage() {
+    return std::string(resources::LoadMessage(resources::kIdParseInt));
+}
+std::string NotPositiveMessage() {
+    return std::string(resources::LoadMessage(resources::kIdParseUInt));
+}
+std::string ByteRangeMessage() {
+    return std::string(resources::LoadMessage(resources::kIdParseByte));
+}
 
 std::string RangeMessage(std::int64_t min, std::int64_t max) {
     return platform::FormatMessageText(resources::LoadMessage(resources::kIdParseIntRange),

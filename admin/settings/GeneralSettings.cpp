@@ -23,7 +23,9 @@ constexpr int kMsgRestartNotice = 158;
 
 } // namespace
 
-GeneralSettings::GeneralSettings() { Load(); }
+GeneralSettings::GeneralSettings() {
+    Load();
+}
 
 void GeneralSettings::Load() {
     store::ConfigKey key;

@@ -2,12 +2,12 @@
 // The General page without its window: the root values of the configuration, and what the
 // page's Start/Stop and Restart buttons and its apply do to the gateway.
 
+#include "service/FirstTimeSetup.h"
+#include "service/ServiceController.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
-
-#include "service/FirstTimeSetup.h"
-#include "service/ServiceController.h"
 
 namespace admin {
 

@@ -2,8 +2,12 @@
 
 namespace admin {
 
-GroupsSettings::GroupsSettings() { groups.LoadGroups(); }
+GroupsSettings::GroupsSettings() {
+    groups.LoadGroups();
+}
 
-bool GroupsSettings::SaveSettings() { return groups.SaveGroups(); }
+bool GroupsSettings::SaveSettings() {
+    return groups.SaveGroups();
+}
 
 } // namespace admin

@@ -16,6 +16,8 @@ std::string QueryLocalHostName() {
     return buffer;
 }
 
-std::string QueryComputerName() { return QueryLocalHostName(); }
+std::string QueryComputerName() {
+    return QueryLocalHostName();
+}
 
 } // namespace admin

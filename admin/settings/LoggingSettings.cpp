@@ -1,13 +1,13 @@
 #include "admin/settings/LoggingSettings.h"
 
-#include <string_view>
-
 #include "admin/settings/EnsureDirectory.h"
 #include "admin/settings/Messages.h"
 #include "platform/DefaultDirectories.h"
 #include "platform/Presenter.h"
 #include "platform/Registry.h"
 #include "store/ConfigStore.h"
+
+#include <string_view>
 
 namespace admin {
 namespace {
@@ -36,7 +36,9 @@ template <class T> void Take(std::uint32_t read, T* field, T fallback, bool* all
 
 } // namespace
 
-LoggingSettings::LoggingSettings() : directory(platform::DefaultLogDirectory()) { Load(); }
+LoggingSettings::LoggingSettings() : directory(platform::DefaultLogDirectory()) {
+    Load();
+}
 
 void LoggingSettings::Load() {
     store::ConfigKey key;
@@ -74,16 +76,11 @@ bool LoggingSettings::SaveSettings() {
     if (!store::OpenConfigKey(&key, platform::KEY_WRITE, store::kLogsSuffix))
         return false;
     const std::pair<std::string_view, std::uint32_t> numbers[] = {
-        {kConnEventValue, connEvent},
-        {kConnWndValue, connWnd},
-        {kRecycleValue, recycle},
-        {kMaxSizeValue, static_cast<std::uint32_t>(maxSize)},
-        {kFileRecycleValue, fileRecycle},
-        {kStatusEventValue, statusEvent},
-        {kStatusWndValue, statusWnd},
-        {kErrorWndValue, errorWnd},
-        {kEnableValue, enable},
-        {kErrorEventValue, errorEvent},
+        {kConnEventValue, connEvent},     {kConnWndValue, connWnd},
+        {kRecycleValue, recycle},         {kMaxSizeValue, static_cast<std::uint32_t>(maxSize)},
+        {kFileRecycleValue, fileRecycle}, {kStatusEventValue, statusEvent},
+        {kStatusWndValue, statusWnd},     {kErrorWndValue, errorWnd},
+        {kEnableValue, enable},           {kErrorEventValue, errorEvent},
     };
     bool written = true;
     for (const auto& [name, value] : numbers)

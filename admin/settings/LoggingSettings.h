@@ -2,10 +2,10 @@
 // The Logging page's settings: how the gateway logs, under "\Logs". The page's controls are not
 // built yet; first-run setup saves these defaults all the same.
 
+#include "service/FirstTimeSetup.h"
+
 #include <cstdint>
 #include <string>
-
-#include "service/FirstTimeSetup.h"
 
 namespace admin {
 

@@ -1,12 +1,12 @@
 #include "admin/settings/Notice.h"
 
-#include <string>
-
 #include "admin/settings/Messages.h"
 #include "platform/Presenter.h"
 #include "platform/Registry.h"
 #include "resources/Strings.h"
 #include "store/ConfigStore.h"
+
+#include <string>
 
 namespace admin {
 namespace {

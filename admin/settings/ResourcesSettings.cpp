@@ -2,7 +2,9 @@
 
 namespace admin {
 
-ResourcesSettings::ResourcesSettings() { list.LoadResources(kResourcesValue); }
+ResourcesSettings::ResourcesSettings() {
+    list.LoadResources(kResourcesValue);
+}
 
 bool ResourcesSettings::SaveSettings() {
     list.SaveResources(kDefaultGroupValue);

@@ -4,9 +4,9 @@
 // sockets need nothing, so its layer always offers 1.1. Tests install a double to take the
 // sheet's "no socket layer" path.
 
-#include <cstdint>
-
 #include "platform/Current.h"
+
+#include <cstdint>
 
 namespace admin {
 

@@ -1,13 +1,13 @@
 #include "admin/settings/StatisticsSettings.h"
 
-#include <string_view>
-
 #include "admin/settings/Messages.h"
 #include "platform/Presenter.h"
 #include "platform/Registry.h"
 #include "resources/Strings.h"
 #include "service/ControlChannel.h"
 #include "store/ConfigStore.h"
+
+#include <string_view>
 
 namespace admin {
 namespace {
@@ -19,7 +19,9 @@ constexpr int kMsgCannotConnect = 106;
 
 } // namespace
 
-StatisticsSettings::StatisticsSettings() { Load(); }
+StatisticsSettings::StatisticsSettings() {
+    Load();
+}
 
 void StatisticsSettings::Load() {
     store::ConfigKey key;

@@ -2,10 +2,10 @@
 // The Statistics page without its window: its "\Statistics" values, the interval rules, and the
 // statistics text fetched from the gateway.
 
+#include "service/FirstTimeSetup.h"
+
 #include <cstdint>
 #include <string>
-
-#include "service/FirstTimeSetup.h"
 
 namespace admin {
 

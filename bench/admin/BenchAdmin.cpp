@@ -8,11 +8,11 @@
 // Each process measurement starts this program again in a child mode ("--child sheet" or
 // "--child bare"), which says "shown" on stdout at the window's first paint and closes it.
 
-#include <benchmark/benchmark.h>
-#include <dlfcn.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "admin/CAdminSheet.h"
+#include "admin/ZeltaExports.h"
+#include "platform/Presenter.h"
+#include "platform/Registry.h"
+#include "service/FirstTimeSetup.h"
 
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
@@ -21,20 +21,18 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTabWidget>
 #include <QtWidgets/QVBoxLayout>
-
+#include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <filesystem>
 #include <memory>
+#include <spawn.h>
 #include <string>
-
-#include "admin/CAdminSheet.h"
-#include "admin/ZeltaExports.h"
-#include "platform/Presenter.h"
-#include "platform/Registry.h"
-#include "service/FirstTimeSetup.h"
+#include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -42,7 +40,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string ProgramPath() { return std::filesystem::read_symlink("/proc/self/exe").string(); }
+std::string ProgramPath() {
+    return std::filesystem::read_symlink("/proc/self/exe").string();
+}
 
 std::string WorkDirectory() {
     static std::string dir = [] {
@@ -205,7 +205,7 @@ void BM_ApplyEveryPage(benchmark::State& state) {
         sheet.SetActivePage(i);
     admin::SheetSettings& s = sheet.Settings();
     service::SettingsPage* withoutControls[] = {&s.internetConnection, &s.allowedConnections, &s.logging, &s.webCache,
-                                               &s.resources};
+                                                &s.resources};
     for (auto _ : state) {
         bool saved = sheet.Apply();
         for (service::SettingsPage* page : withoutControls)

@@ -10,7 +10,6 @@
 #include <QtGui/QLinearGradient>
 #include <QtGui/QPainter>
 #include <QtGui/QPainterPath>
-
 #include <cstdio>
 
 namespace {

@@ -3,26 +3,27 @@
 // directories inside the test's folder, a marker name and control port of the test's own (a port
 // that refuses connections unless a test puts a peer there), and helpers for stored values.
 
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cstdint>
-#include <optional>
-#include <string>
-#include <vector>
-
 #include "platform/Registry.h"
 #include "platform/UniqueFd.h"
 #include "tests/common/TestSupport.h"
 #include "tests/service/Fakes.h"
 
+#include <cstdint>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <optional>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
 namespace admin_test {
 
 inline const std::string kRoot = "Software\\Norvo\\Gateway\\3.0";
-inline std::string Key(const std::string& suffix) { return kRoot + suffix; }
+inline std::string Key(const std::string& suffix) {
+    return kRoot + suffix;
+}
 
 inline std::vector<std::uint8_t> Dword(std::uint32_t v) {
     return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v >> 16),

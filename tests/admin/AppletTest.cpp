@@ -1,14 +1,13 @@
 // The Control Panel entry: the message switch, the information record byte for byte, the
 // double-click through the screenshot mode, and the library's exports as a host binds them.
 
-#include <dlfcn.h>
-
-#include <filesystem>
-
 #include "admin/CGatewayApplet.h"
 #include "admin/RunSheet.h"
 #include "admin/ZeltaExports.h"
 #include "tests/admin/WidgetTestSupport.h"
+
+#include <dlfcn.h>
+#include <filesystem>
 
 namespace admin_test {
 namespace {
@@ -30,8 +29,14 @@ TEST_F(AppletTest, MessagesAndTheirResults) {
         std::int32_t result;
     };
     const Case cases[] = {
-        {zelta::CPL_INIT, 1}, {zelta::CPL_GETCOUNT, 1}, {zelta::CPL_SELECT, 1}, {zelta::CPL_STOP, 1},
-        {zelta::CPL_EXIT, 0}, {0, 1},                   {9, 1},                 {1000, 1},
+        {zelta::CPL_INIT, 1},
+        {zelta::CPL_GETCOUNT, 1},
+        {zelta::CPL_SELECT, 1},
+        {zelta::CPL_STOP, 1},
+        {zelta::CPL_EXIT, 0},
+        {0, 1},
+        {9, 1},
+        {1000, 1},
     };
     for (const auto& c : cases)
         EXPECT_EQ(DispatchAppletMessage(nullptr, c.message, 0, 0), c.result) << c.message;
@@ -45,8 +50,8 @@ TEST_F(AppletTest, InquireReturnsZeroAndFillsNothing) {
 
 TEST_F(AppletTest, NewInquireFillsThe244ByteRecord) {
     std::vector<std::uint8_t> record(260, kSentinel);
-    EXPECT_EQ(
-        DispatchAppletMessage(nullptr, zelta::CPL_NEWINQUIRE, 0, reinterpret_cast<std::intptr_t>(record.data())), 0);
+    EXPECT_EQ(DispatchAppletMessage(nullptr, zelta::CPL_NEWINQUIRE, 0, reinterpret_cast<std::intptr_t>(record.data())),
+              0);
     std::vector<std::uint8_t> expected(260, kSentinel);
     auto put = [&](std::size_t offset, const std::vector<std::uint8_t>& bytes) {
         std::copy(bytes.begin(), bytes.end(), expected.begin() + static_cast<std::ptrdiff_t>(offset));

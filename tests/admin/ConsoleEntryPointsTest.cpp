@@ -1,13 +1,13 @@
 // The console entry points' records, byte for byte, against sentinel-filled buffers.
 
-#include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <climits>
-
 #include "service/ConsoleEntryPoints.h"
+
 #include "service/ServiceController.h"
 #include "tests/admin/AdminTestSupport.h"
+
+#include <climits>
+#include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace admin_test {
 namespace {

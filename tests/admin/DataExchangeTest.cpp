@@ -1,12 +1,13 @@
 // The data exchange of the page base: fields in and out, the platform's validation messages, and
 // the focus on the field refused.
 
+#include "admin/DataExchange.h"
+
+#include "tests/admin/AdminTestSupport.h"
+
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QWidget>
-
-#include "admin/DataExchange.h"
-#include "tests/admin/AdminTestSupport.h"
 
 namespace admin_test {
 namespace {

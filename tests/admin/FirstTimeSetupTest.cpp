@@ -1,15 +1,15 @@
 // First-run setup: the key tree, every page's save in its order, and the NT registrations
 // against doubles that report Windows NT.
 
-#include <gtest/gtest.h>
-
-#include <set>
+#include "service/FirstTimeSetup.h"
 
 #include "platform/Presenter.h"
 #include "platform/ServiceManager.h"
 #include "platform/SystemInfo.h"
-#include "service/FirstTimeSetup.h"
 #include "tests/admin/AdminTestSupport.h"
+
+#include <gtest/gtest.h>
+#include <set>
 
 namespace admin_test {
 namespace {
@@ -88,7 +88,8 @@ TEST_F(FirstTimeSetupTest, OnThisPlatformCreatesTheTreeSavesEveryPageAndStops) {
     platform::ScopedServiceManager installed(scm);
     Put(kAddOnKey, "Other", platform::REG_SZ, Sz("x")); // the console is installed, but not on NT
     EXPECT_EQ(InstallConfiguration(Pages()), 0);
-    for (const char* suffix : {"", "\\Statistics", "\\Resources", "\\Resources\\Security", "\\Logs", "\\Cache", "\\RAS"})
+    for (const char* suffix :
+         {"", "\\Statistics", "\\Resources", "\\Resources\\Security", "\\Logs", "\\Cache", "\\RAS"})
         EXPECT_TRUE(KeyExists(Key(suffix))) << suffix;
     EXPECT_FALSE(KeyExists(Key("\\Admin")));
     EXPECT_FALSE(KeyExists(Key("\\POP3")));

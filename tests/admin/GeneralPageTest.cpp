@@ -14,7 +14,9 @@ using Fake = service_test::FakeServiceManager;
 constexpr int kStartStop = 1001, kRestart = 1046, kTimestampCheck = 1004, kConnectionLogging = 1005;
 constexpr int kGoToNorvo = 1042, kApply = 0x3021;
 
-std::string Message(int id) { return std::string(resources::LoadMessage(id)); }
+std::string Message(int id) {
+    return std::string(resources::LoadMessage(id));
+}
 
 class GeneralPageTest : public SheetTest {
 protected:

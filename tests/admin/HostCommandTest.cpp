@@ -1,13 +1,12 @@
 // `norvo control` and `norvo ism` as programs: the screenshot mode on a fresh store, the console
 // entry points of both libraries, and usage errors.
 
-#include <sys/wait.h>
+#include "tests/admin/AdminTestSupport.h"
 
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-
-#include "tests/admin/AdminTestSupport.h"
+#include <sys/wait.h>
 
 namespace admin_test {
 namespace {
@@ -21,8 +20,8 @@ class HostCommandTest : public AdminTest {
 protected:
     Outcome Norvo(const std::string& arguments) {
         std::string out = m_dir.File("out"), err = m_dir.File("err");
-        std::string command = "'" + testing_support::BinDir() + "/norvo' --registry '" + m_dir.File("store.db") +
-                              "' " + arguments + " >'" + out + "' 2>'" + err + "'";
+        std::string command = "'" + testing_support::BinDir() + "/norvo' --registry '" + m_dir.File("store.db") + "' " +
+                              arguments + " >'" + out + "' 2>'" + err + "'";
         Outcome run;
         int raw = std::system(command.c_str());
         run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -91,8 +90,8 @@ TEST_F(HostCommandTest, IsmInfoDiscoverAndChange) {
 }
 
 TEST_F(HostCommandTest, UsageErrorsExit2) {
-    for (const char* arguments : {"control --bogus", "control --screenshots", "ism", "ism change 3", "ism info",
-                                  "ism --helper frobnicate"}) {
+    for (const char* arguments :
+         {"control --bogus", "control --screenshots", "ism", "ism change 3", "ism info", "ism --helper frobnicate"}) {
         Outcome run = Norvo(arguments);
         EXPECT_EQ(run.status, 2) << arguments;
         EXPECT_FALSE(run.err.empty()) << arguments;

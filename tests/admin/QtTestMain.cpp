@@ -1,9 +1,8 @@
 // The widget tests' main: Qt's application object for the whole run, drawing off screen (also
 // when CTest lists the tests, before its environment applies).
 
-#include <gtest/gtest.h>
-
 #include <QtWidgets/QApplication>
+#include <gtest/gtest.h>
 
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);

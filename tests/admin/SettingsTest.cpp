@@ -1,23 +1,22 @@
 // The pages' settings without windows: defaults, the load patterns with their messages and
 // fall-backs, and the save orders and byte layouts.
 
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <fstream>
-
 #include "admin/settings/SheetSettings.h"
 #include "service/FirstTimeSetup.h"
 #include "store/ConfigStore.h"
 #include "tests/admin/AdminTestSupport.h"
 
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+
 namespace admin_test {
 namespace {
 
 using namespace admin;
-using testing_support::Hex;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
+using testing_support::Hex;
 
 class SettingsTest : public AdminTest {};
 
@@ -192,7 +191,7 @@ TEST_F(SettingsTest, RefreshPeriodFollowsTheInterval) {
     EXPECT_EQ(RefreshPeriodMs(5), 5000u);
     EXPECT_EQ(RefreshPeriodMs(36276), 36276000u);
     EXPECT_EQ(RefreshPeriodMs(-3), 1000u);
-    EXPECT_EQ(RefreshPeriodMs(0), 1000u);          // never a timer without pause
+    EXPECT_EQ(RefreshPeriodMs(0), 1000u);              // never a timer without pause
     EXPECT_EQ(RefreshPeriodMs(2147483647), 36276000u); // never an overflowing period
 }
 

@@ -1,12 +1,6 @@
 // The sheet's shared helpers without windows: notices, EnsureDirectory, the number fields'
 // rules, the About box's figures and the socket layer check.
 
-#include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
-
 #include "admin/settings/AboutInfo.h"
 #include "admin/settings/EnsureDirectory.h"
 #include "admin/settings/FieldValidation.h"
@@ -16,6 +10,11 @@
 #include "resources/Strings.h"
 #include "store/ConfigStore.h"
 #include "tests/admin/AdminTestSupport.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace admin_test {
 namespace {
@@ -94,12 +93,12 @@ TEST_F(EnsureDirectoryTest, EdgeCases) {
         bool result;
     };
     const Case cases[] = {
-        {"there", true},                    // exists, no separator needed
-        {"nowhere", false},                 // no separator and missing
-        {"", false},                        // nothing at all
-        {"plain/sub/", false},              // a level is a file
-        {m_dir.File("abs/x/"), true},       // absolute, "/" separators
-        {"mixed/one\\two/", true},          // both separators
+        {"there", true},                      // exists, no separator needed
+        {"nowhere", false},                   // no separator and missing
+        {"", false},                          // nothing at all
+        {"plain/sub/", false},                // a level is a file
+        {m_dir.File("abs/x/"), true},         // absolute, "/" separators
+        {"mixed/one\\two/", true},            // both separators
         {std::string(512, 'a') + "/", false}, // longer than the product's buffer
     };
     for (const auto& c : cases)
@@ -114,10 +113,21 @@ TEST(FieldValidationTest, SignedFields) {
         std::int32_t value;
     };
     const Case cases[] = {
-        {"5", true, 5},          {"  42 ", true, 42},     {"-7", true, -7},  {"+8", true, 8},
-        {"0", true, 0},          {"00", true, 0},         {"+0", false, 0},  {"-0", false, 0},
-        {"", false, 0},          {" ", false, 0},         {"1a", false, 0},  {"a1", false, 0},
-        {"1 2", false, 0},       {"99999999999", true, 2147483647},          {"-99999999999", true, -2147483647 - 1},
+        {"5", true, 5},
+        {"  42 ", true, 42},
+        {"-7", true, -7},
+        {"+8", true, 8},
+        {"0", true, 0},
+        {"00", true, 0},
+        {"+0", false, 0},
+        {"-0", false, 0},
+        {"", false, 0},
+        {" ", false, 0},
+        {"1a", false, 0},
+        {"a1", false, 0},
+        {"1 2", false, 0},
+        {"99999999999", true, 2147483647},
+        {"-99999999999", true, -2147483647 - 1},
     };
     for (const auto& c : cases) {
         std::int32_t value = 123;

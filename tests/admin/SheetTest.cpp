@@ -1,17 +1,17 @@
 // The sheet: building it (first run included), its pages and buttons, Apply, OK, Cancel and the
 // close box, leaving a page whose values do not validate, the system menu and the About box.
 
-#include <QtCore/QTimer>
-#include <QtWidgets/QApplication>
-#include <QtWidgets/QLabel>
-#include <QtWidgets/QMenu>
-#include <QtWidgets/QPushButton>
-
 #include "admin/CAboutDlg.h"
 #include "admin/CAdminPage.h"
 #include "admin/settings/LocalHostName.h"
 #include "admin/settings/SocketLayer.h"
 #include "tests/admin/WidgetTestSupport.h"
+
+#include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QPushButton>
 
 namespace admin_test {
 namespace {
@@ -37,7 +37,8 @@ void CloseNextModal(const char* okName, QString* title) {
 TEST_F(SheetTest, FirstOpeningWritesEveryDefaultAndASecondWritesNothingBeforeApply) {
     OpenSheet();
     EXPECT_THAT(m_presenter.Texts(), ElementsAre(ReadFailed(), ReadFailed()));
-    for (const char* suffix : {"", "\\Statistics", "\\Resources", "\\Resources\\Security", "\\Logs", "\\Cache", "\\RAS"})
+    for (const char* suffix :
+         {"", "\\Statistics", "\\Resources", "\\Resources\\Security", "\\Logs", "\\Cache", "\\RAS"})
         EXPECT_TRUE(KeyExists(Key(suffix))) << suffix;
     m_sheet->reject();
     CloseSheet();

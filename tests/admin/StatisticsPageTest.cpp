@@ -1,13 +1,13 @@
 // The Statistics page, driven by clicks and typing: its controls, the text fetched from the
 // gateway (or message 106), the refresh timer while the page is shown, and the seconds field.
 
-#include <QtWidgets/QPlainTextEdit>
-#include <QtWidgets/QRadioButton>
-
 #include "admin/pages/CStatistics.h"
 #include "resources/Strings.h"
 #include "tests/admin/WidgetTestSupport.h"
 #include "tests/service/ControlPeer.h"
+
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QRadioButton>
 
 namespace admin_test {
 namespace {
@@ -16,8 +16,8 @@ using service_test::ControlPeer;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
-constexpr int kView = 4003, kRefresh = 2008, kAutoRefresh = 4000, kSeconds = 4004, kText = 4001,
-              kGraphics = 4002, kApply = 0x3021;
+constexpr int kView = 4003, kRefresh = 2008, kAutoRefresh = 4000, kSeconds = 4004, kText = 4001, kGraphics = 4002,
+              kApply = 0x3021;
 
 class StatisticsPageTest : public SheetTest {
 protected:

@@ -2,13 +2,6 @@
 // Helpers of the widget tests: the sheet under test, controls found by their dialog id, tab
 // clicks, and doubles that put the gateway into each state.
 
-#include <QtTest/QTest>
-#include <QtWidgets/QAbstractButton>
-#include <QtWidgets/QLineEdit>
-#include <QtWidgets/QTabBar>
-
-#include <memory>
-
 #include "admin/CAdminSheet.h"
 #include "platform/Clock.h"
 #include "platform/ProcessLauncher.h"
@@ -17,6 +10,12 @@
 #include "platform/SystemInfo.h"
 #include "service/FirstTimeSetup.h"
 #include "tests/admin/AdminTestSupport.h"
+
+#include <QtTest/QTest>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QTabBar>
+#include <memory>
 
 namespace admin_test {
 
