@@ -10,6 +10,7 @@
 
 #include "cache/CacheIndex.h"
 #include "platform/Presenter.h"
+#include "platform/UniqueFd.h"
 #include "resources/Strings.h"
 
 namespace cache {
@@ -38,21 +39,6 @@ bool IsPicture(std::string_view text) {
     return text.find("jpg") != std::string_view::npos || text.find("gif") != std::string_view::npos ||
            text.find("jpeg") != std::string_view::npos;
 }
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    int Get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 } // namespace
 
@@ -212,7 +198,7 @@ LoadResult LoadCacheIndex(std::string_view root, CacheTree& tree, CacheProgress&
         return LoadResult::NoSiteArray;
 
     // Only a regular file is an index: a directory or a device in its place cannot be read as one.
-    FileDescriptor file(::open(CacheIndexPath(root).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    platform::UniqueFd file(::open(CacheIndexPath(root).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     struct stat st {};
     if (file.Get() < 0 || fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
         tree.SortItems();

@@ -15,6 +15,7 @@
 #include "cache/CacheIndex.h"
 #include "cache/CacheName.h"
 #include "platform/Presenter.h"
+#include "platform/UniqueFd.h"
 #include "platform/Text.h"
 #include "resources/Strings.h"
 
@@ -32,27 +33,6 @@ void ShowMessage(int id, std::string_view argument) {
     platform::CurrentPresenter().ShowMessage(resources::kApplicationTitle, FormatCacheMessage(id, argument),
                                              platform::Buttons::Ok, platform::Icon::None);
 }
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    ~FileDescriptor() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    int Get() const { return m_fd; }
-    /// Closes now and tells whether the close succeeded (for files written).
-    bool Close() {
-        int fd = m_fd;
-        m_fd = -1;
-        return fd < 0 || ::close(fd) == 0;
-    }
-
-private:
-    int m_fd;
-};
 
 struct DirCloser {
     void operator()(DIR* d) const { closedir(d); }
@@ -99,7 +79,7 @@ private:
         m_buffer.clear();
     }
 
-    FileDescriptor m_file;
+    platform::UniqueFd m_file;
     std::string m_buffer;
     bool m_failed = false;
 };
@@ -206,7 +186,7 @@ RefreshResult RefreshCacheIndex(std::string_view rootText, CacheProgress& progre
             if (name[0] == '.' || name[0] == '!')
                 continue;
 
-            FileDescriptor file(
+            platform::UniqueFd file(
                 ::openat(dirfd(hostDir.get()), name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
             FirstLine read = file.Get() < 0 ? FirstLine::Unreadable : ReadFirstLine(file.Get(), line);
             if (read == FirstLine::Unreadable) {

@@ -23,6 +23,8 @@ public:
 
     int Get() const { return m_fd; }
     explicit operator bool() const { return m_fd >= 0; }
+    /// Closes now and tells whether the close succeeded (it matters for files written).
+    bool Close() { return m_fd < 0 || ::close(std::exchange(m_fd, -1)) == 0; }
     void Reset(int fd = -1) {
         if (m_fd >= 0)
             ::close(m_fd);

@@ -14,6 +14,7 @@
 #include "store/ConfigStore.h"
 #include "store/ProtocolKind.h"
 #include "store/ResourceRecord.h"
+#include "bench/common/RatioReporter.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>
@@ -179,26 +180,14 @@ BENCHMARK(WiseGetThenSet);
 BENCHMARK(WiseGetThenSetWithoutDialup);
 BENCHMARK(BareRegistry);
 
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs)
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bench_support::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    auto ours = reporter.times.find("WiseGetThenSet"), bare = reporter.times.find("BareRegistry");
-    if (ours != reporter.times.end() && bare != reporter.times.end())
-        std::printf("WiseGetConfig + WiseSetConfig: %.2f times the bare registry work (goal: 2 or less)\n",
-                    ours->second / bare->second);
+    reporter.PrintRatio("WiseGetThenSet", "BareRegistry", "WiseGetConfig + WiseSetConfig", "the bare registry work",
+                        2.0);
     benchmark::Shutdown();
     return 0;
 }

@@ -13,6 +13,7 @@
 
 #include "platform/Registry.h"
 #include "store/ConfigStore.h"
+#include "bench/common/RatioReporter.h"
 
 namespace {
 
@@ -153,28 +154,14 @@ BENCHMARK(ReadPageBare);
 BENCHMARK(SavePage);
 BENCHMARK(SavePageBare);
 
-/// Keeps each run's time so that the ratios can be printed at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const auto& run : runs)
-            times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::map<std::string, double> times;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
+    bench_support::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    for (const char* name : {"ReadPage", "SavePage"}) {
-        auto ours = reporter.times.find(name), bare = reporter.times.find(std::string(name) + "Bare");
-        if (ours != reporter.times.end() && bare != reporter.times.end())
-            std::printf("%s: %.2f times bare SQLite (goal: 1.5 or less)\n", name, ours->second / bare->second);
-    }
+    reporter.PrintRatio("ReadPage", "ReadPageBare", "ReadPage", "bare SQLite", 1.5);
+    reporter.PrintRatio("SavePage", "SavePageBare", "SavePage", "bare SQLite", 1.5);
     benchmark::Shutdown();
     return 0;
 }
