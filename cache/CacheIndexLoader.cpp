@@ -1,17 +1,16 @@
 #include "cache/CacheIndexLoader.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
-#include <new>
-
 #include "cache/CacheIndex.h"
 #include "platform/Presenter.h"
 #include "platform/UniqueFd.h"
 #include "resources/Strings.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <new>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace cache {
 namespace {

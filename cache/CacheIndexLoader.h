@@ -3,6 +3,9 @@
 // first blank (a CR or zero byte ends it too); a line with "//" belongs to the site named by the
 // text between the first "//" and the next "/", a line without one is a top-level item.
 
+#include "cache/CacheProgress.h"
+#include "cache/CacheTree.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -11,9 +14,6 @@
 #include <string_view>
 #include <unordered_map>
 #include <vector>
-
-#include "cache/CacheProgress.h"
-#include "cache/CacheTree.h"
 
 namespace cache {
 

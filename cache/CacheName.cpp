@@ -1,13 +1,12 @@
 #include "cache/CacheName.h"
 
-#include <dirent.h>
-#include <sys/stat.h>
+#include "platform/Text.h"
 
 #include <array>
 #include <cstdio>
+#include <dirent.h>
 #include <memory>
-
-#include "platform/Text.h"
+#include <sys/stat.h>
 
 namespace cache {
 namespace {

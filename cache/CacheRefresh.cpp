@@ -1,23 +1,22 @@
 #include "cache/CacheRefresh.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "cache/CacheIndex.h"
+#include "cache/CacheName.h"
+#include "platform/Presenter.h"
+#include "platform/Text.h"
+#include "platform/UniqueFd.h"
+#include "resources/Strings.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <memory>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
-
-#include "cache/CacheIndex.h"
-#include "cache/CacheName.h"
-#include "platform/Presenter.h"
-#include "platform/UniqueFd.h"
-#include "platform/Text.h"
-#include "resources/Strings.h"
 
 namespace cache {
 namespace {

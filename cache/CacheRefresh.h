@@ -3,10 +3,10 @@
 // listing directories and files in case-insensitive name order so that the same store always
 // gives the same index.
 
+#include "cache/CacheProgress.h"
+
 #include <atomic>
 #include <string_view>
-
-#include "cache/CacheProgress.h"
 
 namespace cache {
 

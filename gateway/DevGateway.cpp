@@ -1,17 +1,5 @@
 #include "gateway/DevGateway.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <csignal>
-#include <cstring>
-#include <memory>
-
 #include "gateway/CacheExpiry.h"
 #include "gateway/GatewayLog.h"
 #include "platform/Clock.h"
@@ -21,6 +9,17 @@
 #include "platform/UniqueFd.h"
 #include "store/ConfigStore.h"
 #include "store/ProtocolKind.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <memory>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace gateway {
 namespace {

@@ -10,13 +10,13 @@
 //   anything else is closed without an answer.
 // It moves no traffic.
 
+#include "store/ResourceRecord.h"
+
 #include <chrono>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "store/ResourceRecord.h"
 
 namespace gateway {
 

@@ -1,9 +1,8 @@
 #include "gateway/GatewayLog.h"
 
+#include <ctime>
 #include <fcntl.h>
 #include <unistd.h>
-
-#include <ctime>
 
 namespace gateway {
 

@@ -1,13 +1,13 @@
 // Zelta.exe: the development gateway (see DevGateway.h and README.md). Run by the start command
 // "Zelta.exe service"; `--registry PATH` names the settings store for a run by hand.
 
-#include <cstdio>
-#include <cstring>
-#include <string>
-
 #include "gateway/DevGateway.h"
 #include "gateway/GatewayLog.h"
 #include "platform/Registry.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
 
 int main(int argc, char** argv) {
     std::string storePath;

@@ -1,15 +1,6 @@
 // `norvo cache`: the cache store's naming rule, its refresh and its load, as the cache browser
 // does them, from the command line.
 
-#include <signal.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <chrono>
-#include <cstdio>
-#include <string>
-
 #include "cache/CacheIndexLoader.h"
 #include "cache/CacheName.h"
 #include "cache/CacheProgress.h"
@@ -18,6 +9,14 @@
 #include "hosts/Command.h"
 #include "platform/Presenter.h"
 #include "resources/Strings.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <signal.h>
+#include <string>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace hosts {
 namespace {

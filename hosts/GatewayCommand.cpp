@@ -1,11 +1,11 @@
 // `norvo gateway stat|expire`: one request on the gateway's control channel.
 
-#include <cstdio>
-#include <string>
-
 #include "hosts/Command.h"
 #include "resources/Strings.h"
 #include "service/ControlChannel.h"
+
+#include <cstdio>
+#include <string>
 
 namespace hosts {
 namespace {

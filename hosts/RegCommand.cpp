@@ -1,19 +1,18 @@
 // `norvo reg`: the registry tool, in the manner of the platform's reg command. It never prompts:
 // changing or removing what exists needs /f, so scripts never hang on a question.
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <string>
-#include <vector>
-
 #include "hosts/Command.h"
 #include "platform/RegFile.h"
 #include "platform/Registry.h"
 #include "platform/Text.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
 
 namespace hosts {
 namespace {

@@ -1,12 +1,12 @@
 // `norvo service state|start|stop|pause|restart`: the service controller from the command line.
 // Prints the resulting state as its number and name; exits 0 when the request reached its target.
 
-#include <cstdio>
-#include <string>
-
 #include "hosts/Command.h"
 #include "resources/Strings.h"
 #include "service/ServiceController.h"
+
+#include <cstdio>
+#include <string>
 
 namespace hosts {
 namespace {

@@ -1,11 +1,11 @@
 // `norvo`: the stand-in hosts (Control Panel, console, installer script host) and the tools.
 
+#include "hosts/Command.h"
+#include "platform/Registry.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string>
-
-#include "hosts/Command.h"
-#include "platform/Registry.h"
 
 namespace hosts {
 

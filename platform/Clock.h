@@ -2,9 +2,9 @@
 // Every wait of the system goes through the current clock, so that tests of the polling loops run
 // with a clock that only records what it was asked to sleep.
 
-#include <cstdint>
-
 #include "platform/Current.h"
+
+#include <cstdint>
 
 namespace platform {
 

@@ -1,8 +1,8 @@
-#include <cstdlib>
-#include <mutex>
-
 #include "platform/Registry.h"
 #include "platform/Text.h"
+
+#include <cstdlib>
+#include <mutex>
 
 namespace platform {
 namespace {

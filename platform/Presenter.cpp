@@ -1,9 +1,9 @@
 #include "platform/Presenter.h"
 
+#include "resources/Strings.h"
+
 #include <cstdio>
 #include <string>
-
-#include "resources/Strings.h"
 
 namespace platform {
 namespace {
@@ -40,7 +40,9 @@ bool ConsolePresenter::ShowNotice(std::string_view title, std::string_view text,
     return false;
 }
 
-bool ConsolePresenter::PickFolder(std::string_view, std::string*) { return false; }
+bool ConsolePresenter::PickFolder(std::string_view, std::string*) {
+    return false;
+}
 
 bool ConsolePresenter::OpenAddress(std::string_view address) {
     std::fprintf(stderr, "Open: %.*s\n", static_cast<int>(address.size()), address.data());
@@ -53,8 +55,12 @@ Presenter& CurrentPresenter() {
     return p ? *p : console;
 }
 
-ScopedPresenter::ScopedPresenter(Presenter& presenter) : m_previous(Installed()) { Installed() = &presenter; }
-ScopedPresenter::~ScopedPresenter() { Installed() = m_previous; }
+ScopedPresenter::ScopedPresenter(Presenter& presenter) : m_previous(Installed()) {
+    Installed() = &presenter;
+}
+ScopedPresenter::~ScopedPresenter() {
+    Installed() = m_previous;
+}
 
 Answer ShowMessageNumber(int id, Buttons buttons, Icon icon) {
     return CurrentPresenter().ShowMessage(resources::kApplicationTitle, resources::LoadMessage(id), buttons, icon);

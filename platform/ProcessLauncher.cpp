@@ -1,16 +1,15 @@
 #include "platform/ProcessLauncher.h"
 
+#include "platform/GatewayNames.h"
+
+#include <cstdlib>
 #include <fcntl.h>
+#include <mutex>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <cstdlib>
-#include <mutex>
-
-#include "platform/GatewayNames.h"
 
 extern char** environ;
 

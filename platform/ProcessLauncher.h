@@ -10,11 +10,11 @@
 //   3. the directory of the running executable (where the build puts `norvo` and the gateway);
 //   4. the directories of `$PATH`.
 
+#include "platform/Current.h"
+
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "platform/Current.h"
 
 namespace platform {
 

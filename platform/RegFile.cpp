@@ -2,9 +2,9 @@
 
 #include "platform/RegFile.h"
 
-#include <cstdio>
-
 #include "platform/Text.h"
+
+#include <cstdio>
 
 namespace platform {
 namespace {
@@ -378,7 +378,9 @@ private:
 };
 
 /// A key's full name for a message, whole but printable.
-std::string KeyShown(std::string_view subKey) { return Shown(FullKeyName(subKey), std::string::npos); }
+std::string KeyShown(std::string_view subKey) {
+    return Shown(FullKeyName(subKey), std::string::npos);
+}
 
 bool SetError(RegFileError* error, std::size_t line, std::string reason) {
     if (error) {

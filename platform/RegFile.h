@@ -3,13 +3,13 @@
 // platform's own registry editor. Export writes what that editor writes (CR LF line ends, hex
 // lines wrapped near 80 columns); import reads its files, applied as one transaction.
 
+#include "platform/Registry.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "platform/Registry.h"
 
 namespace platform {
 

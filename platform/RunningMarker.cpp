@@ -1,13 +1,12 @@
 #include "platform/RunningMarker.h"
 
-#include <sys/socket.h>
-#include <sys/un.h>
+#include "platform/UniqueFd.h"
 
 #include <cerrno>
 #include <cstddef>
 #include <cstring>
-
-#include "platform/UniqueFd.h"
+#include <sys/socket.h>
+#include <sys/un.h>
 
 namespace platform {
 namespace {

@@ -6,10 +6,10 @@
 // On this platform the marker is a Unix socket bound to the name in the abstract namespace: the
 // kernel refuses a second binding of the name and drops the name with the last descriptor.
 
+#include "platform/Current.h"
+
 #include <memory>
 #include <string_view>
-
-#include "platform/Current.h"
 
 namespace platform {
 

@@ -5,12 +5,12 @@
 // such manager: its implementation fails every open, and the NT paths run only against test
 // doubles that report NT.
 
+#include "platform/Current.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "platform/Current.h"
 
 namespace platform {
 

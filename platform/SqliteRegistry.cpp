@@ -6,16 +6,15 @@
 // change is one statement or one IMMEDIATE transaction; WAL and a busy timeout let the sheet,
 // scripts and the gateway share the file.
 
-#include <fcntl.h>
-#include <sqlite3.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "platform/Registry.h"
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <map>
-
-#include "platform/Registry.h"
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace platform {
 namespace {
@@ -76,7 +75,9 @@ public:
     Statement& operator=(const Statement&) = delete;
     ~Statement() { sqlite3_finalize(m_stmt); }
 
-    bool Prepare(sqlite3* db, const char* sql) { return sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &m_stmt, nullptr) == SQLITE_OK; }
+    bool Prepare(sqlite3* db, const char* sql) {
+        return sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &m_stmt, nullptr) == SQLITE_OK;
+    }
 
     /// Binds in order; resets the statement first. Texts and blobs are bound without a copy:
     /// every caller steps and resets the statement while the arguments are alive.
@@ -97,9 +98,12 @@ public:
     sqlite3_int64 Int(int col) const { return sqlite3_column_int64(m_stmt, col); }
     std::string_view Text(int col) const {
         auto p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, col));
-        return p ? std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, col))) : std::string_view();
+        return p ? std::string_view(p, static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, col)))
+                 : std::string_view();
     }
-    const std::uint8_t* Blob(int col) const { return static_cast<const std::uint8_t*>(sqlite3_column_blob(m_stmt, col)); }
+    const std::uint8_t* Blob(int col) const {
+        return static_cast<const std::uint8_t*>(sqlite3_column_blob(m_stmt, col));
+    }
     DWORD Bytes(int col) const { return static_cast<DWORD>(sqlite3_column_bytes(m_stmt, col)); }
 
 private:
@@ -446,8 +450,8 @@ private:
     bool m_failedInside = false;
     HKEY m_nextHandle = 0x1000;
     std::map<HKEY, Handle> m_handles;
-    Statement m_findKey, m_insertKey, m_queryValue, m_updateValue, m_setValue, m_deleteValue, m_enumKey, m_enumValue, m_keyClass,
-        m_deleteTree;
+    Statement m_findKey, m_insertKey, m_queryValue, m_updateValue, m_setValue, m_deleteValue, m_enumKey, m_enumValue,
+        m_keyClass, m_deleteTree;
 };
 
 int Pragma(sqlite3* db, const char* sql, int* value) {

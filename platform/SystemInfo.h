@@ -3,9 +3,9 @@
 // controller, first-run setup and the account code choose their Windows NT or non-NT paths by it;
 // tests install a double that reports NT to run the NT paths here.
 
-#include <cstdint>
-
 #include "platform/Current.h"
+
+#include <cstdint>
 
 namespace platform {
 

@@ -2,7 +2,6 @@
 // Owns a file descriptor (a socket, a file) and closes it when it goes out of scope.
 
 #include <unistd.h>
-
 #include <utility>
 
 namespace platform {

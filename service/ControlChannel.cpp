@@ -1,19 +1,18 @@
 #include "service/ControlChannel.h"
 
-#include <arpa/inet.h>
-#include <netdb.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "platform/GatewayNames.h"
+#include "platform/Text.h"
+#include "platform/UniqueFd.h"
 
+#include <arpa/inet.h>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-
-#include "platform/GatewayNames.h"
-#include "platform/Text.h"
-#include "platform/UniqueFd.h"
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace service {
 namespace {

@@ -2,10 +2,9 @@
 // The client of the gateway's control channel: one text request per TCP connection to the
 // loopback address, and at most one reply of at most 1024 bytes.
 
-#include <netinet/in.h>
-
 #include <cstddef>
 #include <cstdint>
+#include <netinet/in.h>
 #include <string>
 #include <string_view>
 

@@ -1,9 +1,5 @@
 #include "service/ServiceController.h"
 
-#include <algorithm>
-#include <memory>
-#include <string>
-
 #include "platform/Clock.h"
 #include "platform/GatewayNames.h"
 #include "platform/ProcessLauncher.h"
@@ -13,6 +9,10 @@
 #include "platform/Text.h"
 #include "service/ControlChannel.h"
 #include "service/PlatformTest.h"
+
+#include <algorithm>
+#include <memory>
+#include <string>
 
 namespace service {
 namespace {

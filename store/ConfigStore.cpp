@@ -1,9 +1,9 @@
 #include "store/ConfigStore.h"
 
-#include <cstring>
-
 #include "platform/Presenter.h"
 #include "resources/Strings.h"
+
+#include <cstring>
 
 namespace store {
 

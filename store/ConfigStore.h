@@ -3,12 +3,12 @@
 // HKEY_LOCAL_MACHINE\Software\Norvo\Gateway\3.0, and the few operations every page builds on.
 // A subkey is named by a suffix: empty for the root, or beginning with a backslash ("\RAS").
 
+#include "platform/Registry.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "platform/Registry.h"
 
 namespace store {
 

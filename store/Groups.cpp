@@ -1,17 +1,19 @@
 #include "store/Groups.h"
 
-#include <algorithm>
-#include <cstring>
-
 #include "platform/Registry.h"
 #include "store/ByteOrder.h"
 #include "store/ConfigStore.h"
+
+#include <algorithm>
+#include <cstring>
 
 namespace store {
 
 using namespace platform;
 
-std::string_view AccessGroup::Name() const { return {groupName, strnlen(groupName, sizeof groupName)}; }
+std::string_view AccessGroup::Name() const {
+    return {groupName, strnlen(groupName, sizeof groupName)};
+}
 
 void AccessGroup::SetName(std::string_view name) {
     std::size_t n = std::min(name.size(), kMaxGroupNameLength);

@@ -38,22 +38,53 @@ ProtocolKind KindForPortText(std::string_view text) {
     ProtocolKind kind = KindTcpBridge;
     switch (platform::DecimalValue(text)) {
     case 80:
-    case 8080: kind = KindWwwProxy; break;
-    case 2021: kind = KindFtpProxy; break;
-    case 25: kind = KindSmtp; break;
-    case 110: kind = KindPop3; break;
-    case 23: kind = KindTelnet; break;
-    case 119: kind = KindNntp; break;
-    case 6667: kind = KindIrc; break;
-    case 53: kind = KindDns; break;
-    case 1080: kind = KindSocks; break;
-    case 1090: kind = KindRealAudio; break;
-    case 7000: kind = KindVdoLive; break;
-    case 5190: kind = KindAol; break;
-    case 4144: kind = KindCompuserve; break;
-    case 569: kind = KindMsn; break;
-    case 7648: kind = KindCuSeeMe; break;
-    default: break;
+    case 8080:
+        kind = KindWwwProxy;
+        break;
+    case 2021:
+        kind = KindFtpProxy;
+        break;
+    case 25:
+        kind = KindSmtp;
+        break;
+    case 110:
+        kind = KindPop3;
+        break;
+    case 23:
+        kind = KindTelnet;
+        break;
+    case 119:
+        kind = KindNntp;
+        break;
+    case 6667:
+        kind = KindIrc;
+        break;
+    case 53:
+        kind = KindDns;
+        break;
+    case 1080:
+        kind = KindSocks;
+        break;
+    case 1090:
+        kind = KindRealAudio;
+        break;
+    case 7000:
+        kind = KindVdoLive;
+        break;
+    case 5190:
+        kind = KindAol;
+        break;
+    case 4144:
+        kind = KindCompuserve;
+        break;
+    case 569:
+        kind = KindMsn;
+        break;
+    case 7648:
+        kind = KindCuSeeMe;
+        break;
+    default:
+        break;
     }
     // The service names win over the number, in this order.
     constexpr struct {

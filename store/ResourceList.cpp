@@ -1,11 +1,11 @@
 #include "store/ResourceList.h"
 
-#include <algorithm>
-
 #include "platform/Presenter.h"
 #include "platform/Text.h"
 #include "resources/Strings.h"
 #include "store/ConfigStore.h"
+
+#include <algorithm>
 
 namespace store {
 
@@ -16,8 +16,8 @@ constexpr int kNoAssignedNumber = 128;
 constexpr int kPortInUse = 157;
 
 void ShowMessageWith(int id, std::string_view arg) {
-    CurrentPresenter().ShowMessage(resources::kApplicationTitle,
-                                   FormatMessageText(resources::LoadMessage(id), {arg}), Buttons::Ok, Icon::None);
+    CurrentPresenter().ShowMessage(resources::kApplicationTitle, FormatMessageText(resources::LoadMessage(id), {arg}),
+                                   Buttons::Ok, Icon::None);
 }
 
 void ShowFixedMessage(std::string_view text) {
@@ -25,7 +25,9 @@ void ShowFixedMessage(std::string_view text) {
 }
 } // namespace
 
-bool ResourceList::RowLess(const std::string& a, const std::string& b) { return CompareNoCase(a, b) < 0; }
+bool ResourceList::RowLess(const std::string& a, const std::string& b) {
+    return CompareNoCase(a, b) < 0;
+}
 
 void ResourceList::LoadResources(std::string_view valueName) {
     ConfigKey key;

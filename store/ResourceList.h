@@ -2,20 +2,20 @@
 // The record logic of the Resources page's list: the records, and the rows that mirror them,
 // sorted as the list control sorts them. The page's list view only shows these rows.
 
+#include "store/ResourceRecord.h"
+
 #include <string_view>
 #include <vector>
-
-#include "store/ResourceRecord.h"
 
 namespace store {
 
 class ResourceList {
 public:
     struct Row {
-        std::string itemText; // the decimal From port
-        std::int32_t icon = 0; // the kind
-        std::string host;      // column 1
-        std::string toText;    // column 2, the decimal To port
+        std::string itemText;      // the decimal From port
+        std::int32_t icon = 0;     // the kind
+        std::string host;          // column 1
+        std::string toText;        // column 2, the decimal To port
         std::int32_t itemData = 0; // the time-out
 
         bool operator==(const Row&) const = default;

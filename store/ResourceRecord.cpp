@@ -1,15 +1,14 @@
 #include "store/ResourceRecord.h"
 
-#include <netdb.h>
-#include <netinet/in.h>
-
-#include <algorithm>
-#include <cstring>
-
 #include "platform/Text.h"
 #include "resources/Strings.h"
 #include "store/ByteOrder.h"
 #include "store/ProtocolKind.h"
+
+#include <algorithm>
+#include <cstring>
+#include <netdb.h>
+#include <netinet/in.h>
 
 namespace store {
 

@@ -9,12 +9,12 @@
 
 #include "access/InstallerVariableBlock.h"
 #include "access/KeywordConfig.h"
+#include "bench/common/RatioReporter.h"
 #include "platform/Registry.h"
 #include "platform/SystemLibrary.h"
 #include "store/ConfigStore.h"
 #include "store/ProtocolKind.h"
 #include "store/ResourceRecord.h"
-#include "bench/common/RatioReporter.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdio>

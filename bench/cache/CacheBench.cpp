@@ -5,27 +5,26 @@
 //
 // Goals: refresh within 1.3 times the bare walker; load at a million lines a second or faster.
 
-#include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <stdlib.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <string>
-#include <vector>
-
 #include "bench/cache/BareWalker.h"
 #include "cache/CacheIndexLoader.h"
 #include "cache/CacheName.h"
 #include "cache/CacheRefresh.h"
 #include "cache/CacheTree.h"
 #include "platform/Presenter.h"
+
+#include <algorithm>
+#include <atomic>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <stdlib.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 

@@ -3,12 +3,10 @@
 // measurement compares with its baseline measured in the same run.
 
 #include <benchmark/benchmark.h>
-
-#include <unistd.h>
-
 #include <cstdio>
 #include <map>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace bench_support {

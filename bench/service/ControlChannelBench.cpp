@@ -3,27 +3,26 @@
 // server thread that does nothing else. Both run in the same process and run; the goal is a STAT
 // round trip within twice the bare exchange.
 
+#include "platform/ProcessLauncher.h"
+#include "platform/UniqueFd.h"
+#include "service/ControlChannel.h"
+
 #include <arpa/inet.h>
+#include <atomic>
 #include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <string>
 #include <sys/socket.h>
 #include <sys/wait.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <chrono>
-#include <cstdio>
-#include <filesystem>
-#include <string>
 #include <thread>
-
-#include "platform/ProcessLauncher.h"
-#include "platform/UniqueFd.h"
-#include "service/ControlChannel.h"
+#include <unistd.h>
 
 extern char** environ;
 

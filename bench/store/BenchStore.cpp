@@ -1,32 +1,30 @@
 // The settings store against bare SQLite doing the same reads and writes: reading one page's
 // values (twelve values of one key) and saving one page (eleven values). Prints each pair's ratio.
 
-#include <benchmark/benchmark.h>
-#include <sqlite3.h>
+#include "bench/common/RatioReporter.h"
+#include "platform/Registry.h"
+#include "store/ConfigStore.h"
 
+#include <benchmark/benchmark.h>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <sqlite3.h>
 #include <string>
 #include <unistd.h>
-
-#include "platform/Registry.h"
-#include "store/ConfigStore.h"
-#include "bench/common/RatioReporter.h"
 
 namespace {
 
 using namespace platform;
 
-const char* const kNames[] = {"Enable",   "Dir",      "MaxSize",    "Recycle", "FileRecyle", "StatusWnd",
-                              "StatusEvent", "ErrorWnd", "ErrorEvent", "ConnWnd", "ConnEvent", "Extra"};
+const char* const kNames[] = {"Enable",      "Dir",      "MaxSize",    "Recycle", "FileRecyle", "StatusWnd",
+                              "StatusEvent", "ErrorWnd", "ErrorEvent", "ConnWnd", "ConnEvent",  "Extra"};
 constexpr int kReadCount = 12;
 constexpr int kWriteCount = 11;
 
 std::string TempPath(const char* name) {
-    return (std::filesystem::temp_directory_path() / ("norvo-bench-" + std::to_string(getpid()) + "-" + name))
-        .string();
+    return (std::filesystem::temp_directory_path() / ("norvo-bench-" + std::to_string(getpid()) + "-" + name)).string();
 }
 
 void RemoveStore(const std::string& path) {
@@ -78,7 +76,10 @@ struct Bare {
                      " WITHOUT ROWID;",
                      nullptr, nullptr, nullptr);
         sqlite3_prepare_v2(db, "SELECT type, data FROM vals WHERE path = ? AND name = ?", -1, &select, nullptr);
-        sqlite3_prepare_v2(db, "INSERT INTO vals VALUES(?, ?, ?, ?) ON CONFLICT(path, name) DO UPDATE SET type = excluded.type, data = excluded.data", -1, &upsert, nullptr);
+        sqlite3_prepare_v2(db,
+                           "INSERT INTO vals VALUES(?, ?, ?, ?) ON CONFLICT(path, name) DO UPDATE SET type = "
+                           "excluded.type, data = excluded.data",
+                           -1, &upsert, nullptr);
         for (const char* name : kNames)
             Write(name);
     }
@@ -101,7 +102,8 @@ struct Bare {
         sqlite3_bind_text(select, 2, name, -1, SQLITE_STATIC);
         std::uint32_t value = 0xFFFFFFFF;
         if (sqlite3_step(select) == SQLITE_ROW && sqlite3_column_bytes(select, 1) <= 4)
-            std::memcpy(&value, sqlite3_column_blob(select, 1), static_cast<std::size_t>(sqlite3_column_bytes(select, 1)));
+            std::memcpy(&value, sqlite3_column_blob(select, 1),
+                        static_cast<std::size_t>(sqlite3_column_bytes(select, 1)));
         sqlite3_reset(select);
         return value;
     }

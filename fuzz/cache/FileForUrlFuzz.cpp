@@ -1,12 +1,12 @@
 // The naming rule on any root and address: the result always has the store's shape, and the
 // hash agrees with a bit-by-bit computation of the same CRC that uses no table.
 
+#include "cache/CacheName.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 #include <string_view>
-
-#include "cache/CacheName.h"
 
 namespace {
 

@@ -2,13 +2,13 @@
 // its rules whatever the index holds: one document per line, no line end, CR, zero byte or blank
 // in an item, every list in view order, and the same tree however the bytes were split.
 
+#include "cache/CacheIndexLoader.h"
+#include "cache/CacheTree.h"
+
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
-
-#include "cache/CacheIndexLoader.h"
-#include "cache/CacheTree.h"
 
 namespace {
 

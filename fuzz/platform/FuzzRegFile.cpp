@@ -1,11 +1,11 @@
 // Any registry file either parses into changes on valid keys or is refused at one of its lines;
 // every value it sets, written back in the export form, parses to the same name, type and bytes.
 
+#include "platform/RegFile.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <string>
-
-#include "platform/RegFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace platform;

@@ -1,8 +1,8 @@
 // Any stored address value decodes to whole pairs within the limit, which encode back.
 
-#include <cstdlib>
-
 #include "store/Groups.h"
+
+#include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     auto ranges = store::DecodeAddressList({data, size});

@@ -1,8 +1,8 @@
 // Any stored "TyrGroups" value decodes to whole names within the limits, which encode back.
 
-#include <cstdlib>
-
 #include "store/Groups.h"
+
+#include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     auto names = store::DecodeGroupNames({data, size});

@@ -1,9 +1,9 @@
 // Any stored "Resources" value decodes to whole records within the limits, and those records
 // encode to bytes that decode to the same records.
 
-#include <cstdlib>
-
 #include "store/ResourceRecord.h"
+
+#include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::vector<store::ResourceRecord> records;

@@ -1,12 +1,11 @@
 // `norvo cache` as scripts use it: the program's exact output and exit status.
 
-#include <sys/wait.h>
+#include "tests/cache/CacheFixture.h"
+#include "tests/common/TestSupport.h"
 
 #include <cstdlib>
 #include <filesystem>
-
-#include "tests/cache/CacheFixture.h"
-#include "tests/common/TestSupport.h"
+#include <sys/wait.h>
 
 using cache_fixture::ReadFile;
 

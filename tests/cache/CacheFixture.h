@@ -2,14 +2,14 @@
 // A small store with every kind of entry the refresh meets, the index it must give, and the tree
 // the load of that index must give.
 
+#include "cache/CacheProgress.h"
+
 #include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include "cache/CacheProgress.h"
 
 namespace cache_fixture {
 

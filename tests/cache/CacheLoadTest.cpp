@@ -1,10 +1,9 @@
 #include "cache/CacheIndexLoader.h"
-
-#include <filesystem>
-
 #include "cache/CacheTree.h"
 #include "tests/cache/CacheFixture.h"
 #include "tests/common/TestSupport.h"
+
+#include <filesystem>
 
 using namespace cache;
 using cache_fixture::RecordingProgress;

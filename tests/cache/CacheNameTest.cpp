@@ -1,10 +1,10 @@
 #include "cache/CacheName.h"
 
-#include <filesystem>
-
 #include "cache/CacheIndex.h"
 #include "tests/cache/CacheFixture.h"
 #include "tests/common/TestSupport.h"
+
+#include <filesystem>
 
 using namespace cache;
 

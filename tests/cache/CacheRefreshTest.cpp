@@ -1,13 +1,12 @@
 #include "cache/CacheRefresh.h"
 
-#include <sys/stat.h>
-
-#include <filesystem>
-
 #include "cache/CacheIndexLoader.h"
 #include "cache/CacheTree.h"
 #include "tests/cache/CacheFixture.h"
 #include "tests/common/TestSupport.h"
+
+#include <filesystem>
+#include <sys/stat.h>
 
 using namespace cache;
 using cache_fixture::ReadFile;

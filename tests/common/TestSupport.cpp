@@ -1,8 +1,7 @@
 #include "tests/common/TestSupport.h"
 
-#include <unistd.h>
-
 #include <atomic>
+#include <unistd.h>
 
 namespace testing_support {
 
@@ -74,9 +73,12 @@ StoreTest::StoreTest() {
     SetCurrentRegistry(m_registry.get());
 }
 
-StoreTest::~StoreTest() { SetCurrentRegistry(nullptr); }
+StoreTest::~StoreTest() {
+    SetCurrentRegistry(nullptr);
+}
 
-void StoreTest::Put(const std::string& key, const std::string& name, DWORD type, const std::vector<std::uint8_t>& bytes) {
+void StoreTest::Put(const std::string& key, const std::string& name, DWORD type,
+                    const std::vector<std::uint8_t>& bytes) {
     HKEY h = 0;
     ASSERT_EQ(m_registry->CreateKey(HKEY_LOCAL_MACHINE, key, "", KEY_ALL_ACCESS, &h, nullptr), ERROR_SUCCESS) << key;
     EXPECT_EQ(m_registry->SetValue(h, name, type, bytes.data(), static_cast<DWORD>(bytes.size())), ERROR_SUCCESS);
@@ -110,7 +112,10 @@ std::vector<std::uint8_t> Hex(std::string_view text) {
     std::vector<std::uint8_t> out;
     int high = -1;
     for (char c : text) {
-        int v = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        int v = c >= '0' && c <= '9'   ? c - '0'
+                : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                       : -1;
         if (v < 0)
             continue;
         if (high < 0) {
@@ -129,6 +134,8 @@ std::string BinDir() {
     return std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
 }
 
-std::vector<std::uint8_t> Bytes(std::string_view text) { return {text.begin(), text.end()}; }
+std::vector<std::uint8_t> Bytes(std::string_view text) {
+    return {text.begin(), text.end()};
+}
 
 } // namespace testing_support

@@ -2,17 +2,16 @@
 // Shared test fixtures: a throwaway settings store and a presenter that records what it is asked
 // to show and answers from a script.
 
-#include <gtest/gtest.h>
+#include "platform/Presenter.h"
+#include "platform/Registry.h"
 
 #include <deque>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "platform/Presenter.h"
-#include "platform/Registry.h"
 
 namespace testing_support {
 
@@ -66,7 +65,8 @@ protected:
 
     platform::Registry& Registry() { return *m_registry; }
     /// Writes a value below HKLM, creating the key.
-    void Put(const std::string& key, const std::string& name, platform::DWORD type, const std::vector<std::uint8_t>& bytes);
+    void Put(const std::string& key, const std::string& name, platform::DWORD type,
+             const std::vector<std::uint8_t>& bytes);
     /// The bytes of a value below HKLM, or nullopt.
     std::optional<std::vector<std::uint8_t>> Get(const std::string& key, const std::string& name);
     bool KeyExists(const std::string& key);

@@ -1,14 +1,13 @@
-#include <sys/stat.h>
-#include <sys/wait.h>
+#include "hosts/Command.h"
+#include "platform/RegFile.h"
+#include "tests/common/TestSupport.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
-
-#include "hosts/Command.h"
-#include "platform/RegFile.h"
-#include "tests/common/TestSupport.h"
+#include <sys/stat.h>
+#include <sys/wait.h>
 
 using namespace platform;
 using testing_support::Bytes;

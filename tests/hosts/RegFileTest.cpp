@@ -1,9 +1,9 @@
 #include "platform/RegFile.h"
 
+#include "tests/common/TestSupport.h"
+
 #include <initializer_list>
 #include <tuple>
-
-#include "tests/common/TestSupport.h"
 
 using namespace platform;
 using testing_support::Bytes;

@@ -2,15 +2,14 @@
 
 #include "platform/Registry.h"
 
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "tests/common/TestSupport.h"
 
 #include <cstring>
 #include <fstream>
 #include <iterator>
-
-#include "tests/common/TestSupport.h"
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace platform;
 using testing_support::Bytes;
@@ -163,7 +162,9 @@ TEST_F(RegistryTest, QueryIntoBuffersAtTheirEdges) {
         const char* what;
         DWORD bufferSize;
         LONG status;
-    } cases[] = {{"exact", 5, ERROR_SUCCESS}, {"larger", 8, ERROR_SUCCESS}, {"one short", 4, ERROR_MORE_DATA},
+    } cases[] = {{"exact", 5, ERROR_SUCCESS},
+                 {"larger", 8, ERROR_SUCCESS},
+                 {"one short", 4, ERROR_MORE_DATA},
                  {"zero", 0, ERROR_MORE_DATA}};
     for (const auto& c : cases) {
         std::uint8_t buffer[8];

@@ -1,11 +1,11 @@
 // Writes COUNT values named PREFIX0..PREFIXn into one key of the store at PATH, each its own
 // change, so that two of these running at once exercise the store's locking.
 
+#include "platform/Registry.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-
-#include "platform/Registry.h"
 
 int main(int argc, char** argv) {
     using namespace platform;

@@ -8,8 +8,8 @@ TEST(DecimalValue, ReadsLikeTheCRuntime) {
     const struct {
         const char* text;
         std::int32_t value;
-    } cases[] = {{"8080", 8080}, {"  25", 25}, {"-3x", -3}, {"+7", 7}, {"FTP", 0}, {"", 0}, {"12 34", 12},
-                 {"4294967297", 1}};
+    } cases[] = {{"8080", 8080}, {"  25", 25}, {"-3x", -3},   {"+7", 7},
+                 {"FTP", 0},     {"", 0},      {"12 34", 12}, {"4294967297", 1}};
     for (const auto& c : cases)
         EXPECT_EQ(DecimalValue(c.text), c.value) << c.text;
 }

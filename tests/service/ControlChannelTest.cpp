@@ -1,16 +1,16 @@
 // The control-channel client against a scripted peer on a port of its own.
 
+#include "service/ControlChannel.h"
+
+#include "platform/GatewayNames.h"
+#include "tests/service/ControlPeer.h"
+#include "tests/service/Fakes.h"
+
 #include <arpa/inet.h>
+#include <chrono>
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
-
-#include <chrono>
-
-#include "platform/GatewayNames.h"
-#include "service/ControlChannel.h"
-#include "tests/service/ControlPeer.h"
-#include "tests/service/Fakes.h"
 
 namespace {
 

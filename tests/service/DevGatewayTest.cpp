@@ -1,17 +1,17 @@
 // The development gateway's parts that need no process: request recognition, the statistics
 // text, the settings it reads, and cache expiry.
 
-#include <gtest/gtest.h>
+#include "gateway/DevGateway.h"
+
+#include "gateway/CacheExpiry.h"
+#include "platform/Registry.h"
+#include "store/ConfigStore.h"
+#include "tests/common/TestSupport.h"
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
-
-#include "gateway/CacheExpiry.h"
-#include "gateway/DevGateway.h"
-#include "platform/Registry.h"
-#include "store/ConfigStore.h"
-#include "tests/common/TestSupport.h"
+#include <gtest/gtest.h>
 
 namespace {
 

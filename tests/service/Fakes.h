@@ -2,6 +2,12 @@
 // Doubles of the platform interfaces the service controller uses, and a scoped environment
 // variable. Each double is installed for a scope with its Scoped... alias.
 
+#include "platform/Clock.h"
+#include "platform/ProcessLauncher.h"
+#include "platform/RunningMarker.h"
+#include "platform/ServiceManager.h"
+#include "platform/SystemInfo.h"
+
 #include <cstdlib>
 #include <functional>
 #include <map>
@@ -10,12 +16,6 @@
 #include <set>
 #include <string>
 #include <vector>
-
-#include "platform/Clock.h"
-#include "platform/ProcessLauncher.h"
-#include "platform/RunningMarker.h"
-#include "platform/ServiceManager.h"
-#include "platform/SystemInfo.h"
 
 namespace service_test {
 

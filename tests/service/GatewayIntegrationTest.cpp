@@ -2,26 +2,6 @@
 // in an isolated installation of its own (settings store, running marker, control port), so that
 // tests running in parallel never meet. Every gateway a test started is stopped at its end.
 
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <map>
-#include <regex>
-#include <set>
-#include <sstream>
-#include <thread>
-
 #include "platform/Registry.h"
 #include "platform/UniqueFd.h"
 #include "resources/Strings.h"
@@ -30,6 +10,25 @@
 #include "store/ResourceRecord.h"
 #include "tests/common/TestSupport.h"
 #include "tests/service/ControlPeer.h"
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <map>
+#include <netinet/in.h>
+#include <regex>
+#include <set>
+#include <signal.h>
+#include <spawn.h>
+#include <sstream>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 extern char** environ;
 

@@ -1,11 +1,11 @@
 // The service controller's Windows NT algorithms against a scripted service control manager:
 // access masks, targets, the check-point wait, and every handle closed on every path.
 
-#include <gtest/gtest.h>
-
 #include "platform/SystemInfo.h"
 #include "service/ServiceController.h"
 #include "tests/service/Fakes.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -1,15 +1,16 @@
 // The service controller on a platform that is not Windows NT: running marker, start command,
 // control channel, and the 100 ms polling, all with doubles and a clock that only counts.
 
-#include <gtest/gtest.h>
+#include "service/ServiceController.h"
 
 #include "platform/Registry.h"
 #include "platform/SystemInfo.h"
 #include "service/ControlChannel.h"
 #include "service/PlatformTest.h"
-#include "service/ServiceController.h"
 #include "tests/service/ControlPeer.h"
 #include "tests/service/Fakes.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -1,23 +1,22 @@
 // The platform stand-ins the service controller drives for real here: the running marker (an
 // abstract-namespace socket) and the detached launch of the start command.
 
-#include <fcntl.h>
-#include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <thread>
-
 #include "platform/GatewayNames.h"
 #include "platform/ProcessLauncher.h"
 #include "platform/RunningMarker.h"
 #include "service/ServiceController.h"
 #include "tests/common/TestSupport.h"
 #include "tests/service/Fakes.h"
+
+#include <chrono>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace {
 

@@ -25,7 +25,7 @@ TEST_F(ConfigStoreTest, ReadsValuesAsTheySit) {
         const char* name;
         DWORD type;
         std::vector<std::uint8_t> stored;
-        std::uint32_t dword;          // what ReadConfigDword gives
+        std::uint32_t dword;             // what ReadConfigDword gives
         std::optional<std::string> text; // what ReadConfigString gives
     } cases[] = {
         {"number", REG_DWORD, Hex("2C 01 00 00"), 300, std::string(",\x01")},
@@ -34,9 +34,19 @@ TEST_F(ConfigStoreTest, ReadsValuesAsTheySit) {
         {"longer text", REG_SZ, Bytes(std::string_view("abcd", 5)), kUnreadable, "abcd"},
         {"text without zero", REG_BINARY, Bytes("xyz"), 0x007A7978, "xyz"},
         {"empty text", REG_SZ, Hex("00"), 0, ""},
-        {"exactly 4096 bytes", REG_SZ, [] { auto b = std::vector<std::uint8_t>(4095, 'a'); b.push_back(0); return b; }(),
+        {"exactly 4096 bytes", REG_SZ,
+         [] {
+             auto b = std::vector<std::uint8_t>(4095, 'a');
+             b.push_back(0);
+             return b;
+         }(),
          kUnreadable, std::string(4095, 'a')},
-        {"4097 bytes", REG_SZ, [] { auto b = std::vector<std::uint8_t>(4096, 'a'); b.push_back(0); return b; }(),
+        {"4097 bytes", REG_SZ,
+         [] {
+             auto b = std::vector<std::uint8_t>(4096, 'a');
+             b.push_back(0);
+             return b;
+         }(),
          kUnreadable, std::nullopt},
     };
     for (const auto& c : cases)

@@ -1,8 +1,7 @@
+#include "store/ConfigStore.h"
 #include "store/ProtocolKind.h"
 #include "store/ResourceList.h"
 #include "store/ResourceRecord.h"
-
-#include "store/ConfigStore.h"
 #include "tests/common/TestSupport.h"
 
 using namespace store;
@@ -106,9 +105,9 @@ TEST(ProtocolKinds, TableAndPortMap) {
     const struct {
         const char* text;
         ProtocolKind kind;
-    } cases[] = {{"80", KindWwwProxy}, {"8080", KindWwwProxy}, {"2021", KindFtpProxy}, {"7648", KindCuSeeMe},
-                 {"9999", KindTcpBridge}, {"", KindTcpBridge}, {"Telnet", KindTelnet}, {"telnet", KindTcpBridge},
-                 {"DNS", KindDns}, {"FTP", KindFtpProxy}, {"HTTP", KindTcpBridge}};
+    } cases[] = {{"80", KindWwwProxy},    {"8080", KindWwwProxy}, {"2021", KindFtpProxy}, {"7648", KindCuSeeMe},
+                 {"9999", KindTcpBridge}, {"", KindTcpBridge},    {"Telnet", KindTelnet}, {"telnet", KindTcpBridge},
+                 {"DNS", KindDns},        {"FTP", KindFtpProxy},  {"HTTP", KindTcpBridge}};
     for (const auto& c : cases)
         EXPECT_EQ(KindForPortText(c.text), c.kind) << c.text;
 }
@@ -160,13 +159,10 @@ TEST_F(ResourceListTest, FirstRunSavesTheDefaultsUnsortedUnderBothNames) {
     ASSERT_TRUE(CreateConfigKey("\\Resources"));
     EXPECT_TRUE(list.SaveResources("Default Group"));
     EXPECT_TRUE(list.SaveResources("Resources"));
-    auto expected = Concat({Hex(kWwwRecord),
-                            Hex("01 00 00 00 E5 07 00 00 15 00 00 00 68 01 00 00 0C 00 00 00"), Bytes("Any allowed"),
-                            Hex("00"),
-                            Hex("0B 00 00 00 42 04 00 00 42 04 00 00 78 00 00 00 0C 00 00 00"), Bytes("Any allowed"),
-                            Hex("00"),
-                            Hex("0C 00 00 00 58 1B 00 00 58 1B 00 00 78 00 00 00 0C 00 00 00"), Bytes("Any allowed"),
-                            Hex("00")});
+    auto expected = Concat(
+        {Hex(kWwwRecord), Hex("01 00 00 00 E5 07 00 00 15 00 00 00 68 01 00 00 0C 00 00 00"), Bytes("Any allowed"),
+         Hex("00"), Hex("0B 00 00 00 42 04 00 00 42 04 00 00 78 00 00 00 0C 00 00 00"), Bytes("Any allowed"), Hex("00"),
+         Hex("0C 00 00 00 58 1B 00 00 58 1B 00 00 78 00 00 00 0C 00 00 00"), Bytes("Any allowed"), Hex("00")});
     EXPECT_EQ(Get(kResourcesKey, "Resources"), expected);
     EXPECT_EQ(Get(kResourcesKey, "Default Group"), expected);
 }
