@@ -49,6 +49,8 @@ constexpr std::size_t kMaxKeyNameLength = 255;
 constexpr std::size_t kMaxValueNameLength = 16383;
 
 /// One registry. Handles are valid until closed; every change is durable when the call returns.
+/// An object serves one thread at a time (the sheet's, or a script host's); other processes may
+/// use the same store at once.
 class Registry {
 public:
     virtual ~Registry() = default;
