@@ -55,6 +55,19 @@ protected:
     void PutString(const std::string& key, const std::string& name, std::string_view text) {
         Put(key, name, platform::REG_SZ, Sz(text));
     }
+    /// The values of a key in the order they were first written, each as "NAME:TYPE".
+    std::vector<std::string> ValuesInOrder(const std::string& key) {
+        std::vector<std::string> out;
+        platform::HKEY h = 0;
+        if (Registry().OpenKey(platform::HKEY_LOCAL_MACHINE, key, platform::KEY_READ, &h) != platform::ERROR_SUCCESS)
+            return out;
+        std::string name;
+        platform::DWORD type = 0;
+        for (platform::DWORD i = 0; Registry().EnumValue(h, i, &name, &type, nullptr) == platform::ERROR_SUCCESS; ++i)
+            out.push_back(name + ":" + std::to_string(type));
+        Registry().CloseKey(h);
+        return out;
+    }
     std::vector<store::ResourceRecord> StoredResources(const std::string& name) {
         std::vector<store::ResourceRecord> records;
         if (auto bytes = Get(kResourcesKey, name))

@@ -95,6 +95,29 @@ TEST_F(HlpAddressApi, MoreThan256RangesKeepTheFirst256) {
     EXPECT_EQ(std::vector<std::uint8_t>(stored->begin(), stored->begin() + 4), Hex("00 01 00 00"));
 }
 
+TEST_F(HlpAddressApi, AStoredCountBeyondTheRecordOrTheValueReadsOnlyTheWholeRangesThatFit) {
+    // Count 300 over 300 pairs of 1.0.0.1 (From) to 1.0.0.2 (To): only 256 have a place.
+    std::vector<std::uint8_t> many = Hex("2C 01 00 00");
+    for (int i = 0; i < 300; ++i) {
+        auto pair = Hex("02 00 00 01 01 00 00 01");
+        many.insert(many.end(), pair.begin(), pair.end());
+    }
+    PutBinary(kSecurityKey, "Default Group", many);
+    TestBlock b;
+    WiseGetAddress(b.Get());
+    std::string expected;
+    for (int i = 0; i < 256; ++i)
+        expected += "1.0.0.1 to 1.0.0.2\r\n";
+    EXPECT_EQ(b.Value("CONNECTIONS"), expected);
+
+    // Count 3 over one and a half pairs: the whole pair only.
+    PutBinary(kSecurityKey, "Default Group", Concat({Hex("03 00 00 00"), Hex(kNet10), Hex("01 00 00 7F")}));
+    TestBlock cut;
+    WiseGetAddress(cut.Get());
+    EXPECT_EQ(cut.Value("CONNECTIONS"), "");
+    EXPECT_EQ(cut.Value("SECURITY"), "C");
+}
+
 TEST(HlpAddressLines, DottedQuads) {
     const struct {
         const char* text;

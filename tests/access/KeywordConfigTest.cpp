@@ -198,6 +198,30 @@ TEST_F(HlpKeywordConfig, DialupValuesRoundTrip) {
     EXPECT_EQ(Get(kRasKey, "RASActive"), Dword(0));
 }
 
+TEST_F(HlpKeywordConfig, SetWritesEachKeysValuesInTheirOrderAndTypes) {
+    TestBlock set{{"OURRASCONN", "My ISP"}, {"RASUSER", "joe"}, {"RASPASS", "pw"}, {"CONECTION", "B"}};
+    WiseSetConfig(set.Get());
+    const std::string sz = ":1", dword = ":4";
+    EXPECT_EQ(ValuesInOrder(kCacheKey),
+              (std::vector<std::string>{"DaysCached" + dword, "MasterProxyPort" + dword, "MasterProxy" + sz}));
+    EXPECT_EQ(ValuesInOrder(kPop3Key), (std::vector<std::string>{"POP3CheckTime" + dword, "POP3DialTime" + dword}));
+    EXPECT_EQ(ValuesInOrder(kRasKey),
+              (std::vector<std::string>{"RASUserName" + sz, "RASActive" + dword, "RASKeepAlive" + dword,
+                                        "RASConnName" + sz, "RASUseDefault" + dword, "RASTimeout" + dword,
+                                        "RASPassword" + sz}));
+    EXPECT_EQ(ValuesInOrder(kResourcesKey), (std::vector<std::string>{"Resources:3", "Default Group:3"}));
+}
+
+TEST_F(HlpKeywordConfig, ATableThatIsFullTakesNoNewVariableAndGetStillReturnsZero) {
+    TestBlock b(2);
+    b.Add("%WEBPORT%", "1");
+    b.Add("%OTHER%", "x");
+    EXPECT_EQ(WiseGetConfig(b.Get()), 0);
+    EXPECT_EQ(b.Count(), 2u);
+    EXPECT_EQ(b.Value("WEBPORT"), "0"); // an existing variable is still set
+    EXPECT_EQ(b.Value("OTHER"), "x");
+}
+
 TEST_F(HlpKeywordConfig, WithoutThePop3KeyTheFetchTimesAreNotStored) {
     DeleteKey(kPop3Key);
     TestBlock set{{"FETCHOPEN", "15"}, {"RASUSER", "joe"}};

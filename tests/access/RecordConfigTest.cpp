@@ -126,7 +126,10 @@ TEST_F(HlpRecordConfig, AllPortsZeroWritesAnEmptyValue) {
     EXPECT_EQ(Get(kResourcesKey, "Resources"), std::vector<std::uint8_t>{});
     GatewayConfigRecord back{};
     GetConfig(&back, nullptr);
-    EXPECT_EQ(back.wwwPort, 0);
+    for (std::uint16_t port : {back.wwwPort, back.ftpPort, back.telnetPort, back.socksPort, back.realAudioPort,
+                               back.vdoLivePort, back.smtpPort, back.pop3Port, back.nntpPort, back.ircPort,
+                               back.dnsPort, back.msnPort, back.aolPort, back.compuservePort})
+        EXPECT_EQ(port, 0);
 }
 
 TEST_F(HlpRecordConfig, SetConfigKeepsTheStoredServicesTheRecordCannotCarry) {
@@ -138,6 +141,32 @@ TEST_F(HlpRecordConfig, SetConfigKeepsTheStoredServicesTheRecordCannotCarry) {
     r.wwwPort = 8080;
     EXPECT_EQ(SetConfig(&r, "Resources"), 1);
     EXPECT_EQ(Get(kResourcesKey, "Resources"), Concat({Hex(kWww8080), bridges}));
+}
+
+TEST_F(HlpRecordConfig, GetConfigShowsNoBridgeOrCuSeeMeAndLeavesTheStoredListAlone) {
+    // TCP bridge 9000, UDP bridge 9001, simple UDP bridge 9002, CU-SeeMe 7648.
+    const auto stored = Concat({Hex("09 00 00 00 28 23 00 00 17 00 00 00 2C 01 00 00 02 00 00 00 61 00"),
+                                Hex("0A 00 00 00 29 23 00 00 35 00 00 00 2C 01 00 00 02 00 00 00 62 00"),
+                                Hex("0D 00 00 00 2A 23 00 00 35 00 00 00 2C 01 00 00 02 00 00 00 63 00"),
+                                Hex("11 00 00 00 E0 1D 00 00 E0 1D 00 00 78 00 00 00 02 00 00 00 64 00")});
+    PutBinary(kResourcesKey, "Resources", stored);
+    GatewayConfigRecord r{};
+    GetConfig(&r, "Default Group");
+    GatewayConfigRecord cleared{};
+    // Only the "\Cache" fields (missing values) differ from a cleared record.
+    r.daysCached = 0;
+    r.masterProxyPort = 0;
+    EXPECT_EQ(std::memcmp(&r, &cleared, sizeof r), 0);
+    EXPECT_EQ(Get(kResourcesKey, "Resources"), stored);
+}
+
+TEST_F(HlpRecordConfig, AResourcesValueOver4096BytesCannotBeRead) {
+    // Fifteen WWW entries with 255-character hosts: 15 x 276 = 4140 bytes.
+    PutBinary(kResourcesKey, "Resources",
+              Encode(std::vector<ResourceRecord>(15, {0, 8080, 80, 300, 0, std::string(255, 'h')})));
+    GatewayConfigRecord r{};
+    GetConfig(&r, nullptr);
+    EXPECT_EQ(r.wwwPort, 0);
 }
 
 TEST_F(HlpRecordConfig, SetConfigFailsWithoutTheResourcesKeyAfterWritingTheCache) {
