@@ -21,6 +21,11 @@ constexpr int kMsgNotStopped = 114;
 constexpr int kMsgStopped = 115;
 constexpr int kMsgRestartNotice = 158;
 
+/// The page's start and stop reports are information boxes.
+void ShowReport(int id) {
+    platform::ShowMessageNumber(id, platform::Buttons::Ok, platform::Icon::Information);
+}
+
 } // namespace
 
 GeneralSettings::GeneralSettings() {
@@ -63,28 +68,28 @@ std::string_view StartStopCaption(GatewayState state) {
 std::string PressStartStop(std::string_view caption) {
     if (caption == kStartCaption) {
         if (ChangeGatewayState(RequestStart) == GatewayRunning) {
-            platform::ShowMessageNumber(kMsgStarted);
+            ShowReport(kMsgStarted);
             return std::string(kStopCaption);
         }
-        platform::ShowMessageNumber(kMsgNotStarted);
+        ShowReport(kMsgNotStarted);
         return std::string(caption);
     }
     if (ChangeGatewayState(RequestStop) == GatewayStopped) {
-        platform::ShowMessageNumber(kMsgStopped);
+        ShowReport(kMsgStopped);
         return std::string(kStartCaption);
     }
-    platform::ShowMessageNumber(kMsgNotStopped);
+    ShowReport(kMsgNotStopped);
     return std::string(caption);
 }
 
 std::string PressRestart() {
     if (ChangeGatewayState(RequestStop) != GatewayStopped)
-        platform::ShowMessageNumber(kMsgNotStopped);
+        ShowReport(kMsgNotStopped);
     if (ChangeGatewayState(RequestStart) == GatewayRunning) {
-        platform::ShowMessageNumber(kMsgStarted);
+        ShowReport(kMsgStarted);
         return std::string(kStopCaption);
     }
-    platform::ShowMessageNumber(kMsgNotStarted);
+    ShowReport(kMsgNotStarted);
     return std::string(kStartCaption);
 }
 

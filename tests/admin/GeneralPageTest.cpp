@@ -18,6 +18,15 @@ std::string Message(int id) {
     return std::string(resources::LoadMessage(id));
 }
 
+/// The start and stop reports are OK-only information boxes titled with the product's name.
+void ExpectInformationBoxes(const testing_support::RecordingPresenter& presenter) {
+    for (const auto& shown : presenter.messages) {
+        EXPECT_EQ(shown.title, "Norvo Gateway Server") << shown.text;
+        EXPECT_EQ(shown.buttons, platform::Buttons::Ok) << shown.text;
+        EXPECT_EQ(shown.icon, platform::Icon::Information) << shown.text;
+    }
+}
+
 class GeneralPageTest : public SheetTest {
 protected:
     QString Caption() { return Button(kStartStop)->text(); }
@@ -49,6 +58,16 @@ TEST_F(GeneralPageTest, AStartThatFailsKeepsTheCaption) {
     Click(kStartStop);
     EXPECT_EQ(Caption(), "Start");
     EXPECT_THAT(m_presenter.Texts(), ElementsAre(Message(112)));
+}
+
+TEST_F(GeneralPageTest, StartReportsAreInformationBoxes) {
+    OpenSheet();
+    m_presenter.messages.clear();
+    Click(kStartStop);
+    StartSucceeds();
+    Click(kStartStop);
+    EXPECT_THAT(m_presenter.Texts(), ElementsAre(Message(112), Message(113)));
+    ExpectInformationBoxes(m_presenter);
 }
 
 TEST_F(GeneralPageTest, RestartWhileStoppedShowsNoStopMessageAndStarts) {
@@ -120,6 +139,18 @@ TEST_F(GeneralPageNtTest, UndeterminedShowsStopAndStoppingFails) {
     Click(kStartStop);
     EXPECT_EQ(Caption(), "Stop");
     EXPECT_THAT(m_presenter.Texts(), ElementsAre(Message(114)));
+}
+
+TEST_F(GeneralPageNtTest, StopReportsAreInformationBoxes) {
+    m_scm.status = Fake::Status(platform::SERVICE_PAUSED);
+    m_scm.afterAction = {Fake::Status(platform::SERVICE_STOPPED)};
+    OpenSheet();
+    m_presenter.messages.clear();
+    Click(kStartStop);
+    m_scm.installed = false;
+    Click(kRestart);
+    EXPECT_THAT(m_presenter.Texts(), ElementsAre(Message(115), Message(114), Message(112)));
+    ExpectInformationBoxes(m_presenter);
 }
 
 TEST_F(GeneralPageNtTest, ActivationReadsTheStateAgain) {
