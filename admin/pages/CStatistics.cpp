@@ -33,7 +33,9 @@ void CStatistics::DoDataExchange(DataExchange& dx) {
 
 void CStatistics::FollowAutoRefresh() {
     bool autoRefresh = m_ui->statisticsAutoRefresh->isChecked();
-    UpdateData(true); // a refused value shows its message; the last valid interval stays
+    // A refused value shows its message. A number out of range is taken all the same (the timer
+    // holds it to the range); text that is no number leaves the interval as it was.
+    UpdateData(true);
     m_ui->statisticsSeconds->setEnabled(autoRefresh);
     if (autoRefresh) {
         if (m_settings.refreshInterval < 0)
