@@ -81,8 +81,9 @@ bool ReceiveOnce(int fd, std::string* reply) {
             return false;
         ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
         if (n >= 0) {
+            // The reply is a text: a zero byte ends it, as it ends the platform's receive buffer.
             if (reply)
-                reply->assign(buffer, static_cast<std::size_t>(n));
+                reply->assign(buffer, ::strnlen(buffer, static_cast<std::size_t>(n)));
             return true;
         }
         if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)

@@ -24,9 +24,10 @@ constexpr std::uint32_t kControlTimeoutMs = 3000;
 
 /// Sends `request` (its characters only: no terminator, no line end) to the control channel at
 /// 127.0.0.1 and `platform::ControlPort()`. With `replyWanted`, receives once, at most 1024 bytes,
-/// into `reply` (a peer that closes without answering gives an empty reply). The socket is closed
-/// on every path. False when the socket, the address, the connection, the send or the receive
-/// fails or takes longer than the bound; `reply` is then empty.
+/// into `reply`, which ends at the first zero byte received, if any (a peer that closes without
+/// answering gives an empty reply). The socket is closed on every path. False when the socket,
+/// the address, the connection, the send or the receive fails or takes longer than the bound;
+/// `reply` is then empty.
 bool SendControlRequest(std::string_view request, bool replyWanted, std::string* reply = nullptr);
 
 /// Fills `address` for `hostText` and `port` (host byte order in, network order out). An empty

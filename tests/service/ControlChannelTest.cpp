@@ -68,6 +68,22 @@ TEST(ControlChannelTest, ReplyIsOneReceiveOfAtMost1024Bytes) {
     }
 }
 
+// The reply is a text: a zero byte ends it, so a reply that begins with one is empty.
+TEST(ControlChannelTest, ZeroByteEndsTheReply) {
+    const struct {
+        std::string sent;
+        std::string reply;
+    } cases[] = {{std::string("Uptime: 5 s\0\x01\x02", 14), "Uptime: 5 s"},
+                 {std::string("Stopping\0", 9), "Stopping"},
+                 {std::string("\0Stopping", 9), ""}};
+    for (const auto& c : cases) {
+        ControlPeer peer(ControlPeer::Reply(c.sent));
+        std::string reply = "sentinel";
+        ASSERT_TRUE(SendControlRequest("STAT", true, &reply));
+        EXPECT_EQ(reply, c.reply);
+    }
+}
+
 TEST(ControlChannelTest, PeerClosingWithoutAnswerGivesAnEmptyReply) {
     ControlPeer peer(ControlPeer::CloseSilently());
     std::string reply = "sentinel";

@@ -132,7 +132,10 @@ TEST_F(NonNtControllerTest, PauseAndUnknownRequestsChangeNothing) {
 
 // The stop reply counts when it is "Stopping" in any letter case and nothing else.
 TEST_F(NonNtControllerTest, StopReplyIsStoppingInAnyCase) {
-    for (std::string reply : {"Stopping", "STOPPING", "sToPpInG"}) {
+    // A zero byte ends the reply's text: a gateway that sends the word with its terminator
+    // (and whatever follows it) is stopping too.
+    for (std::string reply : std::vector<std::string>{"Stopping", "STOPPING", "sToPpInG", std::string("Stopping\0", 9),
+                                                      std::string("STOPPING\0junk", 13)}) {
         ControlPeer peer(ControlPeer::Reply(reply));
         m_markers.gatewayHolds = true;
         m_clock.sleeps.clear();
@@ -145,7 +148,7 @@ TEST_F(NonNtControllerTest, StopReplyIsStoppingInAnyCase) {
 
 TEST_F(NonNtControllerTest, AnyOtherStopReplyWaitsForNothing) {
     for (std::string reply : std::vector<std::string>{"Stopping now", "Stopping\n", "Stopping\r\n", "Stop", "",
-                                                      std::string("Stopping\0", 9)}) {
+                                                      std::string("\0Stopping", 9)}) {
         ControlPeer peer(ControlPeer::Reply(reply));
         m_markers.gatewayHolds = true;
         EXPECT_EQ(ChangeGatewayState(RequestStop), GatewayRunning);
