@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -409,28 +410,39 @@ int Delete(Registry& registry, const std::string& subKey, const Options& o) {
 }
 
 bool WriteFile(const std::string& path, const std::string& text, std::string* error) {
-    // Owner-only, as the store itself: an export holds the passwords the gateway keeps in clear.
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    // Written beside the target and renamed over it, so a failed export never leaves half a file
+    // in place of a good one. Owner-only, as the store itself: an export holds the passwords the
+    // gateway keeps in clear.
+    std::string temp = path + ".XXXXXX";
+    int fd = mkostemp(temp.data(), O_CLOEXEC);
     if (fd < 0) {
         *error = std::strerror(errno);
         return false;
     }
+    auto fail = [&](int err) {
+        *error = std::strerror(err);
+        if (fd >= 0)
+            close(fd);
+        unlink(temp.c_str());
+        return false;
+    };
     std::size_t done = 0;
     while (done < text.size()) {
         ssize_t n = write(fd, text.data() + done, text.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
-        if (n <= 0) {
-            *error = std::strerror(n < 0 ? errno : EIO);
-            close(fd);
-            return false;
-        }
+        if (n <= 0)
+            return fail(n < 0 ? errno : EIO);
         done += static_cast<std::size_t>(n);
     }
-    if (close(fd) != 0) {
-        *error = std::strerror(errno);
-        return false;
-    }
+    if (fsync(fd) != 0)
+        return fail(errno);
+    int closed = close(fd);
+    fd = -1;
+    if (closed != 0)
+        return fail(errno);
+    if (rename(temp.c_str(), path.c_str()) != 0)
+        return fail(errno);
     return true;
 }
 

@@ -215,6 +215,15 @@ TEST_F(RegCommandTest, ExportAndImportFiles) {
     EXPECT_EQ(r.err, "norvo: cannot open HKEY_LOCAL_MACHINE\\Software\\Missing: not found\n");
     EXPECT_FALSE(std::filesystem::exists(m_dir.File("missing.reg")));
 
+    // A write that fails at the end (here: a folder stands where the file goes) leaves what was
+    // there and no partial file beside it.
+    std::filesystem::create_directory(m_dir.File("taken.reg"));
+    r = Run({"export", "HKLM\\Software\\E", m_dir.File("taken.reg")});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(std::filesystem::is_directory(m_dir.File("taken.reg")));
+    for (const auto& entry : std::filesystem::directory_iterator(m_dir.Path()))
+        EXPECT_EQ(entry.path().filename().string().find("taken.reg."), std::string::npos) << entry.path();
+
     ASSERT_EQ(Registry().DeleteTree(HKEY_LOCAL_MACHINE, "Software\\E"), ERROR_SUCCESS);
     r = Run({"import", file});
     EXPECT_EQ(r.status, 0) << r.err;
