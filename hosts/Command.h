@@ -3,6 +3,7 @@
 // as --registry already removed) and returns the process exit status.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace hosts {
@@ -16,6 +17,8 @@ constexpr int kUsageError = 2;
 int UsageError(const std::string& message);
 /// Prints "norvo: MESSAGE" to stderr and returns 1.
 int Failure(const std::string& message);
+/// A message of the product on one line: its line breaks become blanks.
+std::string OneLine(std::string_view text);
 
 int RunRegCommand(const Args& args);
 int RunCacheCommand(const Args& args);

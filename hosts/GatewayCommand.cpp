@@ -10,15 +10,6 @@
 namespace hosts {
 namespace {
 
-std::string OneLine(std::string_view text) {
-    std::string line(text);
-    for (char& c : line) {
-        if (c == '\r' || c == '\n')
-            c = ' ';
-    }
-    return line;
-}
-
 constexpr int kCannotConnect = 106;
 constexpr int kExpireFailed = 126;
 constexpr int kExpireStarted = 127;

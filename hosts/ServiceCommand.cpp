@@ -13,15 +13,6 @@ namespace {
 
 using namespace service;
 
-std::string OneLine(std::string_view text) {
-    std::string line(text);
-    for (char& c : line) {
-        if (c == '\r' || c == '\n')
-            c = ' ';
-    }
-    return line;
-}
-
 void PrintState(GatewayState state) {
     std::string_view name = GatewayStateName(state);
     std::printf("%d %.*s\n", static_cast<int>(state), static_cast<int>(name.size()), name.data());

@@ -392,21 +392,6 @@ bool SetError(RegFileError* error, std::size_t line, std::string reason) {
 
 } // namespace
 
-bool ValidKeyPath(std::string_view subKey) {
-    if (subKey.empty())
-        return true;
-    std::size_t start = 0;
-    for (;;) {
-        std::size_t end = subKey.find('\\', start);
-        std::size_t len = (end == std::string_view::npos ? subKey.size() : end) - start;
-        if (len == 0 || len > kMaxKeyNameLength)
-            return false;
-        if (end == std::string_view::npos)
-            return true;
-        start = end + 1;
-    }
-}
-
 std::string FullKeyName(std::string_view subKey) {
     std::string out(kRootName);
     if (!subKey.empty()) {

@@ -56,9 +56,6 @@ bool ExportRegFile(Registry& registry, std::string_view subKey, std::string* tex
 /// The key path below HKEY_LOCAL_MACHINE spelled as stored (names compare without case).
 LONG StoredKeyPath(Registry& registry, std::string_view subKey, std::string* stored);
 
-/// True when every level of the path has a name of 1 to 255 characters (an empty path is the root).
-bool ValidKeyPath(std::string_view subKey);
-
 /// "HKEY_LOCAL_MACHINE" or "HKEY_LOCAL_MACHINE\" followed by `subKey`.
 std::string FullKeyName(std::string_view subKey);
 

@@ -139,6 +139,10 @@ void SetCurrentRegistry(Registry* registry);
 /// The one-line reason the current store could not be opened, or empty.
 std::string RegistryOpenError();
 
+/// Whether `subKey` is a usable path below a key: empty, or names of 1 to 255 characters joined
+/// by single backslashes.
+bool ValidKeyPath(std::string_view subKey);
+
 /// Splits "HKLM\Software\..." or "HKEY_LOCAL_MACHINE\Software\..." into root and subkey.
 bool ParseRootedKey(std::string_view text, HKEY* root, std::string* subKey);
 

@@ -130,21 +130,6 @@ private:
     sqlite3_stmt* m_stmt = nullptr;
 };
 
-bool ValidSubKey(std::string_view subKey) {
-    if (subKey.empty())
-        return true;
-    std::size_t start = 0;
-    while (true) {
-        std::size_t end = subKey.find('\\', start);
-        std::size_t len = (end == std::string_view::npos ? subKey.size() : end) - start;
-        if (len == 0 || len > kMaxKeyNameLength)
-            return false;
-        if (end == std::string_view::npos)
-            return true;
-        start = end + 1;
-    }
-}
-
 class SqliteRegistry final : public Registry {
 public:
     SqliteRegistry(sqlite3* db, bool readOnly) : m_db(db), m_readOnly(readOnly) {}
@@ -175,7 +160,7 @@ public:
         const Handle* p = Find(parent);
         if (!p)
             return ERROR_INVALID_HANDLE;
-        if (!ValidSubKey(subKey))
+        if (!ValidKeyPath(subKey))
             return ERROR_FILE_NOT_FOUND;
         if (m_readOnly && (access & kWriteBits))
             return ERROR_ACCESS_DENIED;
@@ -199,7 +184,7 @@ public:
         const Handle* p = Find(parent);
         if (!p)
             return ERROR_INVALID_HANDLE;
-        if (!ValidSubKey(subKey) || subKey.empty())
+        if (!ValidKeyPath(subKey) || subKey.empty())
             return ERROR_INVALID_PARAMETER;
         if (m_readOnly)
             return ERROR_ACCESS_DENIED;
@@ -365,7 +350,7 @@ public:
         const Handle* p = Find(parent);
         if (!p)
             return ERROR_INVALID_HANDLE;
-        if (subKey.empty() || !ValidSubKey(subKey))
+        if (subKey.empty() || !ValidKeyPath(subKey))
             return ERROR_INVALID_PARAMETER;
         if (m_readOnly)
             return ERROR_ACCESS_DENIED;
@@ -479,6 +464,21 @@ bool MakeParentDirs(const std::string& path) {
 }
 
 } // namespace
+
+bool ValidKeyPath(std::string_view subKey) {
+    if (subKey.empty())
+        return true;
+    std::size_t start = 0;
+    while (true) {
+        std::size_t end = subKey.find('\\', start);
+        std::size_t len = (end == std::string_view::npos ? subKey.size() : end) - start;
+        if (len == 0 || len > kMaxKeyNameLength)
+            return false;
+        if (end == std::string_view::npos)
+            return true;
+        start = end + 1;
+    }
+}
 
 std::unique_ptr<Registry> OpenSqliteRegistry(const std::string& path, std::string* error, StoreMode mode) {
     auto fail = [&](const std::string& why) -> std::unique_ptr<Registry> {

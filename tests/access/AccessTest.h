@@ -20,24 +20,9 @@ inline const std::string kCacheKey = kRootKey + "\\Cache";
 inline const std::string kRasKey = kRootKey + "\\RAS";
 inline const std::string kPop3Key = kRootKey + "\\POP3";
 
-inline std::vector<std::uint8_t> Dword(std::uint32_t v) {
-    return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v >> 16),
-            static_cast<std::uint8_t>(v >> 24)};
-}
-
-/// A REG_SZ's bytes: the text and its zero byte.
-inline std::vector<std::uint8_t> Sz(std::string_view text) {
-    std::vector<std::uint8_t> out(text.begin(), text.end());
-    out.push_back(0);
-    return out;
-}
-
-inline std::vector<std::uint8_t> Concat(std::initializer_list<std::vector<std::uint8_t>> parts) {
-    std::vector<std::uint8_t> out;
-    for (const auto& p : parts)
-        out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
+using testing_support::Concat;
+using testing_support::Dword;
+using testing_support::Sz;
 
 class AccessTest : public testing_support::StoreTest {
 protected:

@@ -25,16 +25,8 @@ inline std::string Key(const std::string& suffix) {
     return kRoot + suffix;
 }
 
-inline std::vector<std::uint8_t> Dword(std::uint32_t v) {
-    return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v >> 16),
-            static_cast<std::uint8_t>(v >> 24)};
-}
-/// A REG_SZ value's bytes: the text and its terminator.
-inline std::vector<std::uint8_t> Sz(std::string_view text) {
-    std::vector<std::uint8_t> out(text.begin(), text.end());
-    out.push_back(0);
-    return out;
-}
+using testing_support::Dword;
+using testing_support::Sz;
 
 /// A port of 127.0.0.1 that is bound but never listens, so connecting to it is refused at once.
 class RefusingPort {

@@ -84,5 +84,11 @@ std::string BinDir();
 std::vector<std::uint8_t> Hex(std::string_view text);
 /// Bytes of a text, without a terminator.
 std::vector<std::uint8_t> Bytes(std::string_view text);
+/// A REG_SZ value's bytes: the text and its zero byte.
+std::vector<std::uint8_t> Sz(std::string_view text);
+/// A REG_DWORD value's bytes: four, little-endian.
+std::vector<std::uint8_t> Dword(std::uint32_t value);
+/// The parts one after the other.
+std::vector<std::uint8_t> Concat(std::initializer_list<std::vector<std::uint8_t>> parts);
 
 } // namespace testing_support

@@ -7,6 +7,7 @@
 using namespace store;
 using namespace platform;
 using testing_support::Bytes;
+using testing_support::Concat;
 using testing_support::Hex;
 
 namespace {
@@ -16,13 +17,6 @@ const std::string kResourcesKey = "Software\\Norvo\\Gateway\\3.0\\Resources";
 // {kind 0, 8080 -> 80, 300 s, "Any allowed"} as stored.
 const char kWwwRecord[] = "00 00 00 00 90 1F 00 00 50 00 00 00 2C 01 00 00 0C 00 00 00"
                           "41 6E 79 20 61 6C 6C 6F 77 65 64 00";
-
-std::vector<std::uint8_t> Concat(std::initializer_list<std::vector<std::uint8_t>> parts) {
-    std::vector<std::uint8_t> out;
-    for (const auto& p : parts)
-        out.insert(out.end(), p.begin(), p.end());
-    return out;
-}
 
 std::vector<std::int32_t> FromPorts(const std::vector<ResourceRecord>& records) {
     std::vector<std::int32_t> ports;
