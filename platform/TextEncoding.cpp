@@ -125,6 +125,15 @@ std::string LocaleCodeset() {
     return codeset;
 }
 
+/// ASCII reads the same in every character set here, so it needs no converter.
+bool IsAscii(std::string_view text) {
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return false;
+    }
+    return true;
+}
+
 bool IsUtf8Name(std::string_view name) {
     return name == "UTF-8" || name == "utf-8" || name == "UTF8" || name == "utf8";
 }
@@ -145,6 +154,8 @@ std::string FromUtf8Replacing(std::string_view utf8, const std::string& encoding
 } // namespace
 
 std::string Utf8FromWindows1252(std::string_view stored) {
+    if (IsAscii(stored))
+        return std::string(stored);
     std::string out;
     out.reserve(stored.size());
     Iconv convert(kUtf8, kWindows1252);
@@ -162,6 +173,10 @@ std::string Utf8FromWindows1252(std::string_view stored) {
 }
 
 bool Windows1252FromUtf8(std::string_view utf8, std::string* stored, UnstorableText* fault) {
+    if (IsAscii(utf8)) {
+        *stored = utf8;
+        return true;
+    }
     std::string out;
     out.reserve(utf8.size());
     UnstorableText found;
@@ -259,7 +274,7 @@ bool Windows1252FromTerminal(std::string_view argument, std::string* stored, std
 
 std::string TerminalFromUtf8(std::string_view utf8) {
     const std::string& encoding = TerminalEncoding();
-    if (IsUtf8Name(encoding))
+    if (IsUtf8Name(encoding) || IsAscii(utf8))
         return std::string(utf8);
     return FromUtf8Replacing(utf8, encoding);
 }

@@ -314,8 +314,10 @@ TEST_F(RegFileTest, ImportsVersion5FilesInUnicode) {
     const std::string utf8 = Crlf({
         "Windows Registry Editor Version 5.00",
         "",
-        "[HKEY_LOCAL_MACHINE\\Software\\Fa\xC3\xA7" "ade]",
-        "@=\"d\xC3\xA9" "faut\"",
+        "[HKEY_LOCAL_MACHINE\\Software\\Fa\xC3\xA7"
+        "ade]",
+        "@=\"d\xC3\xA9"
+        "faut\"",
         "\"Name\"=\"caf\xC3\xA9 \xE2\x82\xAC\"",
         "\"Na\xC3\xAFve\"=dword:0000002a",
         "\"Lines\"=\"one\\r\\ntwo \\\"q\\\" C:\\\\\"",
