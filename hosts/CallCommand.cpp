@@ -11,6 +11,7 @@
 #include "hosts/Command.h"
 #include "platform/Registry.h"
 #include "platform/SystemLibrary.h"
+#include "platform/TextEncoding.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -91,7 +92,7 @@ public:
                 name = name.substr(1, name.size() - 2);
             const char* value = m_values.data() + std::size_t{i} * kValueSlotWidth;
             std::string line = Escape(name) + "=" + Escape(std::string_view(value, strnlen(value, kValueSlotWidth)));
-            std::printf("%s\n", line.c_str());
+            std::printf("%s\n", platform::TerminalFromWindows1252(line).c_str());
         }
         std::fflush(stdout);
     }
@@ -150,20 +151,28 @@ int RunCallCommand(const Args& args) {
         if (args[i] == "--param") {
             if (i + 1 >= args.size())
                 return UsageError("--param needs a TEXT");
-            parameter = Unescape(args[++i]);
+            std::string problem;
+            parameter.emplace();
+            if (!platform::Windows1252FromTerminal(Unescape(args[++i]), &*parameter, &problem))
+                return UsageError("--param: " + problem);
             continue;
         }
         std::size_t equals = args[i].find('=');
         if (equals == std::string::npos || equals == 0)
             return UsageError("expected KEYWORD=VALUE, got '" + args[i] + "'");
-        std::string keyword = Unescape(std::string_view(args[i]).substr(0, equals));
-        std::string value = Unescape(std::string_view(args[i]).substr(equals + 1));
+        // The block holds the script host's 8-bit texts: stored text, converted here once.
+        std::string keyword, value, problem;
+        if (!platform::Windows1252FromTerminal(Unescape(std::string_view(args[i]).substr(0, equals)), &keyword,
+                                               &problem) ||
+            !platform::Windows1252FromTerminal(Unescape(std::string_view(args[i]).substr(equals + 1)), &value,
+                                               &problem))
+            return UsageError("'" + args[i] + "': " + problem);
         if (keyword.size() + 3 > kNameSlotWidth)
-            return UsageError("keyword '" + keyword + "' is longer than " + std::to_string(kNameSlotWidth - 3) +
-                              " characters");
+            return UsageError("keyword '" + platform::TerminalFromWindows1252(keyword) + "' is longer than " +
+                              std::to_string(kNameSlotWidth - 3) + " characters");
         if (value.size() + 1 > kValueSlotWidth)
-            return UsageError("the value of " + keyword + " is longer than " + std::to_string(kValueSlotWidth - 1) +
-                              " characters");
+            return UsageError("the value of " + platform::TerminalFromWindows1252(keyword) + " is longer than " +
+                              std::to_string(kValueSlotWidth - 1) + " characters");
         variables.emplace_back(std::move(keyword), std::move(value));
     }
 

@@ -1,6 +1,7 @@
 // `norvo gateway stat|expire`: one request on the gateway's control channel.
 
 #include "hosts/Command.h"
+#include "platform/TextEncoding.h"
 #include "resources/Strings.h"
 #include "service/ControlChannel.h"
 
@@ -24,6 +25,7 @@ int RunGatewayCommand(const Args& args) {
         // A gateway that closes without answering has nothing to show either.
         if (!service::SendControlRequest(service::kStatRequest, true, &reply) || reply.empty())
             return Failure(OneLine(resources::LoadMessage(kCannotConnect)));
+        reply = platform::TerminalFromWindows1252(reply); // the gateway's text is 8-bit, as stored text is
         std::fwrite(reply.data(), 1, reply.size(), stdout);
         if (reply.back() != '\n')
             std::fputc('\n', stdout);

@@ -5,6 +5,7 @@
 #include "platform/RegFile.h"
 #include "platform/Registry.h"
 #include "platform/Text.h"
+#include "platform/TextEncoding.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -39,6 +40,20 @@ int Usage(const std::string& problem) {
     for (const char* line : kUsageLines)
         std::fprintf(stderr, "%s\n", line);
     return kUsageError;
+}
+
+/// A failure whose message holds stored text (key and value names), written for the terminal.
+int StoredFailure(const std::string& message) {
+    return Failure(TerminalFromWindows1252(message));
+}
+
+/// An argument as stored text; false with a reason naming the character that cannot be stored.
+bool StoredArgument(const std::string& argument, const char* what, std::string* stored, std::string* problem) {
+    std::string reason;
+    if (Windows1252FromTerminal(argument, stored, &reason))
+        return true;
+    *problem = std::string(what) + ": " + reason;
+    return false;
 }
 
 struct Options {
@@ -105,11 +120,12 @@ bool ParseOptions(const Args& args, std::string_view known, Options* o, std::str
 bool ParseKeyArgument(const std::string& text, std::string* subKey, std::string* problem) {
     HKEY root = 0;
     if (!ParseRootedKey(text, &root, subKey)) {
-        *problem = "KEY must begin with HKLM or HKEY_LOCAL_MACHINE: '" + text + "'";
+        *problem = "KEY must begin with HKLM or HKEY_LOCAL_MACHINE: '" + TerminalFromWindows1252(text) + "'";
         return false;
     }
     if (!ValidKeyPath(*subKey)) {
-        *problem = "invalid key name '" + text + "' (each level needs a name of 1 to 255 characters)";
+        *problem =
+            "invalid key name '" + TerminalFromWindows1252(text) + "' (each level needs a name of 1 to 255 characters)";
         return false;
     }
     return true;
@@ -121,8 +137,8 @@ std::string ValueLabel(const std::string& name) {
 
 int KeyFailure(const std::string& subKey, LONG status) {
     if (status == ERROR_FILE_NOT_FOUND)
-        return Failure("key " + FullKeyName(subKey) + " does not exist");
-    return Failure("cannot open key " + FullKeyName(subKey) + ": " + RegistryStatusText(status));
+        return StoredFailure("key " + FullKeyName(subKey) + " does not exist");
+    return StoredFailure("cannot open key " + FullKeyName(subKey) + ": " + RegistryStatusText(status));
 }
 
 std::string TypeName(DWORD type) {
@@ -218,6 +234,11 @@ int Print(const std::string& text) {
     return 0;
 }
 
+/// Prints stored text (a query's listing) for the terminal.
+int PrintStored(const std::string& text) {
+    return Print(TerminalFromWindows1252(text));
+}
+
 int Query(Registry& registry, const std::string& subKey, const Options& o) {
     std::string stored;
     LONG rc = StoredKeyPath(registry, subKey, &stored);
@@ -239,9 +260,9 @@ int Query(Registry& registry, const std::string& subKey, const Options& o) {
             data.resize(size);
         }
         if (rc == ERROR_FILE_NOT_FOUND)
-            return Failure("value " + ValueLabel(o.name) + " does not exist in " + FullKeyName(stored));
+            return StoredFailure("value " + ValueLabel(o.name) + " does not exist in " + FullKeyName(stored));
         if (rc != ERROR_SUCCESS)
-            return Failure("cannot read value " + ValueLabel(o.name) + ": " + RegistryStatusText(rc));
+            return StoredFailure("cannot read value " + ValueLabel(o.name) + ": " + RegistryStatusText(rc));
         // The stored spelling of the name, as the full listing shows it.
         for (DWORD i = 0; registry.EnumValue(key.Get(), i, &name, nullptr, nullptr) == ERROR_SUCCESS; ++i) {
             if (EqualsNoCase(name, o.name))
@@ -249,14 +270,14 @@ int Query(Registry& registry, const std::string& subKey, const Options& o) {
         }
         if (!EqualsNoCase(name, o.name))
             name = o.name;
-        return Print(out + ValueLine(name, type, data));
+        return PrintStored(out + ValueLine(name, type, data));
     }
     for (DWORD i = 0;; ++i) {
         rc = registry.EnumValue(key.Get(), i, &name, &type, &data);
         if (rc == ERROR_NO_MORE_ITEMS)
             break;
         if (rc != ERROR_SUCCESS)
-            return Failure("cannot read the values of " + FullKeyName(stored) + ": " + RegistryStatusText(rc));
+            return StoredFailure("cannot read the values of " + FullKeyName(stored) + ": " + RegistryStatusText(rc));
         out += ValueLine(name, type, data);
     }
     out += "\n";
@@ -265,10 +286,10 @@ int Query(Registry& registry, const std::string& subKey, const Options& o) {
         if (rc == ERROR_NO_MORE_ITEMS)
             break;
         if (rc != ERROR_SUCCESS)
-            return Failure("cannot list the subkeys of " + FullKeyName(stored) + ": " + RegistryStatusText(rc));
+            return StoredFailure("cannot list the subkeys of " + FullKeyName(stored) + ": " + RegistryStatusText(rc));
         out += FullKeyName(stored.empty() ? name : stored + "\\" + name) + "\n";
     }
-    return Print(out);
+    return PrintStored(out);
 }
 
 /// The bytes `add` stores for /t and /d; false with a reason when the data does not fit the type.
@@ -368,10 +389,10 @@ int Add(Registry& registry, const std::string& subKey, const Options& o, DWORD t
         return s;
     });
     if (rc == kValueExists)
-        return Failure("value " + ValueLabel(o.name) + " already exists in " + FullKeyName(subKey) +
-                       "; add /f to overwrite it");
+        return StoredFailure("value " + ValueLabel(o.name) + " already exists in " + FullKeyName(subKey) +
+                             "; add /f to overwrite it");
     if (rc != ERROR_SUCCESS)
-        return Failure((what.empty() ? "cannot write the settings store" : what) + ": " + RegistryStatusText(rc));
+        return StoredFailure((what.empty() ? "cannot write the settings store" : what) + ": " + RegistryStatusText(rc));
     return Print(kSuccess);
 }
 
@@ -383,14 +404,14 @@ int Delete(Registry& registry, const std::string& subKey, const Options& o) {
             return KeyFailure(subKey, rc);
         rc = registry.QueryValue(key.Get(), o.name, nullptr, nullptr, nullptr);
         if (rc == ERROR_FILE_NOT_FOUND)
-            return Failure("value " + ValueLabel(o.name) + " does not exist in " + FullKeyName(subKey));
+            return StoredFailure("value " + ValueLabel(o.name) + " does not exist in " + FullKeyName(subKey));
         if (rc != ERROR_SUCCESS)
-            return Failure("cannot read value " + ValueLabel(o.name) + ": " + RegistryStatusText(rc));
+            return StoredFailure("cannot read value " + ValueLabel(o.name) + ": " + RegistryStatusText(rc));
         if (!o.force)
-            return Failure("deleting value " + ValueLabel(o.name) + " of " + FullKeyName(subKey) + " needs /f");
+            return StoredFailure("deleting value " + ValueLabel(o.name) + " of " + FullKeyName(subKey) + " needs /f");
         rc = registry.DeleteValue(key.Get(), o.name);
         if (rc != ERROR_SUCCESS)
-            return Failure("cannot delete value " + ValueLabel(o.name) + ": " + RegistryStatusText(rc));
+            return StoredFailure("cannot delete value " + ValueLabel(o.name) + ": " + RegistryStatusText(rc));
         return Print(kSuccess);
     }
     {
@@ -400,12 +421,12 @@ int Delete(Registry& registry, const std::string& subKey, const Options& o) {
             return KeyFailure(subKey, rc);
     }
     if (!o.force)
-        return Failure("deleting key " + FullKeyName(subKey) + " and everything below it needs /f");
+        return StoredFailure("deleting key " + FullKeyName(subKey) + " and everything below it needs /f");
     LONG rc = registry.DeleteTree(HKEY_LOCAL_MACHINE, subKey);
     if (rc == ERROR_FILE_NOT_FOUND)
         return KeyFailure(subKey, rc);
     if (rc != ERROR_SUCCESS)
-        return Failure("cannot delete key " + FullKeyName(subKey) + ": " + RegistryStatusText(rc));
+        return StoredFailure("cannot delete key " + FullKeyName(subKey) + ": " + RegistryStatusText(rc));
     return Print(kSuccess);
 }
 
@@ -489,10 +510,11 @@ int Import(Registry& registry, const std::string& file) {
     RegFileError fault;
     if (!ImportRegFile(registry, text, &fault)) {
         // The compiler's form, so that editors can jump to the line.
+        std::string reason = TerminalFromUtf8(fault.reason);
         if (fault.line)
-            std::fprintf(stderr, "%s:%zu: %s\n", file.c_str(), fault.line, fault.reason.c_str());
+            std::fprintf(stderr, "%s:%zu: %s\n", file.c_str(), fault.line, reason.c_str());
         else
-            std::fprintf(stderr, "%s: %s\n", file.c_str(), fault.reason.c_str());
+            std::fprintf(stderr, "%s: %s\n", file.c_str(), reason.c_str());
         return 1;
     }
     return Print(kSuccess);
@@ -528,8 +550,19 @@ int RunRegCommand(const Args& args) {
     if (o.positional.size() > maxArgs)
         return Usage("unexpected argument '" + o.positional[maxArgs] + "'");
 
+    // Arguments become stored text here, once; a FILE is a path and stays as given.
+    std::string keyText;
+    if (sub != "import" && !StoredArgument(o.positional[0], "KEY", &keyText, &problem))
+        return UsageError("reg: " + problem);
+    if (o.hasName && !StoredArgument(o.name, "/v NAME", &o.name, &problem))
+        return UsageError("reg: " + problem);
+    std::string typeName = ToLowerAscii(o.type);
+    bool textData = !o.hasType || typeName == "reg_sz" || typeName == "reg_expand_sz";
+    if (o.hasData && textData && !StoredArgument(o.data, "/d DATA", &o.data, &problem))
+        return UsageError("reg: " + problem);
+
     std::string subKey;
-    if (sub != "import" && !ParseKeyArgument(o.positional[0], &subKey, &problem))
+    if (sub != "import" && !ParseKeyArgument(keyText, &subKey, &problem))
         return Usage(problem);
     if ((sub == "add" || sub == "delete") && subKey.empty())
         return Usage(sub + " needs a key below HKEY_LOCAL_MACHINE");

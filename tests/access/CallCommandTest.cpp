@@ -1,5 +1,6 @@
 // `norvo call` as a script runs it: the whole program, on this test's store.
 
+#include "platform/TextEncoding.h"
 #include "tests/access/AccessTest.h"
 
 #include <algorithm>
@@ -148,6 +149,24 @@ TEST_F(HlpCallCommand, AddressMappingAndUserBytes) {
     ASSERT_EQ(u.status, 0) << u.err;
     EXPECT_EQ(Get(kPop3Key, "POP3Config"), Hex("03 61 6E 6E 04 70 77 31 32 00"));
     EXPECT_EQ(u.out, "LOCALUSER=ann\nLOCALUSERPASS=pw12\nLOCALUSERLIST=ann\\r\\n\n");
+}
+
+// The block holds stored (Windows-1252) text: the terminal's UTF-8 is converted on the way in and out,
+// and a character the store cannot hold is refused by name before anything is called.
+TEST_F(HlpCallCommand, VariablesCrossTheTerminalAsWindows1252) {
+    if (platform::TerminalEncoding() != "UTF-8")
+        GTEST_SKIP() << "the locale's character set is " << platform::TerminalEncoding();
+    Result u = Call({"WiseAddLocalUser", "LOCALUSER=Jos\xC3\xA9", "LOCALUSERPASS=p\xE2\x82\xAC"});
+    ASSERT_EQ(u.status, 0) << u.err;
+    EXPECT_EQ(Get(kPop3Key, "POP3Config"), Hex("04 4A 6F 73 E9 02 70 80 00"));
+    EXPECT_EQ(u.out, "LOCALUSER=Jos\xC3\xA9\nLOCALUSERPASS=p\xE2\x82\xAC\nLOCALUSERLIST=Jos\xC3\xA9\\r\\n\n");
+
+    Result refused = Call({"WiseAddLocalUser", "LOCALUSER=\xCE\xA9", "LOCALUSERPASS=x"});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err, "norvo: 'LOCALUSER=\xCE\xA9': the character '\xCE\xA9' (U+03A9) cannot be stored: the "
+                           "settings hold Windows-1252 (Western European) text\n");
+    EXPECT_EQ(Get(kPop3Key, "POP3Config"), Hex("04 4A 6F 73 E9 02 70 80 00"));
 }
 
 TEST_F(HlpCallCommand, TheDuplicateUserMessageAndResult) {

@@ -271,6 +271,21 @@ TEST_F(SettingsTest, LoggingDirectoryThatCannotBeMadeShowsMessage108) {
     EXPECT_EQ(l.directory, m_dir.File("file") + "/logs/");
 }
 
+// A stored folder with a non-ASCII name is created under the name the user typed.
+TEST_F(SettingsTest, StoredFoldersAreCreatedWithTheirUnicodeNames) {
+    PutSz("\\Logs", "Dir",
+          m_dir.File("Journ\xE9"
+                     "es") +
+              "/");
+    PutSz("\\Cache", "CacheDir", m_dir.File("Cach\xE9 \x80") + "/");
+    LoggingSettings l;
+    CacheSettings c;
+    EXPECT_TRUE(std::filesystem::is_directory(m_dir.File("Journ\xC3\xA9"
+                                                         "es")));
+    EXPECT_TRUE(std::filesystem::is_directory(m_dir.File("Cach\xC3\xA9 \xE2\x82\xAC")));
+    EXPECT_EQ(c.cacheDirectory, m_dir.File("Cach\xE9 \x80") + "/"); // the setting keeps its stored bytes
+}
+
 // --- Web Cache ---
 
 TEST_F(SettingsTest, CacheWithoutSubkeyKeepsDefaultsSilently) {

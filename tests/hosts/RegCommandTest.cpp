@@ -1,5 +1,6 @@
 #include "hosts/Command.h"
 #include "platform/RegFile.h"
+#include "platform/TextEncoding.h"
 #include "tests/common/TestSupport.h"
 
 #include <cstdio>
@@ -284,6 +285,80 @@ TEST_F(RegCommandTest, UsageErrorsExitTwo) {
         EXPECT_NE(r.err.find("usage: norvo reg query"), std::string::npos);
     }
     EXPECT_FALSE(KeyExists("Software\\X"));
+}
+
+// The terminal's UTF-8 becomes stored Windows-1252 on the way in and UTF-8 again on the way out;
+// a character the store cannot hold is refused, named, and nothing is stored.
+TEST_F(RegCommandTest, TerminalTextIsStoredAsWindows1252) {
+    if (TerminalEncoding() != "UTF-8")
+        GTEST_SKIP() << "the locale's character set is " << TerminalEncoding();
+    const std::string key = "HKLM\\Software\\Caf\xC3\xA9";
+    Result r = Run({"add", key, "/v",
+                    "Gr\xC3\xB6\xC3\x9F"
+                    "e",
+                    "/d", "caf\xC3\xA9 \xE2\x82\xAC"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Get("Software\\Caf\xE9", "Gr\xF6\xDF"
+                                       "e"),
+              Hex("63 61 66 e9 20 80 00"));
+    r = Run({"add", key, "/v", "Dir", "/t", "REG_EXPAND_SZ", "/d", "%TEMP%\\\xC3\xA9t\xC3\xA9"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Get("Software\\Caf\xE9", "Dir"), Hex("25 54 45 4d 50 25 5c e9 74 e9 00"));
+
+    r = Run({"query", key});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "HKEY_LOCAL_MACHINE\\Software\\Caf\xC3\xA9\n"
+                     "    Gr\xC3\xB6\xC3\x9F"
+                     "e    REG_SZ    caf\xC3\xA9 \xE2\x82\xAC\n"
+                     "    Dir    REG_EXPAND_SZ    %TEMP%\\\xC3\xA9t\xC3\xA9\n\n");
+    r = Run({"query", key, "/v",
+             "GR\xC3\xB6\xC3\x9F"
+             "E"}); // ö and ß match only themselves
+    EXPECT_EQ(r.status, 0) << r.err;
+    r = Run({"query", key, "/v", "Nul"});
+    EXPECT_EQ(r.err, "norvo: value 'Nul' does not exist in HKEY_LOCAL_MACHINE\\Software\\Caf\xC3\xA9\n");
+
+    const std::string omega = "the character '\xCE\xA9' (U+03A9) cannot be stored: the settings hold Windows-1252 "
+                              "(Western European) text\n";
+    const std::pair<hosts::Args, std::string> refused[] = {
+        {{"add", "HKLM\\Software\\New", "/v", "n", "/d", "\xCE\xA9"}, "/d DATA: " + omega},
+        {{"add", "HKLM\\Software\\New", "/v", "\xCE\xA9", "/d", "x"}, "/v NAME: " + omega},
+        {{"add", "HKLM\\Software\\New\xCE\xA9"}, "KEY: " + omega},
+        {{"add", "HKLM\\Software\\New", "/ve", "/d", "caf\xE9"}, "/d DATA: the text is not valid UTF-8\n"},
+    };
+    for (const auto& [args, message] : refused) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        r = Run(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "norvo: reg: " + message);
+    }
+    EXPECT_FALSE(KeyExists("Software\\New"));
+
+    // The whole program, as a script in a UTF-8 terminal runs it.
+    std::string store = m_dir.File("utf8.db");
+    r = RunProgram("--registry '" + store + "' reg add 'HKLM\\Software\\P' /v n /d 'caf\xC3\xA9 \xE2\x82\xAC'");
+    EXPECT_EQ(r.status, 0) << r.err;
+    r = RunProgram("--registry '" + store + "' reg query 'HKLM\\Software\\P' /v n");
+    EXPECT_EQ(r.out, "HKEY_LOCAL_MACHINE\\Software\\P\n    n    REG_SZ    caf\xC3\xA9 \xE2\x82\xAC\n");
+    r = RunProgram("--registry '" + store + "' reg add 'HKLM\\Software\\P' /v n /d '\xCE\xA9' /f");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "norvo: reg: /d DATA: " + omega);
+}
+
+// A registry file that holds a character the store cannot hold names it and its line.
+TEST_F(RegCommandTest, ImportNamesAnUnstorableCharacter) {
+    std::string file = m_dir.File("omega.reg");
+    static constexpr char kText[] = "\xFF\xFEW\0i\0n\0d\0o\0w\0s\0 \0R\0e\0g\0i\0s\0t\0r\0y\0 \0E\0d\0i\0t\0o\0r\0 \0"
+                                    "V\0e\0r\0s\0i\0o\0n\0 \0\x35\0.\0\x30\0\x30\0\r\0\n\0\r\0\n\0"
+                                    "[\0H\0K\0L\0M\0\\\0S\0o\0f\0t\0w\0a\0r\0e\0\\\0O\0]\0\r\0\n\0"
+                                    "\"\0v\0\"\0=\0\"\0\xA9\x03\"\0\r\0\n\0";
+    WriteAll(file, std::string_view(kText, sizeof kText - 1));
+    Result r = Run({"import", file});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, file + ":4: the character '\xCE\xA9' (U+03A9) cannot be stored: the settings hold "
+                            "Windows-1252 (Western European) text\n");
+    EXPECT_FALSE(KeyExists("Software\\O"));
 }
 
 // Through the program: --registry chooses the store; a file that is no store is named, status 1.
