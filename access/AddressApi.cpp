@@ -114,7 +114,7 @@ bool AppendLine(std::string* text, std::string_view line, std::size_t limit) {
 
 int WiseGetAddress(InstallerVariableBlock* block) {
     std::vector<AddressRange> ranges;
-    if (HelperKey key(KEY_READ, store::kSecuritySuffix); key) {
+    if (store::SilentConfigKey key(KEY_READ, store::kSecuritySuffix); key) {
         std::vector<std::uint8_t> bytes;
         if (store::ReadConfigBinary(key.Get(), kDefaultGroupValue, &bytes))
             ranges = store::DecodeAddressList(bytes);
@@ -146,7 +146,7 @@ int WiseSetAddress(InstallerVariableBlock* block) {
         if (HasFlag(security, c.letter) && ranges.size() < store::kMaxRanges)
             ranges.push_back(c.range);
     }
-    if (HelperKey key(KEY_WRITE, store::kSecuritySuffix); key)
+    if (store::SilentConfigKey key(KEY_WRITE, store::kSecuritySuffix); key)
         store::WriteConfigBinary(key.Get(), kDefaultGroupValue, store::EncodeAddressList(ranges));
     return 0;
 }

@@ -72,7 +72,7 @@ bool ReadCountedText(std::span<const std::uint8_t> bytes, std::size_t* offset, s
 }
 
 std::vector<LocalMailUser> ReadStoredUsers() {
-    HelperKey key(KEY_READ, store::kPop3Suffix);
+    store::SilentConfigKey key(KEY_READ, store::kPop3Suffix);
     std::vector<std::uint8_t> bytes;
     if (!key || !store::ReadConfigBinary(key.Get(), kUsersValue, &bytes))
         return {};
@@ -190,7 +190,7 @@ int WiseAddLocalUser(InstallerVariableBlock* block) {
         ShowHelperMessage(resources::kHelperUserListFull);
         return 0;
     }
-    if (HelperKey key(KEY_SET_VALUE, store::kPop3Suffix); key) {
+    if (store::SilentConfigKey key(KEY_SET_VALUE, store::kPop3Suffix); key) {
         if (!store::WriteConfigBinary(key.Get(), kUsersValue, bytes))
             return 0;
     }
