@@ -88,19 +88,11 @@ std::vector<AddressRange> ParseRangeLines(std::string_view text, std::size_t lim
 }
 
 bool RemoveWholeLine(std::string* text, std::string_view line) {
-    std::size_t start = 0;
-    while (start < text->size()) {
-        std::size_t end = text->find("\r\n", start);
-        std::size_t length = (end == std::string::npos ? text->size() : end) - start;
-        if (std::string_view(*text).substr(start, length) == line) {
-            text->erase(start, end == std::string::npos ? std::string::npos : length + 2);
-            return true;
-        }
-        if (end == std::string::npos)
-            break;
-        start = end + 2;
-    }
-    return false;
+    auto place = FindWholeLine(*text, line);
+    if (!place)
+        return false;
+    text->erase(place->start, place->length);
+    return true;
 }
 
 bool AppendLine(std::string* text, std::string_view line, std::size_t limit) {

@@ -79,18 +79,9 @@ std::vector<LocalMailUser> ReadStoredUsers() {
     return DecodeLocalUsers(bytes);
 }
 
-/// Whether `list` has a line ("\r\n"-ended, or the last) equal to `name`.
+/// Whether `list` has a line ("\r\n"- or "\n"-ended, or the last) equal to `name`.
 bool ListHasLine(std::string_view list, std::string_view name) {
-    std::size_t start = 0;
-    while (start < list.size()) {
-        std::size_t end = list.find("\r\n", start);
-        if (list.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start) == name)
-            return true;
-        if (end == std::string_view::npos)
-            break;
-        start = end + 2;
-    }
-    return false;
+    return FindWholeLine(list, name).has_value();
 }
 
 } // namespace
