@@ -1,6 +1,8 @@
 // `norvo control` and `norvo ism` as programs: the screenshot mode on a fresh store, the console
 // entry points of both libraries, and usage errors.
 
+#include "platform/GatewayNames.h"
+#include "platform/RunningMarker.h"
 #include "tests/admin/AdminTestSupport.h"
 
 #include <filesystem>
@@ -85,8 +87,14 @@ TEST_F(HostCommandTest, IsmInfoDiscoverAndChange) {
     EXPECT_EQ(info.out, "result=0\nsize=1036\nname=gatehouse\ncomment=Norvo Gateway Server Version 3.1\nstate=0\n");
     Outcome discover = Norvo("ism discover");
     EXPECT_NE(discover.out.find("count=1\nsize=1036\nname="), std::string::npos) << discover.out;
+    // A pause changes nothing here: the state reported is the one found, stopped or running.
     Outcome pause = Norvo("ism change 2");
     EXPECT_EQ(pause.out, "result=0\nstate=0\n");
+    std::unique_ptr<platform::HeldMarker> running;
+    ASSERT_EQ(platform::CurrentMarkerSpace().Create(platform::RunningMarkerName(), &running),
+              platform::MarkerStatus::Created);
+    Outcome pauseRunning = Norvo("ism change 2");
+    EXPECT_EQ(pauseRunning.out, "result=0\nstate=1\n") << pauseRunning.err;
 }
 
 TEST_F(HostCommandTest, UsageErrorsExit2) {
