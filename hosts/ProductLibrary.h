@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <dlfcn.h>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -22,11 +23,14 @@ namespace hosts {
 
 /// Where the deliverable `fileName` is: beside the `norvo` program (a build tree), else in the
 /// private library folder of an installed copy (/usr/bin/norvo -> /usr/lib/norvo). Both are fixed
-/// relative to the program, never a search path. Loading by name through the program's run path
-/// would do the same, but a sanitizer build's dlopen wrapper loses the caller's run path.
+/// relative to the program file itself (a symbolic link to it elsewhere does not count), never a
+/// search path. Loading by name through the program's run path would do the same, but a sanitizer
+/// build's dlopen wrapper loses the caller's run path.
 inline std::string ProductLibraryPath(std::string_view fileName) {
+    std::error_code error;
+    std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
     static const char marker = 0; // any address inside the program
-    const std::string home = platform::ModuleDirectory(&marker);
+    const std::string home = error ? platform::ModuleDirectory(&marker) : program.parent_path().string();
     const std::string beside = home + "/" + std::string(fileName);
     const std::string installed = home + "/" NORVO_PRIVATE_LIBRARY_DIR "/" + std::string(fileName);
     struct stat info {};

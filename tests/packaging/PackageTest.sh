@@ -82,6 +82,11 @@ done
 out=$("$norvo" call WiseGetConfig 2>"$work/call.err") || { cat "$work/call.err" >&2; fail "norvo call WiseGetConfig failed"; }
 grep -qx 'ENABLECACHE=[AB]' <<<"$out" || fail "norvo call WiseGetConfig printed no settings: $out"
 
+# Through a link in another folder (as with alternatives), the libraries are still found.
+mkdir -p "$work/links" && ln -s "$norvo" "$work/links/norvo"
+"$work/links/norvo" call WiseGetConfig >/dev/null 2>"$work/link.err" ||
+    { cat "$work/link.err" >&2; fail "norvo run through a symbolic link cannot load its library"; }
+
 "$norvo" control --screenshots "$work/pages" 2>"$work/control.err" ||
     { cat "$work/control.err" >&2; fail "norvo control --screenshots failed"; }
 [ -s "$work/pages/1-general.png" ] || fail "norvo control drew no General page"
