@@ -3,12 +3,13 @@
 // exported name, then prints every variable of the block in slot order as KEYWORD=VALUE. Backslash,
 // CR and LF are written \\, \r and \n, and the same escapes are read in arguments.
 //
-// The library is loaded by name from the directory of this program and keeps a settings store of
-// its own; it is handed this command's store through NORVO_REGISTRY.
+// The library is loaded by name from the program's library folder (ProductLibraryPath) and keeps a
+// settings store of its own; it is handed this command's store through NORVO_REGISTRY.
 
 #include "access/ExportNames.h"
 #include "access/InstallerVariableBlock.h"
 #include "hosts/Command.h"
+#include "hosts/ProductLibrary.h"
 #include "platform/Registry.h"
 #include "platform/SystemLibrary.h"
 #include "platform/TextEncoding.h"
@@ -105,14 +106,13 @@ private:
     hlp::InstallerVariableBlock m_block{};
 };
 
-/// NorvoHlp, loaded from this program's directory for the length of the call.
+/// NorvoHlp, loaded from the program's library folder for the length of the call.
 class HelperLibrary {
 public:
     HelperLibrary(const HelperLibrary&) = delete;
     HelperLibrary& operator=(const HelperLibrary&) = delete;
     HelperLibrary() {
-        std::string path = platform::ModuleDirectory(reinterpret_cast<const void*>(&RunCallCommand)) + "/" +
-                           std::string(hlp::kHelperLibraryFile);
+        std::string path = ProductLibraryPath(hlp::kHelperLibraryFile);
         m_handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!m_handle) {
             const char* why = dlerror();

@@ -28,4 +28,7 @@ int RunControlCommand(const Args& args);
 int RunIsmCommand(const Args& args);
 int RunCallCommand(const Args& args);
 
+/// Prints what `command` does and takes to stdout; false for an unknown command.
+bool PrintCommandHelp(std::string_view command);
+
 } // namespace hosts

@@ -1,6 +1,7 @@
 // Draws the product's artwork into resources/images/: icon 128 (the applet's and the sheet's icon,
 // at 16, 32 and 48 pixels), bitmap 129 (the product picture of the General page and the About
-// box) and bitmaps 132 and 133 (the console's small and large service pictures).
+// box) and bitmaps 132 and 133 (the console's small and large service pictures). Icon 128 is also
+// drawn at the desktop's usual sizes for the installed menu entry (packaging/).
 //
 // The pictures are checked in; run this only to change them:
 //   cmake --build build/admin --target norvo_draw_artwork && build/admin/bin/norvo_draw_artwork resources/images
@@ -137,5 +138,7 @@ int main(int argc, char** argv) {
     bool ok = Save(Icon(16), dir, "icon128-16.png") && Save(Icon(32), dir, "icon128-32.png") &&
               Save(Icon(48), dir, "icon128-48.png") && Save(ProductPicture(), dir, "bitmap129.png") &&
               Save(Icon(16), dir, "bitmap132.png") && Save(Icon(32), dir, "bitmap133.png");
+    for (int size : {22, 24, 64, 128, 256})
+        ok = ok && Save(Icon(size), dir, QString("icon128-%1.png").arg(size));
     return ok ? 0 : 1;
 }
