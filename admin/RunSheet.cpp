@@ -3,8 +3,11 @@
 #include "admin/CAdminSheet.h"
 #include "admin/QtPresenter.h"
 #include "admin/ZeltaExports.h"
+#include "platform/Display.h"
 #include "platform/Presenter.h"
+#include "platform/TargetFile.h"
 
+#include <QtCore/QBuffer>
 #include <QtCore/QDir>
 #include <QtWidgets/QApplication>
 #include <cstdio>
@@ -70,8 +73,14 @@ bool WritePagePictures(CAdminSheet& sheet, const QString& directory) {
         sheet.SetActivePage(i);
         QCoreApplication::processEvents();
         QString file = QDir(directory).filePath(QString::fromLatin1(sheet.SlotOf(i).pictureName) + ".png");
-        if (!sheet.grab().save(file)) {
-            std::fprintf(stderr, "Zelta: cannot write %s\n", qPrintable(file));
+        QByteArray png;
+        QBuffer buffer(&png);
+        std::string error = "cannot draw the page";
+        if (!buffer.open(QIODevice::WriteOnly) || !sheet.grab().save(&buffer, "PNG") ||
+            !platform::WriteTargetFile(file.toStdString(),
+                                       std::string_view(png.constData(), static_cast<std::size_t>(png.size())),
+                                       platform::NewFileMode::Shared, &error)) {
+            std::fprintf(stderr, "Zelta: cannot write %s: %s\n", qPrintable(file), error.c_str());
             allWritten = false;
         }
     }
@@ -90,9 +99,17 @@ int RunAdminSheet() {
         sheet.reject();
         return 0;
     }
-    if (QCoreApplication::instance() == nullptr && !zelta::DisplayAvailable()) {
-        std::fprintf(stderr, "Zelta: no display is available to show the sheet on\n");
-        return -1;
+    // The toolkit ends the process when its display does not answer: find out first.
+    if (std::string display; QCoreApplication::instance() == nullptr) {
+        platform::DisplayState state = platform::ProbeDisplay(&display);
+        if (state == platform::DisplayState::Unreachable) {
+            std::fprintf(stderr, "Zelta: the display %s does not answer; the sheet cannot be shown\n", display.c_str());
+            return -1;
+        }
+        if (state == platform::DisplayState::None) {
+            std::fprintf(stderr, "Zelta: no display is available to show the sheet on\n");
+            return -1;
+        }
     }
     ApplicationScope application(false);
     QtPresenter qt;
