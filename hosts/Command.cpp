@@ -14,6 +14,18 @@ int Failure(const std::string& message) {
     return 1;
 }
 
+bool FlushOutput() {
+    static bool reported = false;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return true;
+    // The reason is known only to the write that failed, which may have been an earlier flush.
+    if (!reported) {
+        reported = true;
+        Failure("cannot write to standard output");
+    }
+    return false;
+}
+
 std::string OneLine(std::string_view text) {
     std::string line(text);
     for (char& c : line) {

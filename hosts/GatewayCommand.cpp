@@ -24,7 +24,8 @@ int RunGatewayCommand(const Args& args) {
         // A gateway that closes without answering has nothing to show either.
         if (!service::SendControlRequest(service::kStatRequest, true, &reply) || reply.empty())
             return Failure(OneLine(resources::LoadMessage(kCannotConnect)));
-        std::fwrite(reply.data(), 1, reply.size(), stdout);
+        std::string shown = TerminalText(reply, TerminalLayout::Lines);
+        std::fwrite(shown.data(), 1, shown.size(), stdout);
         if (reply.back() != '\n')
             std::fputc('\n', stdout);
         return 0;

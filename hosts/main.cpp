@@ -56,8 +56,11 @@ int main(int argc, char** argv) {
     if (args.empty() || args[0] == "--help" || args[0] == "-h")
         return Usage();
     for (const auto& s : kSubcommands) {
-        if (args[0] == s.name)
-            return s.run(Args(args.begin() + 1, args.end()));
+        if (args[0] != s.name)
+            continue;
+        int status = s.run(Args(args.begin() + 1, args.end()));
+        // A result that never reached the reader is a failure, whatever the subcommand did.
+        return FlushOutput() ? status : 1;
     }
     UsageError("unknown command '" + args[0] + "'");
     return Usage();
