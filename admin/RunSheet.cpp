@@ -11,6 +11,8 @@
 #include <QtCore/QDir>
 #include <QtWidgets/QApplication>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 namespace admin {
@@ -21,15 +23,35 @@ std::string& ScreenshotDirectory() {
     return directory;
 }
 
-/// Qt's application object for the length of one run, when the host has none of its own.
+/// Qt's application object for the length of one run, when the host has none of its own. Drawing
+/// off screen into `pictures`, the run stays inside that folder: without a runtime folder named,
+/// Qt would make /tmp/runtime-USER, so it gets a private one there for the run.
 class ApplicationScope {
 public:
-    explicit ApplicationScope(bool offscreen) {
+    explicit ApplicationScope(bool offscreen, const std::string& pictures = {}) {
         if (QCoreApplication::instance() != nullptr)
             return;
         if (offscreen)
             qputenv("QT_QPA_PLATFORM", "offscreen");
+        if (offscreen && !pictures.empty() && qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") &&
+            QDir().mkpath(QString::fromStdString(pictures))) {
+            std::string folder = pictures + "/.runtime-XXXXXX";
+            if (mkdtemp(folder.data())) {
+                m_runtime = folder;
+                qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(folder));
+            }
+        }
         m_own = std::make_unique<QApplication>(m_argc, m_argv);
+    }
+    ApplicationScope(const ApplicationScope&) = delete;
+    ApplicationScope& operator=(const ApplicationScope&) = delete;
+    ~ApplicationScope() {
+        m_own.reset();
+        if (!m_runtime.empty()) {
+            qunsetenv("XDG_RUNTIME_DIR");
+            std::error_code ignored;
+            std::filesystem::remove_all(m_runtime, ignored);
+        }
     }
 
 private:
@@ -37,6 +59,7 @@ private:
     char* m_argv[2] = {m_name, nullptr};
     int m_argc = 1;
     std::unique_ptr<QApplication> m_own;
+    std::string m_runtime;
 };
 
 /// In screenshot mode stderr carries the sheet's messages; Qt's own chatter would drown them.
@@ -91,7 +114,7 @@ int RunAdminSheet() {
     const std::string directory = ScreenshotDirectory();
     if (!directory.empty()) {
         MessageHandlerScope quiet(QuietQtMessages);
-        ApplicationScope application(true);
+        ApplicationScope application(true, directory);
         platform::ConsolePresenter console;
         platform::ScopedPresenter presenter(console);
         CAdminSheet sheet;
