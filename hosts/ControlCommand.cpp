@@ -47,7 +47,7 @@ std::string PagesFolderWithoutDisplay() {
     std::string folder = DefaultScreenshotDirectory();
     if (state == platform::DisplayState::Unreachable)
         std::fprintf(stderr, "norvo: the display %s does not answer; the pages are drawn into %s\n",
-                     OneLine(display).c_str(), folder.c_str());
+                     TerminalText(display).c_str(), folder.c_str());
     else
         std::fprintf(stderr, "norvo: no display is available; the pages are drawn into %s\n", folder.c_str());
     return folder;

@@ -101,7 +101,7 @@ protected:
 };
 
 /// Holds the store for this registry alone for the scope: another process that asks for a hold,
-/// or that writes, waits until it ends (a few seconds at most, then its request fails). A script
+/// or that writes, waits until it ends (ten seconds at most, then its request fails). A script
 /// export that reads a value, changes it and writes it back does so under one hold, so that two
 /// scripts running at once cannot lose each other's change. What the scope writes lands when the
 /// hold ends; on a store that cannot be written no hold is taken and the scope runs as it would

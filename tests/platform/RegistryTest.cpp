@@ -396,7 +396,7 @@ TEST(RegistryFiles, AnEmptyFileTakenAsAStoreBecomesOwnerOnly) {
     HKEY key = 0;
     ASSERT_EQ(registry->CreateKey(HKEY_LOCAL_MACHINE, kKey, "", KEY_ALL_ACCESS, &key, nullptr), ERROR_SUCCESS);
     registry->CloseKey(key);
-    for (const std::string file : {path, path + "-wal"}) {
+    for (const std::string& file : {path, path + "-wal"}) {
         struct stat st {};
         ASSERT_EQ(stat(file.c_str(), &st), 0) << file;
         EXPECT_EQ(st.st_mode & 0777, 0600u) << file;

@@ -2,6 +2,7 @@
 
 #include "platform/TargetFile.h"
 
+#include "platform/UniqueFd.h"
 #include "tests/common/TestSupport.h"
 
 #include <fcntl.h>
@@ -9,7 +10,6 @@
 #include <fstream>
 #include <iterator>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 using platform::NewFileMode;
@@ -102,25 +102,13 @@ TEST_F(TargetFileTest, FifosAreWrittenInPlace) {
     EXPECT_EQ(error, "no process reads from this FIFO");
     EXPECT_TRUE(S_ISFIFO(Mode(fifo)));
 
-    int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    ASSERT_GE(reader, 0);
-    std::string received;
-    std::thread drain([&] {
-        fcntl(reader, F_SETFL, fcntl(reader, F_GETFL) & ~O_NONBLOCK);
-        char buffer[256];
-        ssize_t n = 0;
-        while ((n = read(reader, buffer, sizeof buffer)) != 0) {
-            if (n > 0)
-                received.append(buffer, static_cast<std::size_t>(n));
-            else if (errno != EAGAIN && errno != EINTR)
-                break;
-        }
-    });
-    bool written = WriteTargetFile(fifo, "to the reader", NewFileMode::OwnerOnly, &error);
-    drain.join();
-    close(reader);
-    EXPECT_TRUE(written) << error;
-    EXPECT_EQ(received, "to the reader");
+    // A reader that is there: the short text fits the pipe, so it is read back after the write.
+    platform::UniqueFd reader(open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    ASSERT_TRUE(reader);
+    EXPECT_TRUE(WriteTargetFile(fifo, "to the reader", NewFileMode::OwnerOnly, &error)) << error;
+    char buffer[64] = {};
+    ssize_t n = read(reader.Get(), buffer, sizeof buffer);
+    EXPECT_EQ(std::string(buffer, n > 0 ? static_cast<std::size_t>(n) : 0), "to the reader");
     EXPECT_TRUE(S_ISFIFO(Mode(fifo)));
     EXPECT_EQ(Names(), std::vector<std::string>{"fifo"});
 }
