@@ -173,7 +173,7 @@ int RunCallCommand(const Args& args) {
     platform::CurrentRegistry();
     if (std::string error = platform::RegistryOpenError(); !error.empty())
         return Failure(error);
-    setenv("NORVO_REGISTRY", platform::CurrentRegistryPath().c_str(), 1);
+    HandStoreToLibraries();
     // The exports report no failed write: say it once, before the export runs.
     if (!platform::CurrentRegistry().Writable())
         std::fprintf(stderr, "norvo: warning: the settings store %s cannot be written; changes will not be saved\n",

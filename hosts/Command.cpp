@@ -1,6 +1,9 @@
 #include "hosts/Command.h"
 
+#include "platform/Registry.h"
+
 #include <cstdio>
+#include <cstdlib>
 
 namespace hosts {
 
@@ -12,6 +15,11 @@ int UsageError(const std::string& message) {
 int Failure(const std::string& message) {
     std::fprintf(stderr, "norvo: %s\n", message.c_str());
     return 1;
+}
+
+void HandStoreToLibraries() {
+    if (!platform::GivenStoreFolder().empty())
+        setenv("NORVO_REGISTRY", platform::CurrentRegistryPath().c_str(), 1);
 }
 
 bool FlushOutput() {

@@ -19,6 +19,11 @@ constexpr int kUsageError = 2;
 int UsageError(const std::string& message);
 /// Prints "norvo: MESSAGE" to stderr and returns 1.
 int Failure(const std::string& message);
+/// Hands the command's store to the libraries it loads by name (they keep a store of their own)
+/// through NORVO_REGISTRY, when a store was given. Without one they find the same default store
+/// themselves, and with it the per-user default folders.
+void HandStoreToLibraries();
+
 /// Flushes standard output. When anything written to it was lost (a full disk, a closed pipe),
 /// prints "norvo: cannot write to standard output" once and returns false.
 bool FlushOutput();

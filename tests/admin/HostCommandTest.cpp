@@ -130,6 +130,18 @@ TEST_F(HostCommandTest, AGivenStoreKeepsItsFoldersBesideIt) {
     EXPECT_NE(logs.out.find("REG_SZ    " + m_dir.File("logs") + "/\n"), std::string::npos) << logs.out;
     EXPECT_FALSE(std::filesystem::exists(m_dir.File("cache-home")));
     EXPECT_FALSE(std::filesystem::exists(m_dir.File("state-home")));
+
+    // The default store, given neither way, keeps the per-user folders.
+    const std::string norvo =
+        "env XDG_CONFIG_HOME='" + m_dir.File("config") + "' '" + testing_support::BinDir() + "/norvo' ";
+    const std::string out = m_dir.File("default.out");
+    ASSERT_EQ(std::system((norvo + "control --screenshots '" + m_dir.File("shots2") + "' 2>/dev/null").c_str()), 0);
+    ASSERT_EQ(
+        std::system(
+            (norvo + "reg query 'HKLM\\Software\\Norvo\\Gateway\\3.0\\Cache' /v CacheDir >'" + out + "'").c_str()),
+        0);
+    EXPECT_NE(Read(out).find("REG_SZ    " + m_dir.File("cache-home") + "/norvo/cache/\n"), std::string::npos)
+        << Read(out);
 }
 
 } // namespace
