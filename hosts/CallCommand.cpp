@@ -1,7 +1,8 @@
 // `norvo call EXPORT [--param TEXT] [KEYWORD=VALUE ...]`: the installer script host. Builds a
 // variable block holding the given variables in order, calls the export of NorvoHlp bound by its
 // exported name, then prints every variable of the block in slot order as KEYWORD=VALUE. Backslash,
-// CR and LF are written \\, \r and \n, and the same escapes are read in arguments.
+// CR and LF are written \\, \r and \n, and the same escapes are read in arguments; any other
+// control character is written \xHH.
 //
 // The library is loaded by name from the program's library folder (ProductLibraryPath) and keeps a
 // settings store of its own; it is handed this command's store through NORVO_REGISTRY.
@@ -92,8 +93,9 @@ public:
             if (name.size() >= 2 && name.front() == '%' && name.back() == '%')
                 name = name.substr(1, name.size() - 2);
             const char* value = m_values.data() + std::size_t{i} * kValueSlotWidth;
+            // Values are the store's texts: converted for the terminal, remaining control characters written \xHH.
             std::string line = Escape(name) + "=" + Escape(std::string_view(value, strnlen(value, kValueSlotWidth)));
-            std::printf("%s\n", platform::TerminalFromWindows1252(line).c_str());
+            std::printf("%s\n", platform::StoredTextForTerminal(line).c_str());
         }
         std::fflush(stdout);
     }
@@ -179,7 +181,11 @@ int RunCallCommand(const Args& args) {
     platform::CurrentRegistry();
     if (std::string error = platform::RegistryOpenError(); !error.empty())
         return Failure(error);
-    setenv("NORVO_REGISTRY", platform::CurrentRegistryPath().c_str(), 1);
+    HandStoreToLibraries();
+    // The exports report no failed write: say it once, before the export runs.
+    if (!platform::CurrentRegistry().Writable())
+        std::fprintf(stderr, "norvo: warning: the settings store %s cannot be written; changes will not be saved\n",
+                     platform::CurrentRegistryPath().c_str());
 
     HelperLibrary library;
     if (!library)

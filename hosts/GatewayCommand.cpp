@@ -25,8 +25,9 @@ int RunGatewayCommand(const Args& args) {
         // A gateway that closes without answering has nothing to show either.
         if (!service::SendControlRequest(service::kStatRequest, true, &reply) || reply.empty())
             return Failure(OneLine(resources::LoadMessage(kCannotConnect)));
-        reply = platform::TerminalFromWindows1252(reply); // the gateway's text is 8-bit, as stored text is
-        std::fwrite(reply.data(), 1, reply.size(), stdout);
+        // The gateway's text is 8-bit, as stored text is.
+        std::string shown = platform::StoredTextForTerminal(reply, TerminalLayout::Lines);
+        std::fwrite(shown.data(), 1, shown.size(), stdout);
         if (reply.back() != '\n')
             std::fputc('\n', stdout);
         return 0;

@@ -1,8 +1,9 @@
 #pragma once
-// A deliverable (libZelta.so, libNorvoHlp.so) loaded by its file name for the length of one
-// subcommand. The library keeps a settings store of its own, so the command's store is handed to
-// it through NORVO_REGISTRY before it is loaded.
+// A deliverable (libZelta.so, libNorvoHlp.so) loaded by its file name from the directory of the
+// `norvo` command, for the length of one subcommand. The library keeps a settings store of its
+// own, so a store given to the command is handed to it through NORVO_REGISTRY before it is loaded.
 
+#include "hosts/Command.h"
 #include "platform/Registry.h"
 #include "platform/SystemLibrary.h"
 
@@ -42,7 +43,7 @@ inline std::string ProductLibraryPath(std::string_view fileName) {
 class ProductLibrary {
 public:
     explicit ProductLibrary(std::string_view fileName) {
-        setenv("NORVO_REGISTRY", platform::CurrentRegistryPath().c_str(), 1);
+        HandStoreToLibraries();
         std::string path = ProductLibraryPath(fileName);
         // The applet library carries Qt, whose global state cannot be torn down while the process
         // runs: the handle is released at the end, but the code stays mapped until the process ends.

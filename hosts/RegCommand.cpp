@@ -4,6 +4,7 @@
 #include "hosts/Command.h"
 #include "platform/RegFile.h"
 #include "platform/Registry.h"
+#include "platform/TargetFile.h"
 #include "platform/Text.h"
 #include "platform/TextEncoding.h"
 
@@ -44,7 +45,7 @@ int Usage(const std::string& problem) {
 
 /// A failure whose message holds stored text (key and value names), written for the terminal.
 int StoredFailure(const std::string& message) {
-    return Failure(TerminalFromWindows1252(message));
+    return Failure(StoredTextForTerminal(message, TerminalLayout::Lines));
 }
 
 /// An argument as stored text; false with a reason naming the character that cannot be stored.
@@ -223,20 +224,13 @@ std::string DisplayData(DWORD type, const std::vector<std::uint8_t>& data) {
 }
 
 std::string ValueLine(const std::string& name, DWORD type, const std::vector<std::uint8_t>& data) {
-    return "    " + (name.empty() ? std::string("(Default)") : name) + "    " + TypeName(type) + "    " +
-           DisplayData(type, data) + "\n";
+    return "    " + (name.empty() ? std::string("(Default)") : StoredTextForTerminal(name)) + "    " + TypeName(type) + "    " +
+           StoredTextForTerminal(DisplayData(type, data)) + "\n";
 }
 
 int Print(const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
-    if (std::fflush(stdout) != 0 || std::ferror(stdout))
-        return Failure("cannot write to standard output");
-    return 0;
-}
-
-/// Prints stored text (a query's listing) for the terminal.
-int PrintStored(const std::string& text) {
-    return Print(TerminalFromWindows1252(text));
+    return FlushOutput() ? 0 : 1;
 }
 
 int Query(Registry& registry, const std::string& subKey, const Options& o) {
@@ -247,7 +241,7 @@ int Query(Registry& registry, const std::string& subKey, const Options& o) {
         rc = registry.OpenKey(HKEY_LOCAL_MACHINE, stored, KEY_READ, key.Out());
     if (rc != ERROR_SUCCESS)
         return KeyFailure(subKey, rc);
-    std::string out = FullKeyName(stored) + "\n";
+    std::string out = StoredTextForTerminal(FullKeyName(stored)) + "\n";
     std::string name;
     std::vector<std::uint8_t> data;
     DWORD type = REG_NONE;
@@ -270,7 +264,7 @@ int Query(Registry& registry, const std::string& subKey, const Options& o) {
         }
         if (!EqualsNoCase(name, o.name))
             name = o.name;
-        return PrintStored(out + ValueLine(name, type, data));
+        return Print(out + ValueLine(name, type, data));
     }
     for (DWORD i = 0;; ++i) {
         rc = registry.EnumValue(key.Get(), i, &name, &type, &data);
@@ -287,9 +281,9 @@ int Query(Registry& registry, const std::string& subKey, const Options& o) {
             break;
         if (rc != ERROR_SUCCESS)
             return StoredFailure("cannot list the subkeys of " + FullKeyName(stored) + ": " + RegistryStatusText(rc));
-        out += FullKeyName(stored.empty() ? name : stored + "\\" + name) + "\n";
+        out += StoredTextForTerminal(FullKeyName(stored.empty() ? name : stored + "\\" + name)) + "\n";
     }
-    return PrintStored(out);
+    return Print(out);
 }
 
 /// The bytes `add` stores for /t and /d; false with a reason when the data does not fit the type.
@@ -396,7 +390,8 @@ int Add(Registry& registry, const std::string& subKey, const Options& o, DWORD t
     return Print(kSuccess);
 }
 
-int Delete(Registry& registry, const std::string& subKey, const Options& o) {
+/// The checks and the removal of `delete`; 0 when it is done, nothing printed then.
+int DeleteChecked(Registry& registry, const std::string& subKey, const Options& o) {
     if (o.hasName) {
         KeyHolder key(registry);
         LONG rc = registry.OpenKey(HKEY_LOCAL_MACHINE, subKey, KEY_QUERY_VALUE | KEY_SET_VALUE, key.Out());
@@ -412,7 +407,7 @@ int Delete(Registry& registry, const std::string& subKey, const Options& o) {
         rc = registry.DeleteValue(key.Get(), o.name);
         if (rc != ERROR_SUCCESS)
             return StoredFailure("cannot delete value " + ValueLabel(o.name) + ": " + RegistryStatusText(rc));
-        return Print(kSuccess);
+        return 0;
     }
     {
         KeyHolder key(registry);
@@ -427,54 +422,29 @@ int Delete(Registry& registry, const std::string& subKey, const Options& o) {
         return KeyFailure(subKey, rc);
     if (rc != ERROR_SUCCESS)
         return StoredFailure("cannot delete key " + FullKeyName(subKey) + ": " + RegistryStatusText(rc));
-    return Print(kSuccess);
+    return 0;
 }
 
-bool WriteFile(const std::string& path, const std::string& text, std::string* error) {
-    // Written beside the target and renamed over it, so a failed export never leaves half a file
-    // in place of a good one. Owner-only, as the store itself: an export holds the passwords the
-    // gateway keeps in clear.
-    std::string temp = path + ".XXXXXX";
-    int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) {
-        *error = std::strerror(errno);
-        return false;
-    }
-    auto fail = [&](int err) {
-        *error = std::strerror(err);
-        if (fd >= 0)
-            close(fd);
-        unlink(temp.c_str());
-        return false;
-    };
-    std::size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return fail(n < 0 ? errno : EIO);
-        done += static_cast<std::size_t>(n);
-    }
-    if (fsync(fd) != 0)
-        return fail(errno);
-    int closed = close(fd);
-    fd = -1;
-    if (closed != 0)
-        return fail(errno);
-    if (rename(temp.c_str(), path.c_str()) != 0)
-        return fail(errno);
-    return true;
+int Delete(Registry& registry, const std::string& subKey, const Options& o) {
+    // What is checked is what is removed: another process cannot change it in between.
+    StoreHold hold(registry);
+    if (int status = DeleteChecked(registry, subKey, o); status != 0)
+        return status;
+    if (LONG landed = hold.End(); landed != ERROR_SUCCESS)
+        return Failure("cannot write the settings store: " + RegistryStatusText(landed));
+    return Print(kSuccess);
 }
 
 int Export(Registry& registry, const std::string& subKey, const Options& o) {
     std::string text, error;
     if (!ExportRegFile(registry, subKey, &text, &error))
         return Failure(error);
+    // On a terminal the file is shown, not stored: its texts must not drive the terminal.
     if (o.positional.size() == 1)
-        return Print(text);
+        return Print(isatty(STDOUT_FILENO) == 1 ? TerminalText(text, TerminalLayout::Lines) : text);
     const std::string& file = o.positional[1];
-    if (!WriteFile(file, text, &error))
+    // Owner-only, as the store itself: an export holds the passwords the gateway keeps in clear.
+    if (!WriteTargetFile(file, text, NewFileMode::OwnerOnly, &error))
         return Failure("cannot write " + file + ": " + error);
     return Print(kSuccess);
 }
@@ -510,11 +480,11 @@ int Import(Registry& registry, const std::string& file) {
     RegFileError fault;
     if (!ImportRegFile(registry, text, &fault)) {
         // The compiler's form, so that editors can jump to the line.
-        std::string reason = TerminalFromUtf8(fault.reason);
+        std::string reason = TerminalText(TerminalFromUtf8(fault.reason));
         if (fault.line)
-            std::fprintf(stderr, "%s:%zu: %s\n", file.c_str(), fault.line, reason.c_str());
+            std::fprintf(stderr, "%s:%zu: %s\n", TerminalText(file).c_str(), fault.line, reason.c_str());
         else
-            std::fprintf(stderr, "%s: %s\n", file.c_str(), reason.c_str());
+            std::fprintf(stderr, "%s: %s\n", TerminalText(file).c_str(), reason.c_str());
         return 1;
     }
     return Print(kSuccess);

@@ -81,8 +81,10 @@ int main(int argc, char** argv) {
         if (args[0] != s.name)
             continue;
         if (args.size() > 1 && IsHelp(args[1]) && PrintCommandHelp(s.name))
-            return 0;
-        return s.run(Args(args.begin() + 1, args.end()));
+            return FlushOutput() ? 0 : 1;
+        int status = s.run(Args(args.begin() + 1, args.end()));
+        // A result that never reached the reader is a failure, whatever the subcommand did.
+        return FlushOutput() ? status : 1;
     }
     UsageError("unknown command '" + args[0] + "'");
     return Usage();

@@ -1,6 +1,6 @@
 #include "platform/Presenter.h"
 
-#include "platform/TextEncoding.h"
+#include "platform/TerminalText.h"
 #include "resources/Strings.h"
 
 #include <cstdio>
@@ -31,9 +31,10 @@ Answer DefaultAnswer(Buttons buttons) {
 }
 
 Answer ConsolePresenter::ShowMessage(std::string_view title, std::string_view text, Buttons buttons, Icon) {
-    // Messages are stored text (they quote stored values); the terminal gets its own encoding.
-    std::string shown = TerminalFromWindows1252(title) + ": " + TerminalFromWindows1252(text);
-    std::fprintf(stderr, "%s\n", shown.c_str());
+    // Messages are stored text (they quote stored values and file names): converted for the terminal and
+    // printed so that they cannot drive it.
+    std::string line = StoredTextForTerminal(title) + ": " + StoredTextForTerminal(text, TerminalLayout::Lines) + "\n";
+    std::fputs(line.c_str(), stderr);
     return DefaultAnswer(buttons);
 }
 
@@ -47,7 +48,7 @@ bool ConsolePresenter::PickFolder(std::string_view, std::string*) {
 }
 
 bool ConsolePresenter::OpenAddress(std::string_view address) {
-    std::fprintf(stderr, "Open: %s\n", TerminalFromWindows1252(address).c_str());
+    std::fprintf(stderr, "Open: %s\n", StoredTextForTerminal(address).c_str());
     return true;
 }
 

@@ -3,12 +3,17 @@
 #include "platform/TextEncoding.h"
 #include "tests/common/TestSupport.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace platform;
 using testing_support::Bytes;
@@ -230,6 +235,82 @@ TEST_F(RegCommandTest, ExportAndImportFiles) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, kDone);
     EXPECT_EQ(Get("Software\\E", "p"), Bytes(std::string_view("secret\0", 7)));
+}
+
+// export never replaces what FILE is: a link is followed, a FIFO is written while a process reads
+// it and refused without one, a device is written in place.
+TEST_F(RegCommandTest, ExportWritesThroughLinksAndIntoFifos) {
+    Put("Software\\E", "p", REG_SZ, Bytes(std::string_view("secret\0", 7)));
+    const std::string expected = "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\E]\r\n\"p\"=\"secret\"\r\n\r\n";
+
+    WriteAll(m_dir.File("target.reg"), "old");
+    std::filesystem::create_symlink("target.reg", m_dir.File("link.reg"));
+    Result r = Run({"export", "HKLM\\Software\\E", m_dir.File("link.reg")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(m_dir.File("link.reg")));
+    EXPECT_EQ(ReadAll(m_dir.File("target.reg")), expected);
+
+    const std::string fifo = m_dir.File("fifo.reg");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    r = Run({"export", "HKLM\\Software\\E", fifo});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "norvo: cannot write " + fifo + ": no process reads from this FIFO\n");
+    std::string received;
+    std::thread reader([&] { received = ReadAll(fifo); });
+    // The reader opens the FIFO when it gets to run: try until it has.
+    for (int i = 0; i < 500; ++i) {
+        r = Run({"export", "HKLM\\Software\\E", fifo});
+        if (r.status == 0)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (r.status != 0) {
+        int unblock = open(fifo.c_str(), O_WRONLY | O_NONBLOCK); // let the reader end
+        close(unblock);
+    }
+    reader.join();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(received, expected);
+    struct stat st {};
+    ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+    if (access("/dev/null", W_OK) == 0) {
+        r = Run({"export", "HKLM\\Software\\E", "/dev/null"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        ASSERT_EQ(lstat("/dev/null", &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode));
+    }
+    if (access("/dev/full", W_OK) == 0) {
+        r = Run({"export", "HKLM\\Software\\E", "/dev/full"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "norvo: cannot write /dev/full: No space left on device\n");
+        ASSERT_EQ(lstat("/dev/full", &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode));
+    }
+}
+
+// Names and data of the store reach the terminal with their control characters escaped.
+TEST_F(RegCommandTest, QueryEscapesControlCharacters) {
+    Put("Software\\Q", "evil\x1b[2J", REG_SZ, Bytes(std::string_view("a\tb\x1b]0;x\x07\0", 11)));
+    Result r = Run({"query", "HKLM\\Software\\Q"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "HKEY_LOCAL_MACHINE\\Software\\Q\n    evil\\x1b[2J    REG_SZ    a\\x09b\\x1b]0;x\\x07\n\n");
+}
+
+// A result that never reached standard output is a failure.
+TEST_F(RegCommandTest, AnUnwritableStandardOutputFails) {
+    if (access("/dev/full", W_OK) != 0)
+        GTEST_SKIP() << "no /dev/full on this machine";
+    Put("Software\\Q", "v", REG_DWORD, Hex("01 00 00 00"));
+    for (const std::string command : {"reg query 'HKLM\\Software\\Q'", "cache hash abcdefgh", "service state"}) {
+        std::string err = m_dir.File("err.txt");
+        std::string line = "'" + testing_support::BinDir() + "/norvo' --registry '" + m_dir.File("registry.db") + "' " +
+                           command + " >/dev/full 2>'" + err + "'";
+        int raw = std::system(line.c_str());
+        EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1) << command;
+        EXPECT_EQ(ReadAll(err), "norvo: cannot write to standard output\n") << command;
+    }
 }
 
 // A malformed file: "FILE:LINE: reason", status 1, nothing changed.
