@@ -3,6 +3,7 @@
 #include "admin/Artwork.h"
 
 #include <QtWidgets/QHeaderView>
+#include <QtWidgets/QStyle>
 
 namespace admin {
 
@@ -16,6 +17,10 @@ CResourceList::CResourceList(QWidget* parent) : QTreeWidget(parent) {
     setAllColumnsShowFocus(true);
     header()->setSectionsClickable(false);
     header()->setStretchLastSection(false);
+    // Room for the three columns as PrepareList sizes them, so that the sheet is built wide enough.
+    int w = fontMetrics().horizontalAdvance(QStringLiteral("From Port"));
+    setMinimumWidth(4 * w + 35 + 2 * frameWidth() + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this) +
+                    2);
 }
 
 void CResourceList::PrepareList() {

@@ -37,6 +37,12 @@ CResources::CResources(ResourcesSettings& settings, QWidget* parent)
     m_ui->resourcesFromPortSpin->SetBuddy(m_ui->resourcesFromPort);
     m_ui->resourcesToPortSpin->SetBuddy(m_ui->resourcesToPort);
     m_ui->resourcesTimeoutSpin->SetBuddy(m_ui->resourcesTimeout);
+    // The sheet takes its size from its pages as built: the selector holds its names from the
+    // start, and the plug-in's button keeps its room while hidden.
+    FillSelector();
+    QSizePolicy keepRoom = m_ui->resourcesUrlFilter->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    m_ui->resourcesUrlFilter->setSizePolicy(keepRoom);
 
     connect(m_ui->resourcesProtocol, &QComboBox::activated, this, [this] {
         m_heldKind = -1;
@@ -78,11 +84,8 @@ bool CResources::OnSetActive() {
     PluginPresentFlag() = UrlFilterPresent();
 
     m_heldKind = -1;
-    QComboBox* selector = m_ui->resourcesProtocol;
-    selector->clear();
-    for (int code = 0; code < store::kSelectableKindCount; ++code)
-        selector->addItem(FromText(store::FindProtocolKind(code)->displayName));
-    selector->setCurrentIndex(0);
+    FillSelector();
+    m_ui->resourcesProtocol->setCurrentIndex(0);
     ShowProtocolDefaults();
 
     m_ui->resourcesAdd->setEnabled(false);
@@ -100,6 +103,13 @@ bool CResources::OnApply() {
     m_ui->resourcesList->ListToRecords();
     m_settings.SaveSettings();
     return CAdminPage::OnApply();
+}
+
+void CResources::FillSelector() {
+    QComboBox* selector = m_ui->resourcesProtocol;
+    selector->clear();
+    for (int code = 0; code < store::kSelectableKindCount; ++code)
+        selector->addItem(FromText(store::FindProtocolKind(code)->displayName));
 }
 
 std::int32_t CResources::SelectedKind() const {

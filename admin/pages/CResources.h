@@ -40,6 +40,8 @@ protected:
 private:
     /// The selected kind; a kind the selector cannot show once "<" took it back; else -1.
     std::int32_t SelectedKind() const;
+    /// Empties the protocol selector and adds the names of kinds 0 to 16 in code order.
+    void FillSelector();
     void ShowProtocolDefaults();
     void UpdateAddButton();
     void ShowPortIcon(QLabel* icon, const QString& portText);
