@@ -3,6 +3,7 @@
 
 #include <QtGui/QIcon>
 #include <QtGui/QPixmap>
+#include <vector>
 
 namespace admin {
 
@@ -12,5 +13,10 @@ QIcon Icon128();
 QPixmap Icon128Pixmap(int size);
 /// Bitmap 129, the product picture.
 QPixmap Bitmap129();
+/// Bitmap 130, the protocol icon strip: 19 images of 16 x 16, a kind's code is its image's
+/// index; RGB(128,0,128) is the mask colour, transparent here.
+std::vector<QIcon> ProtocolIcons();
+/// Image `index` of the protocol icon strip, or a null pixmap outside it.
+QPixmap ProtocolIconPixmap(int index);
 
 } // namespace admin

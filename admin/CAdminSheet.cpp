@@ -4,6 +4,8 @@
 #include "admin/CAboutDlg.h"
 #include "admin/CAdminPage.h"
 #include "admin/pages/CGeneral.h"
+#include "admin/pages/CGroups.h"
+#include "admin/pages/CResources.h"
 #include "admin/pages/CStatistics.h"
 #include "admin/settings/LocalHostName.h"
 #include "admin/settings/SocketLayer.h"
@@ -39,10 +41,11 @@ const std::vector<PageSlot>& PageTable() {
         {400, "Statistics", "2-statistics",
          [](SheetSettings& s) -> CAdminPage* { return new CStatistics(s.statistics); }},
         {300, "Internet Connection", "3-internet-connection", nullptr},
-        {500, "Allowed Connections", "4-allowed-connections", nullptr},
+        {500, "Allowed Connections", "4-allowed-connections",
+         [](SheetSettings& s) -> CAdminPage* { return new CGroups(s.allowedConnections); }},
         {141, "Logging", "5-logging", nullptr},
         {200, "Web Cache", "6-web-cache", nullptr},
-        {700, "Resources", "7-resources", nullptr},
+        {700, "Resources", "7-resources", [](SheetSettings& s) -> CAdminPage* { return new CResources(s.resources); }},
     };
     return table;
 }

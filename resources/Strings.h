@@ -23,11 +23,17 @@ inline constexpr std::string_view kKeyClass = "Norvo Gateway Global Data";
 inline constexpr std::string_view kAnyAllowed = "Any allowed";
 inline constexpr std::string_view kDefaultGroup = "Default Group";
 inline constexpr std::string_view kNeverDisplay = "Never display this message.";
+inline constexpr std::string_view kNeedServerName = "You must supply a valid server name.";
+inline constexpr std::string_view kUrlSieveFailedToLoad = "UrlSieve Plugin failed to load!";
+inline constexpr std::string_view kUrlSieveFailedToInitialize = "UrlSieve Plugin failed to initialize correctly.";
 
 // Our own texts for limits the stored formats set.
 inline constexpr std::string_view kServerNameTooLong = "The server name is too long: at most 255 characters.";
 inline constexpr std::string_view kResourceListFull =
     "The resource list is full: the gateway reads at most 256 resources in 4096 bytes. Remove one first.";
+inline constexpr std::string_view kRangeListFull =
+    "The list is full: a group holds at most 256 address ranges. Remove one first.";
+inline constexpr std::string_view kRangeOutOfOrder = "The From address must not be above the To address.";
 // The script library's own texts for the same kind of limit (shown with kHelperTitle).
 inline constexpr std::string_view kHelperListFull = "The list is full: at most %1 characters. The line was not added.";
 inline constexpr std::string_view kHelperUserNameTooLong = "The user name is too long: at most 63 characters.";

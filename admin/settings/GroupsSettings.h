@@ -1,10 +1,17 @@
 #pragma once
 // The Allowed Connections page's settings: the process-wide group table with each group's
 // address ranges ("TyrGroups" under "\Resources" and one value per group under
-// "\Resources\Security"). The page's controls are not built yet.
+// "\Resources\Security"), and the rules of the page's range lines that need no window.
 
+#include "platform/Current.h"
 #include "service/FirstTimeSetup.h"
 #include "store/Groups.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace admin {
 
@@ -19,5 +26,35 @@ public:
 
     store::GroupList groups;
 };
+
+/// "10.1.2.3" for 0x0A010203.
+std::string DottedAddress(std::uint32_t address);
+/// Four decimal numbers 0 to 255 joined by dots, nothing else; 255.255.255.255 for any other
+/// text, as the platform's address conversion gives for a text it cannot convert.
+std::uint32_t ParseDottedAddress(std::string_view text);
+
+/// "From: " + dotted From + " To: " + dotted To.
+std::string RangeLine(std::string_view fromText, std::string_view toText);
+/// The range of a list line: the From text between "From: " and " To:", the To text after
+/// " To: ", each read as a dotted address.
+store::AddressRange ParseRangeLine(std::string_view line);
+/// The eight numbers of a list line, split at its separators; fewer when the line is damaged.
+std::vector<std::string> RangeLineOctets(std::string_view line);
+
+/// The lines "Generate" adds for the host's addresses: each address's network with the last
+/// octet from 0 to 255, at most 32, in the order given.
+std::vector<std::string> SubnetLines(const std::vector<std::uint32_t>& addresses);
+
+/// The host-name lookup of "Generate"; tests install a double.
+class HostLookup {
+public:
+    virtual ~HostLookup() = default;
+    /// The IPv4 addresses of `host` in the order the resolver gives them; false when the lookup
+    /// fails.
+    virtual bool Addresses(std::string_view host, std::vector<std::uint32_t>* addresses) = 0;
+};
+
+HostLookup& CurrentHostLookup();
+using ScopedHostLookup = platform::ScopedCurrent<HostLookup>;
 
 } // namespace admin

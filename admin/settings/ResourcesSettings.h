@@ -1,9 +1,13 @@
 #pragma once
 // The Resources page's settings: the protocol services, stored as "Default Group" and
-// "Resources" under "\Resources". The page's controls are not built yet.
+// "Resources" under "\Resources", and the rules of the page's editor that need no window.
 
 #include "service/FirstTimeSetup.h"
+#include "store/ProtocolKind.h"
 #include "store/ResourceList.h"
+
+#include <string>
+#include <string_view>
 
 namespace admin {
 
@@ -21,5 +25,30 @@ public:
 
 inline constexpr std::string_view kResourcesValue = "Resources";
 inline constexpr std::string_view kDefaultGroupValue = "Default Group";
+
+/// What the editor shows for a kind when it is chosen.
+struct ProtocolDefaults {
+    std::string shortName;     // text 7010
+    std::string suggestedPort; // text 7011
+    std::int32_t timeoutSeconds = 0;
+    /// What the port fields get: the short name for the kinds whose ports go by name, else the
+    /// suggested port in decimal.
+    std::string portText;
+    /// The destination is any server: the To server reads "Any allowed" and is locked.
+    bool anyServer = false;
+};
+
+/// The editor's values for `kind`. Kind 13 has none of its own in the kind table; the editor
+/// shows it as the bridge it is: "N/A", port 0, time-out 300. A code outside 0 to 17 reads as
+/// the TCP bridge.
+ProtocolDefaults DefaultsForKind(std::int32_t kind);
+
+/// The kinds 1 to 5 show their short name in the port fields instead of a number.
+bool PortsShownByName(std::int32_t kind);
+/// The kinds that relay to one fixed server need a server name without spaces.
+bool NeedsServerName(std::int32_t kind);
+/// ">" is enabled exactly when a From port is typed, the To server holds at least two
+/// characters and a To port is typed.
+bool AddEnabled(std::string_view fromText, std::string_view hostText, std::string_view toText);
 
 } // namespace admin

@@ -59,7 +59,7 @@ TEST_F(HostCommandTest, ControlDrawsThePagesOfAFreshStore) {
                            "Norvo Gateway Server: Error reading Registry value\n"),
               0u)
         << run.err;
-    for (const char* page : {"1-general.png", "2-statistics.png"}) {
+    for (const char* page : {"1-general.png", "2-statistics.png", "4-allowed-connections.png", "7-resources.png"}) {
         auto [width, height] = PngSize(dir + "/" + page);
         EXPECT_GE(width, 400) << page;
         EXPECT_GE(height, 300) << page;

@@ -57,7 +57,18 @@ TEST_F(SheetTest, CaptionPagesAndButtons) {
     CAdminSheet& sheet = OpenSheet();
     EXPECT_EQ(sheet.windowTitle(), "Norvo Gateway Server Properties");
     EXPECT_FALSE(sheet.windowIcon().isNull());
-    ASSERT_EQ(sheet.PageCount(), 2);
+    // Every page whose controls are built, in the table's order.
+    std::vector<const PageSlot*> built;
+    for (const PageSlot& slot : PageTable()) {
+        if (slot.create != nullptr)
+            built.push_back(&slot);
+    }
+    ASSERT_EQ(sheet.PageCount(), static_cast<int>(built.size()));
+    for (int i = 0; i < sheet.PageCount(); ++i) {
+        EXPECT_EQ(Tabs()->tabText(i), built[i]->title);
+        EXPECT_EQ(sheet.Page(i)->DialogId(), built[i]->dialogId);
+        EXPECT_EQ(sheet.Page(i)->Title(), built[i]->title);
+    }
     EXPECT_EQ(Tabs()->tabText(0), "General Properties");
     EXPECT_EQ(Tabs()->tabText(1), "Statistics");
     EXPECT_EQ(sheet.Page(0)->DialogId(), 100);

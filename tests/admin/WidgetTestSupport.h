@@ -13,6 +13,7 @@
 
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QTabBar>
 #include <memory>
@@ -46,7 +47,14 @@ protected:
         QTabBar* tabs = Tabs();
         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
     }
-    void Click(int id) { QTest::mouseClick(Control<QAbstractButton>(m_sheet.get(), id), Qt::LeftButton); }
+    void Click(int id) {
+        QAbstractButton* button = Control<QAbstractButton>(m_sheet.get(), id);
+        // A check box reacts on its box and text only, not on the whole width a wide page gives it.
+        if (qobject_cast<QCheckBox*>(button))
+            QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
+        else
+            QTest::mouseClick(button, Qt::LeftButton);
+    }
     QAbstractButton* Button(int id) { return Control<QAbstractButton>(m_sheet.get(), id); }
     QLineEdit* Edit(int id) { return Control<QLineEdit>(m_sheet.get(), id); }
     /// Replaces a field's text by typing over it, key by key (the first key replaces the whole text).

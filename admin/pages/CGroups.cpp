@@ -1,0 +1,207 @@
+#include "admin/pages/CGroups.h"
+
+#include "admin/DataExchange.h"
+#include "admin/settings/LocalHostName.h"
+#include "platform/Presenter.h"
+#include "platform/Text.h"
+#include "resources/Strings.h"
+#include "ui_CGroups.h"
+
+namespace admin {
+namespace {
+
+constexpr int kOctetLength = 3;
+
+void ShowFixedMessage(std::string_view text) {
+    platform::CurrentPresenter().ShowMessage(resources::kApplicationTitle, text, platform::Buttons::Ok,
+                                             platform::Icon::Warning);
+}
+
+} // namespace
+
+CGroups::CGroups(GroupsSettings& settings, QWidget* parent)
+    : CAdminPage(500, QStringLiteral("Allowed Connections"), parent), m_settings(settings),
+      m_ui(std::make_unique<Ui::GroupsPageForm>()) {
+    m_ui->setupUi(this);
+    m_fields = {m_ui->groupsFromOctet1, m_ui->groupsFromOctet2, m_ui->groupsFromOctet3, m_ui->groupsFromOctet4,
+                m_ui->groupsToOctet1,   m_ui->groupsToOctet2,   m_ui->groupsToOctet3,   m_ui->groupsToOctet4};
+    for (int i = 0; i < 8; ++i)
+        connect(m_fields[i], &QLineEdit::textChanged, this, [this, i] { OnOctetChanged(i); });
+    connect(m_ui->groupsAdd, &QPushButton::clicked, this, &CGroups::AddRange);
+    connect(m_ui->groupsTakeBack, &QPushButton::clicked, this, &CGroups::TakeBackRange);
+    connect(m_ui->groupsGenerate, &QPushButton::clicked, this, &CGroups::GenerateSubnets);
+    connect(m_ui->groupsList, &QListWidget::itemSelectionChanged, this, [this] {
+        if (!m_ui->groupsList->selectedItems().isEmpty())
+            m_ui->groupsTakeBack->setEnabled(true);
+    });
+}
+
+CGroups::~CGroups() = default;
+
+void CGroups::DoDataExchange(DataExchange& dx) {
+    // Filling the fields is the page's own doing: the octet handler only follows ">" then.
+    m_filling = !dx.SaveAndValidate();
+    for (int i = 0; i < 8; ++i)
+        dx.Byte(m_fields[i], m_octets[i]);
+    m_filling = false;
+}
+
+bool CGroups::OnSetActive() {
+    for (QLineEdit* field : m_fields)
+        field->setMaxLength(kOctetLength);
+    store::GroupList& groups = m_settings.groups;
+    if (groups.Count() == 0) {
+        groups.SetCount(1);
+        store::AccessGroup& group = groups.Group(0);
+        group.SetName(resources::kDefaultGroup);
+        group.logonFlag = 0;
+        group.rangeCount = 0;
+    }
+    m_current = 0;
+    ShowCurrentGroup();
+    return CAdminPage::OnSetActive();
+}
+
+bool CGroups::OnKillActive() {
+    CommitCurrentGroup();
+    return CAdminPage::OnKillActive();
+}
+
+bool CGroups::OnApply() {
+    CommitCurrentGroup();
+    m_settings.SaveSettings();
+    return CAdminPage::OnApply();
+}
+
+void CGroups::CommitCurrentGroup() {
+    store::GroupList& groups = m_settings.groups;
+    if (m_current < 0 || static_cast<std::size_t>(m_current) >= groups.Count())
+        return;
+    store::AccessGroup& group = groups.Group(static_cast<std::size_t>(m_current));
+    QListWidget* list = m_ui->groupsList;
+    int count = std::min(list->count(), static_cast<int>(store::kMaxRanges));
+    for (int i = 0; i < count; ++i) {
+        store::AddressRange range = ParseRangeLine(list->item(i)->text().toStdString());
+        group.rangeFrom[i] = range.from;
+        group.rangeTo[i] = range.to;
+    }
+    group.rangeCount = count;
+    group.logonFlag = 0;
+    ShowCurrentGroup();
+}
+
+void CGroups::ShowCurrentGroup() {
+    const store::AccessGroup& group = m_settings.groups.Group(static_cast<std::size_t>(m_current));
+    QListWidget* list = m_ui->groupsList;
+    list->clear();
+    int count = std::clamp<std::int32_t>(group.rangeCount, 0, static_cast<std::int32_t>(store::kMaxRanges));
+    for (int i = 0; i < count; ++i)
+        list->addItem(
+            QString::fromStdString(RangeLine(DottedAddress(group.rangeFrom[i]), DottedAddress(group.rangeTo[i]))));
+    list->setEnabled(true);
+    for (QLineEdit* field : m_fields)
+        field->setEnabled(true);
+    m_ui->groupsGenerate->setEnabled(true);
+    m_ui->groupsAdd->setEnabled(false);
+    m_ui->groupsTakeBack->setEnabled(false);
+}
+
+void CGroups::OnOctetChanged(int index) {
+    QLineEdit* field = m_fields[index];
+    if (m_filling) {
+        UpdateAddButton();
+        return;
+    }
+    QString text = field->text().left(kOctetLength);
+    qsizetype n = field->text().size();
+    if (n > 0 && n <= text.size() && text.at(n - 1) == QLatin1Char('.')) {
+        // "." completes the octet: it is taken out again and counts as the octet's end.
+        text.chop(1);
+        {
+            QSignalBlocker quiet(field);
+            field->setText(text);
+        }
+        ++n;
+    }
+    int value = platform::DecimalValue(text.toStdString());
+    UpdateAddButton();
+    if (n > 2 && value > 0 && value < 256) {
+        if (index < 7) {
+            QLineEdit* next = m_fields[index + 1];
+            next->setFocus(Qt::TabFocusReason);
+            next->selectAll();
+        } else {
+            m_ui->groupsAdd->setFocus(Qt::TabFocusReason);
+        }
+    } else if (!text.isEmpty()) {
+        UpdateData(true);
+    }
+}
+
+void CGroups::UpdateAddButton() {
+    bool allTyped = true;
+    for (QLineEdit* field : m_fields)
+        allTyped = allTyped && !field->text().isEmpty();
+    m_ui->groupsAdd->setEnabled(allTyped);
+}
+
+bool CGroups::AddLine(const std::string& line) {
+    if (m_ui->groupsList->count() >= static_cast<int>(store::kMaxRanges)) {
+        ShowFixedMessage(resources::kRangeListFull);
+        return false;
+    }
+    m_ui->groupsList->addItem(QString::fromStdString(line));
+    return true;
+}
+
+void CGroups::AddRange() {
+    // A range is only taken whole and in order: an octet outside 0 to 255 would be stored as
+    // 255.255.255.255 without a word.
+    if (!UpdateData(true))
+        return;
+    auto address = [this](int first) {
+        return static_cast<std::uint32_t>(m_octets[first]) << 24 |
+               static_cast<std::uint32_t>(m_octets[first + 1]) << 16 |
+               static_cast<std::uint32_t>(m_octets[first + 2]) << 8 | m_octets[first + 3];
+    };
+    std::uint32_t from = address(0), to = address(4);
+    if (from > to) {
+        ShowFixedMessage(resources::kRangeOutOfOrder);
+        m_fields[4]->setFocus(Qt::OtherFocusReason);
+        m_fields[4]->selectAll();
+        return;
+    }
+    if (!AddLine(RangeLine(DottedAddress(from), DottedAddress(to))))
+        return;
+    for (QLineEdit* field : m_fields)
+        field->setText(QStringLiteral("0"));
+    m_ui->groupsAdd->setEnabled(false);
+    SetModified();
+}
+
+void CGroups::TakeBackRange() {
+    QListWidget* list = m_ui->groupsList;
+    const QList<QListWidgetItem*> selected = list->selectedItems();
+    if (selected.isEmpty())
+        return;
+    std::string line = selected.first()->text().toStdString();
+    delete list->takeItem(list->row(selected.first()));
+    std::vector<std::string> octets = RangeLineOctets(line);
+    for (std::size_t i = 0; i < octets.size(); ++i)
+        m_fields[i]->setText(QString::fromStdString(octets[i]));
+    m_ui->groupsTakeBack->setEnabled(false);
+    SetModified();
+}
+
+void CGroups::GenerateSubnets() {
+    std::vector<std::uint32_t> addresses;
+    if (!CurrentHostLookup().Addresses(LocalHostName(), &addresses))
+        return;
+    for (const std::string& line : SubnetLines(addresses)) {
+        if (!AddLine(line))
+            break;
+    }
+    SetModified();
+}
+
+} // namespace admin

@@ -1,0 +1,223 @@
+#include "admin/pages/CResources.h"
+
+#include "admin/Artwork.h"
+#include "admin/DataExchange.h"
+#include "admin/settings/LocalHostName.h"
+#include "admin/settings/UrlFilter.h"
+#include "platform/Presenter.h"
+#include "platform/Text.h"
+#include "resources/Strings.h"
+#include "store/ProtocolKind.h"
+#include "ui_CResources.h"
+
+#include <limits>
+
+namespace admin {
+namespace {
+
+constexpr int kPortSpinMax = 32767;
+constexpr int kTimeoutSpinMax = 3600;
+
+bool& PluginPresentFlag() {
+    static bool present = false;
+    return present;
+}
+
+QString FromText(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+CResources::CResources(ResourcesSettings& settings, QWidget* parent)
+    : CAdminPage(700, QStringLiteral("Resources"), parent), m_settings(settings),
+      m_ui(std::make_unique<Ui::ResourcesPageForm>()) {
+    m_ui->setupUi(this);
+    m_ui->resourcesList->SetList(&m_settings.list);
+    m_ui->resourcesFromPortSpin->SetBuddy(m_ui->resourcesFromPort);
+    m_ui->resourcesToPortSpin->SetBuddy(m_ui->resourcesToPort);
+    m_ui->resourcesTimeoutSpin->SetBuddy(m_ui->resourcesTimeout);
+    // The sheet takes its size from its pages as built: the selector holds its names from the
+    // start, and the plug-in's button keeps its room while hidden.
+    FillSelector();
+    QSizePolicy keepRoom = m_ui->resourcesUrlFilter->sizePolicy();
+    keepRoom.setRetainSizeWhenHidden(true);
+    m_ui->resourcesUrlFilter->setSizePolicy(keepRoom);
+
+    connect(m_ui->resourcesProtocol, &QComboBox::activated, this, [this] {
+        m_heldKind = -1;
+        ShowProtocolDefaults();
+    });
+    connect(m_ui->resourcesFromPort, &QLineEdit::textChanged, this, [this](const QString& text) {
+        ShowPortIcon(m_ui->resourcesFromIcon, text);
+        UpdateAddButton();
+    });
+    connect(m_ui->resourcesToServer, &QLineEdit::textChanged, this, [this] { UpdateAddButton(); });
+    connect(m_ui->resourcesToPort, &QLineEdit::textChanged, this, [this](const QString& text) {
+        ShowPortIcon(m_ui->resourcesToIcon, text);
+        UpdateAddButton();
+    });
+    connect(m_ui->resourcesList, &QTreeWidget::itemSelectionChanged, this,
+            [this] { m_ui->resourcesTakeBack->setEnabled(m_ui->resourcesList->SelectedRow() >= 0); });
+    connect(m_ui->resourcesAdd, &QPushButton::clicked, this, &CResources::AddFromEditor);
+    connect(m_ui->resourcesTakeBack, &QPushButton::clicked, this, &CResources::TakeBackSelected);
+    connect(m_ui->resourcesUrlFilter, &QPushButton::clicked, this, &CResources::ConfigureUrlFilter);
+}
+
+CResources::~CResources() = default;
+
+bool CResources::PluginPresent() {
+    return PluginPresentFlag();
+}
+
+CResourceList* CResources::List() const {
+    return m_ui->resourcesList;
+}
+
+void CResources::DoDataExchange(DataExchange& dx) {
+    dx.Text(m_ui->resourcesFromPort, m_fromPortText);
+    dx.Int(m_ui->resourcesTimeout, m_timeoutSeconds, std::numeric_limits<std::int32_t>::min(),
+           std::numeric_limits<std::int32_t>::max());
+}
+
+bool CResources::OnSetActive() {
+    PluginPresentFlag() = UrlFilterPresent();
+
+    m_heldKind = -1;
+    FillSelector();
+    m_ui->resourcesProtocol->setCurrentIndex(0);
+    ShowProtocolDefaults();
+
+    m_ui->resourcesAdd->setEnabled(false);
+    m_ui->resourcesTakeBack->setEnabled(false);
+    m_ui->resourcesList->PrepareList();
+    UpdateData(false);
+    m_ui->resourcesFromHost->setText(QString::fromStdString(LocalHostName()));
+    m_ui->resourcesTimeoutSpin->SetRange(0, kTimeoutSpinMax);
+    m_ui->resourcesFromPortSpin->SetRange(0, kPortSpinMax);
+    m_ui->resourcesToPortSpin->SetRange(0, kPortSpinMax);
+    return CAdminPage::OnSetActive();
+}
+
+bool CResources::OnApply() {
+    m_ui->resourcesList->ListToRecords();
+    m_settings.SaveSettings();
+    return CAdminPage::OnApply();
+}
+
+void CResources::FillSelector() {
+    QComboBox* selector = m_ui->resourcesProtocol;
+    selector->clear();
+    for (int code = 0; code < store::kSelectableKindCount; ++code)
+        selector->addItem(FromText(store::FindProtocolKind(code)->displayName));
+}
+
+std::int32_t CResources::SelectedKind() const {
+    int index = m_ui->resourcesProtocol->currentIndex();
+    return index >= 0 ? index : m_heldKind;
+}
+
+void CResources::ShowProtocolDefaults() {
+    std::int32_t kind = SelectedKind();
+    ProtocolDefaults d = DefaultsForKind(kind);
+    m_ui->resourcesTimeout->setText(QString::number(d.timeoutSeconds));
+    m_ui->resourcesShortName->setText(QString::fromStdString(d.shortName));
+    m_ui->resourcesSuggestedPort->setText(QString::fromStdString(d.suggestedPort));
+    m_ui->resourcesProtocolIcon->setPixmap(ProtocolIconPixmap(kind));
+    m_ui->resourcesProtocolIcon->setProperty("iconIndex", kind);
+
+    const QString p = QString::fromStdString(d.portText);
+    QLineEdit* from = m_ui->resourcesFromPort;
+    QLineEdit* host = m_ui->resourcesToServer;
+    QLineEdit* to = m_ui->resourcesToPort;
+    if (from->text().isEmpty() || host->text().isEmpty())
+        from->setText(p);
+    if (to->text().isEmpty() || host->text().isEmpty())
+        to->setText(p);
+    const QString anyAllowed = FromText(resources::kAnyAllowed);
+    if (d.anyServer) {
+        host->setText(anyAllowed);
+        from->setText(p);
+        to->setText(p);
+    } else if (host->text() == anyAllowed) {
+        host->clear();
+        from->setText(p);
+        to->setText(p);
+    }
+    host->setReadOnly(d.anyServer);
+    to->setReadOnly(d.anyServer);
+    m_ui->resourcesToPortSpin->setEnabled(!d.anyServer);
+
+    QPushButton* filter = m_ui->resourcesUrlFilter;
+    if (PluginPresent()) {
+        filter->setText(kind == store::KindWwwProxy ? FromText(kUrlFilterCaption) : QStringLiteral("Properties..."));
+        filter->setVisible(kind == store::KindWwwProxy);
+    }
+    filter->setEnabled(kind == store::KindWwwProxy && PluginPresent());
+}
+
+void CResources::UpdateAddButton() {
+    m_ui->resourcesAdd->setEnabled(AddEnabled(m_ui->resourcesFromPort->text().toStdString(),
+                                              m_ui->resourcesToServer->text().toStdString(),
+                                              m_ui->resourcesToPort->text().toStdString()));
+}
+
+void CResources::ShowPortIcon(QLabel* icon, const QString& portText) {
+    store::ProtocolKind kind = store::KindForPortText(portText.toStdString());
+    icon->setPixmap(ProtocolIconPixmap(kind));
+    icon->setProperty("iconIndex", static_cast<int>(kind));
+}
+
+void CResources::AddFromEditor() {
+    std::int32_t kind = SelectedKind();
+    if (kind < 0)
+        kind = store::KindTcpBridge;
+    std::string fromText = m_ui->resourcesFromPort->text().toStdString();
+    std::string hostText = m_ui->resourcesToServer->text().toStdString();
+    std::string toText = m_ui->resourcesToPort->text().toStdString();
+    std::int32_t timeout = platform::DecimalValue(m_ui->resourcesTimeout->text().toStdString());
+    if (NeedsServerName(kind) && hostText.find(' ') != std::string::npos) {
+        platform::CurrentPresenter().ShowMessage(resources::kApplicationTitle, resources::kNeedServerName,
+                                                 platform::Buttons::Ok, platform::Icon::None);
+        return;
+    }
+    if (!m_ui->resourcesList->AddResource(fromText, hostText, toText, kind, timeout))
+        return;
+    m_ui->resourcesFromPort->clear();
+    m_ui->resourcesToServer->clear();
+    m_ui->resourcesToPort->clear();
+    m_ui->resourcesTimeout->setText(QStringLiteral("0"));
+    m_ui->resourcesAdd->setEnabled(false);
+    SetModified();
+}
+
+void CResources::TakeBackSelected() {
+    CResourceList* list = m_ui->resourcesList;
+    int row = list->SelectedRow();
+    if (row < 0)
+        return;
+    store::ResourceList::Row r = list->RowAt(row);
+    if (r.icon >= 0 && r.icon < store::kSelectableKindCount) {
+        m_heldKind = -1;
+        m_ui->resourcesProtocol->setCurrentIndex(r.icon);
+    } else {
+        m_heldKind = r.icon;
+        m_ui->resourcesProtocol->setCurrentIndex(-1);
+    }
+    m_ui->resourcesToServer->setText(QString::fromStdString(r.host));
+    m_ui->resourcesToPort->setText(QString::fromStdString(r.toText));
+    ShowProtocolDefaults();
+    m_ui->resourcesTimeout->setText(QString::number(r.itemData));
+    m_ui->resourcesFromPort->setText(QString::fromStdString(r.itemText));
+    list->DeleteRow(row);
+    m_ui->resourcesTakeBack->setEnabled(false);
+    SetModified();
+}
+
+void CResources::ConfigureUrlFilter() {
+    if (m_ui->resourcesProtocol->currentIndex() != store::KindWwwProxy)
+        return;
+    admin::ConfigureUrlFilter();
+}
+
+} // namespace admin
