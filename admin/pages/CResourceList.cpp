@@ -1,6 +1,7 @@
 #include "admin/pages/CResourceList.h"
 
 #include "admin/Artwork.h"
+#include "admin/DataExchange.h"
 
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QStyle>
@@ -72,8 +73,14 @@ store::ResourceList::Row CResourceList::RowAt(int row) const {
     const QTreeWidgetItem* item = topLevelItem(row);
     if (item == nullptr)
         return {};
-    return {item->text(0).toStdString(), item->data(0, kIconRole).toInt(), item->text(1).toStdString(),
-            item->text(2).toStdString(), item->data(0, kItemDataRole).toInt()};
+    // The texts came from stored text, so they convert back whole.
+    auto stored = [](const QString& shown) {
+        std::string text;
+        StoredTextFromQt(shown, &text);
+        return text;
+    };
+    return {stored(item->text(0)), item->data(0, kIconRole).toInt(), stored(item->text(1)), stored(item->text(2)),
+            item->data(0, kItemDataRole).toInt()};
 }
 
 void CResourceList::ShowRows() {
@@ -81,9 +88,9 @@ void CResourceList::ShowRows() {
     QList<QTreeWidgetItem*> items;
     for (const auto& row : m_list->Rows()) {
         auto* item = new QTreeWidgetItem;
-        item->setText(0, QString::fromStdString(row.itemText));
-        item->setText(1, QString::fromStdString(row.host));
-        item->setText(2, QString::fromStdString(row.toText));
+        item->setText(0, QtFromStoredText(row.itemText));
+        item->setText(1, QtFromStoredText(row.host));
+        item->setText(2, QtFromStoredText(row.toText));
         item->setData(0, kIconRole, row.icon);
         item->setData(0, kItemDataRole, row.itemData);
         if (row.icon >= 0 && static_cast<std::size_t>(row.icon) < m_icons.size())

@@ -172,9 +172,14 @@ void CResources::AddFromEditor() {
     std::int32_t kind = SelectedKind();
     if (kind < 0)
         kind = store::KindTcpBridge;
-    std::string fromText = m_ui->resourcesFromPort->text().toStdString();
-    std::string hostText = m_ui->resourcesToServer->text().toStdString();
-    std::string toText = m_ui->resourcesToPort->text().toStdString();
+    // The three texts are stored as they are typed: a character the store cannot hold is refused.
+    std::string fromText, hostText, toText;
+    DataExchange exchange(true);
+    exchange.Text(m_ui->resourcesFromPort, fromText);
+    exchange.Text(m_ui->resourcesToServer, hostText);
+    exchange.Text(m_ui->resourcesToPort, toText);
+    if (exchange.Failed())
+        return;
     std::int32_t timeout = platform::DecimalValue(m_ui->resourcesTimeout->text().toStdString());
     if (NeedsServerName(kind) && hostText.find(' ') != std::string::npos) {
         platform::CurrentPresenter().ShowMessage(resources::kApplicationTitle, resources::kNeedServerName,
@@ -204,11 +209,11 @@ void CResources::TakeBackSelected() {
         m_heldKind = r.icon;
         m_ui->resourcesProtocol->setCurrentIndex(-1);
     }
-    m_ui->resourcesToServer->setText(QString::fromStdString(r.host));
-    m_ui->resourcesToPort->setText(QString::fromStdString(r.toText));
+    m_ui->resourcesToServer->setText(QtFromStoredText(r.host));
+    m_ui->resourcesToPort->setText(QtFromStoredText(r.toText));
     ShowProtocolDefaults();
     m_ui->resourcesTimeout->setText(QString::number(r.itemData));
-    m_ui->resourcesFromPort->setText(QString::fromStdString(r.itemText));
+    m_ui->resourcesFromPort->setText(QtFromStoredText(r.itemText));
     list->DeleteRow(row);
     m_ui->resourcesTakeBack->setEnabled(false);
     SetModified();

@@ -379,6 +379,31 @@ TEST_F(ResourcesPageTest, TakingAFixedServerRowBackAndAddingItRestoresItExactly)
     EXPECT_EQ(GetValue("\\Resources", "Default Group"), Hex(kSmtpRow));
 }
 
+// Server names are stored text (Windows-1252): shown and taken back as the user reads them, and a
+// character the store cannot hold is refused by number with nothing added.
+TEST_F(ResourcesPageTest, ServerNamesAreStoredAsWindows1252) {
+    // {SMTP, 25 -> 25, 77 s, "caf\xE9"}
+    StoreResources(Hex("02 00 00 00 19 00 00 00 19 00 00 00 4D 00 00 00 05 00 00 00 63 61 66 E9 00"));
+    OpenResources();
+    EXPECT_EQ(List()->topLevelItem(0)->text(1), QString::fromUtf8("caf\xC3\xA9"));
+    EXPECT_EQ(List()->RowAt(0).host, "caf\xE9");
+    ClickRow(0);
+    Click(kTakeBack);
+    EXPECT_EQ(Text(kToServer), QString::fromUtf8("caf\xC3\xA9"));
+    Click(kAdd);
+    Click(kApply);
+    EXPECT_EQ(GetValue("\\Resources", "Resources"),
+              Hex("02 00 00 00 19 00 00 00 19 00 00 00 4D 00 00 00 05 00 00 00 63 61 66 E9 00"));
+
+    ClickRow(0);
+    Click(kTakeBack);
+    Control<QLineEdit>(m_sheet.get(), kToServer)->setText(QString::fromUtf8("\xCE\xA9mega"));
+    Click(kAdd);
+    ASSERT_EQ(m_presenter.Texts().size(), 1u);
+    EXPECT_NE(m_presenter.Texts()[0].find("U+03A9"), std::string::npos) << m_presenter.Texts()[0];
+    EXPECT_EQ(List()->RowCount(), 0);
+}
+
 TEST_F(ResourcesPageTest, AnAnyServerRowComesBackWithItsOwnFromPort) {
     OpenResources();
     ClickRow(1); // 2021 -> 21, FTP proxy
