@@ -266,12 +266,14 @@ TEST_F(HlpCallCommand, ScriptsRunningAtOnceKeepEveryUser) {
 
 // Texts of the store reach the terminal with their control characters written \xHH.
 TEST_F(HlpCallCommand, ControlCharactersOfStoredTextsAreEscaped) {
+    // 0x9B is U+203A in the store's code page, a character; 0x9D has no character there and reaches
+    // the terminal as the C1 control U+009D.
     PutString(kCacheKey, "MasterProxy",
-              "up\x1b]0;owned\x07\x9b"
+              "up\x1b]0;owned\x07\x9b\x9d"
               "2J\ttab");
     Result r = Call({"WiseGetConfig"});
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(Line(r.out, "PROXYHHOST"), "PROXYHHOST=up\\x1b]0;owned\\x07\\x9b2J\\x09tab");
+    EXPECT_EQ(Line(r.out, "PROXYHHOST"), "PROXYHHOST=up\\x1b]0;owned\\x07\xE2\x80\xBA\\xc2\\x9d2J\\x09tab");
 }
 
 // A result that never reached standard output is a failure, reported on stderr.
