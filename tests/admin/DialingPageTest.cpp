@@ -272,6 +272,22 @@ TEST_F(DialingPageTest, AMissingOrIncompleteLibraryKeepsTheStoredConnection) {
     }
 }
 
+TEST_F(DialingPageTest, EachActivationLoadsTheLibraryAndThePhoneBookAgain) {
+    {
+        platform::ScopedLibraryDirectory none(m_dir.File("no-libraries"));
+        ShowDialing();
+        EXPECT_THAT(Items(), ElementsAre("DUN Not Installed."));
+    }
+    // Installed, and an entry added, while the sheet is open.
+    Phonebook({"My ISP", "Work", "Backup"});
+    ShowPage(100);
+    ShowPage(300);
+    EXPECT_THAT(Items(), ElementsAre("My ISP", "Work", "Backup"));
+    EXPECT_EQ(List()->currentText(), "My ISP");
+    EXPECT_TRUE(Button(kConnect)->isEnabled());
+    EXPECT_FALSE(Button(kConnect)->isChecked()) << "switched off in the page until saved";
+}
+
 TEST_F(DialingPageTest, AZeroTimeoutShowsHangUpOffAndIsKept) {
     PutDword("\\RAS", "RASTimeout", 0);
     ShowDialing();
