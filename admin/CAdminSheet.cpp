@@ -3,8 +3,10 @@
 #include "admin/Artwork.h"
 #include "admin/CAboutDlg.h"
 #include "admin/CAdminPage.h"
+#include "admin/pages/CDialing.h"
 #include "admin/pages/CGeneral.h"
 #include "admin/pages/CGroups.h"
+#include "admin/pages/CLogging.h"
 #include "admin/pages/CResources.h"
 #include "admin/pages/CStatistics.h"
 #include "admin/settings/LocalHostName.h"
@@ -40,10 +42,11 @@ const std::vector<PageSlot>& PageTable() {
          [](SheetSettings& s) -> CAdminPage* { return new CGeneral(s.general); }},
         {400, "Statistics", "2-statistics",
          [](SheetSettings& s) -> CAdminPage* { return new CStatistics(s.statistics); }},
-        {300, "Internet Connection", "3-internet-connection", nullptr},
+        {300, "Internet Connection", "3-internet-connection",
+         [](SheetSettings& s) -> CAdminPage* { return new CDialing(s.internetConnection); }},
         {500, "Allowed Connections", "4-allowed-connections",
          [](SheetSettings& s) -> CAdminPage* { return new CGroups(s.allowedConnections); }},
-        {141, "Logging", "5-logging", nullptr},
+        {141, "Logging", "5-logging", [](SheetSettings& s) -> CAdminPage* { return new CLogging(s.logging); }},
         {200, "Web Cache", "6-web-cache", nullptr},
         {700, "Resources", "7-resources", [](SheetSettings& s) -> CAdminPage* { return new CResources(s.resources); }},
     };

@@ -3,8 +3,10 @@
 #include "admin/settings/Messages.h"
 #include "platform/Presenter.h"
 #include "platform/Registry.h"
+#include "platform/Text.h"
 #include "store/ConfigStore.h"
 
+#include <cstdio>
 #include <string_view>
 
 namespace admin {
@@ -69,6 +71,60 @@ bool DialingSettings::SaveSettings() {
     bool written = store::WriteConfigFields(key.Get(), fields);
     bool closed = key.Close();
     return written && closed;
+}
+
+int FindConnectionItem(const std::vector<std::string>& items, std::string_view name) {
+    auto count = static_cast<int>(items.size());
+    for (int step = 1; step <= count; ++step) {
+        int i = step % count;
+        const std::string& item = items[static_cast<std::size_t>(i)];
+        if (item.size() >= name.size() && platform::EqualsNoCase(std::string_view(item).substr(0, name.size()), name))
+            return i;
+    }
+    return -1;
+}
+
+std::string NoLongerExistsMessage(std::string_view name) {
+    char buffer[512];
+    std::string text(name);
+    std::snprintf(buffer, sizeof buffer, "The RAS/DUN Connection \"%s\" no longer exists.", text.c_str());
+    return buffer;
+}
+
+DialingEnables ActivationEnables(DialingSettings& settings) {
+    bool connect = settings.connectUsingRas != 0;
+    DialingEnables e;
+    e.connectionList = e.seconds = e.keepOpen = e.useDefault = e.hangUp = e.test = connect;
+    e.userName = e.password = true;
+    if (settings.hangUpSeconds == 0) {
+        settings.hangUpAfterTimeout = 0;
+        e.seconds = false;
+    }
+    if (connect) {
+        if (settings.hangUpAfterTimeout == 1) {
+            e.hangUp = true;
+            e.keepOpen = false;
+        } else {
+            e.keepOpen = true;
+        }
+    }
+    if (settings.useDefaultAccount == 1 || !connect)
+        e.userName = e.password = false;
+    return e;
+}
+
+DialingEnables ConnectClickedEnables(bool connect, bool hangUpTicked, bool useDefaultTicked) {
+    DialingEnables e;
+    e.connectionList = e.seconds = e.keepOpen = e.userName = e.password = e.useDefault = e.hangUp = e.test = connect;
+    if (hangUpTicked) {
+        e.keepOpen = false;
+        e.seconds = connect;
+    } else {
+        e.seconds = false;
+    }
+    if (useDefaultTicked)
+        e.userName = e.password = false;
+    return e;
 }
 
 } // namespace admin

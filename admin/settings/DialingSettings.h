@@ -1,11 +1,13 @@
 #pragma once
-// The Internet Connection page's settings: how the gateway dials out, under "\RAS". The page's
-// controls are not built yet; first-run setup saves these defaults all the same.
+// The Internet Connection page's settings: how the gateway dials out, under "\RAS", and the rules
+// its controls follow (which connection is selected, what is enabled when).
 
 #include "service/FirstTimeSetup.h"
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace admin {
 
@@ -34,5 +36,31 @@ public:
 private:
     void Load();
 };
+
+/// The list's prefix search: the first item that begins with `name` (letter case ignored),
+/// searched from the second item on and wrapping around to the first; -1 when none matches.
+int FindConnectionItem(const std::vector<std::string>& items, std::string_view name);
+
+/// "The RAS/DUN Connection "NAME" no longer exists.", cut to 511 characters as the product's
+/// 512-byte buffer does.
+std::string NoLongerExistsMessage(std::string_view name);
+
+/// Which of the page's controls are enabled.
+struct DialingEnables {
+    bool connectionList = false;
+    bool seconds = false;
+    bool keepOpen = false;
+    bool useDefault = false;
+    bool hangUp = false;
+    bool test = false;
+    bool userName = false;
+    bool password = false;
+};
+
+/// The enabling rules when the page is activated. A stored timeout of 0 also clears the hang-up
+/// flag, so the hang-up check box shows unticked.
+DialingEnables ActivationEnables(DialingSettings& settings);
+/// After "Connect using RAS" is clicked, from the new state of the three check boxes.
+DialingEnables ConnectClickedEnables(bool connect, bool hangUpTicked, bool useDefaultTicked);
 
 } // namespace admin

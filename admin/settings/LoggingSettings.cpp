@@ -91,4 +91,20 @@ bool LoggingSettings::SaveSettings() {
     return written;
 }
 
+LoggingEnables LoggingControlEnables(bool logToFile, bool newFiles) {
+    return {logToFile, logToFile && newFiles};
+}
+
+int RecycleButton(std::uint32_t recycle) {
+    return recycle < kRecycleChoices ? static_cast<int>(recycle) : -1;
+}
+
+std::uint32_t RecycleFromButtons(const bool (&checked)[kRecycleChoices], std::uint32_t current) {
+    for (int i = 0; i < kRecycleChoices; ++i) {
+        if (checked[i])
+            current = static_cast<std::uint32_t>(i);
+    }
+    return current;
+}
+
 } // namespace admin

@@ -1,6 +1,6 @@
 #pragma once
-// The Logging page's settings: how the gateway logs, under "\Logs". The page's controls are not
-// built yet; first-run setup saves these defaults all the same.
+// The Logging page's settings: how the gateway logs, under "\Logs", and the rules its controls
+// follow.
 
 #include "service/FirstTimeSetup.h"
 
@@ -41,5 +41,25 @@ private:
 
 constexpr std::int32_t kMinLogSize = 1;
 constexpr std::int32_t kMaxLogSize = 2000;
+
+/// Which of the page's controls are enabled: the format list, the directory and its "..." and
+/// "Create new log files:" follow "Log connections to a file"; the four periods and the size
+/// follow both check boxes.
+struct LoggingEnables {
+    bool fileControls = false;
+    bool periodControls = false;
+};
+LoggingEnables LoggingControlEnables(bool logToFile, bool newFiles);
+
+/// The periods' radio buttons in "Recycle" order: Daily, Weekly, Monthly, After Size.
+constexpr int kRecycleChoices = 4;
+/// The radio button of a "Recycle" value, or -1 (none checked) for any other value.
+int RecycleButton(std::uint32_t recycle);
+/// "Recycle" from the radio buttons, checked in order, the last checked one winning; `current`
+/// when none is checked.
+std::uint32_t RecycleFromButtons(const bool (&checked)[kRecycleChoices], std::uint32_t current);
+
+/// The folder picker's title, with its trailing blank.
+inline constexpr char kLogFolderPickerTitle[] = "Select the Logfile Directory ";
 
 } // namespace admin

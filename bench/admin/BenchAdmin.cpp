@@ -33,6 +33,7 @@
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -204,8 +205,13 @@ void BM_ApplyEveryPage(benchmark::State& state) {
     for (int i = sheet.PageCount() - 1; i >= 0; --i)
         sheet.SetActivePage(i);
     admin::SheetSettings& s = sheet.Settings();
-    service::SettingsPage* withoutControls[] = {&s.internetConnection, &s.allowedConnections, &s.logging, &s.webCache,
-                                                &s.resources};
+    service::SettingsPage* bySlot[] = {&s.general, &s.statistics, &s.internetConnection, &s.allowedConnections,
+                                       &s.logging, &s.webCache,   &s.resources};
+    std::vector<service::SettingsPage*> withoutControls;
+    for (std::size_t i = 0; i < admin::PageTable().size(); ++i) {
+        if (admin::PageTable()[i].create == nullptr)
+            withoutControls.push_back(bySlot[i]);
+    }
     for (auto _ : state) {
         bool saved = sheet.Apply();
         for (service::SettingsPage* page : withoutControls)

@@ -11,6 +11,10 @@
 // one line each) and counts exit status 0 as connected; hanging up runs `$NORVO_DIAL hangup ENTRY`.
 // Without `$NORVO_DIAL` this machine's own network is the connection and dialing an entry of the
 // phone book succeeds at once.
+//
+// As on the platform, RasDialA hands out the connection's handle before it dials, and the caller
+// hangs up with it also after a failed dial. A hang-up from another thread while the dial command
+// runs ends that command; RasDialA then returns ERROR_USER_DISCONNECTION.
 
 #include <cstddef>
 #include <cstdint>
@@ -65,6 +69,7 @@ struct RASCONNSTATUSA {
 };
 
 // Connection states.
+constexpr DWORD RASCS_OpenPort = 0;
 constexpr DWORD RASCS_Connected = 0x2000;
 constexpr DWORD RASCS_Disconnected = 0x2001;
 
@@ -75,6 +80,7 @@ constexpr DWORD ERROR_INVALID_PARAMETER = 87;
 constexpr DWORD ERROR_BUFFER_TOO_SMALL = 603;
 constexpr DWORD ERROR_CANNOT_OPEN_PHONEBOOK = 621;
 constexpr DWORD ERROR_CANNOT_FIND_PHONEBOOK_ENTRY = 623;
+constexpr DWORD ERROR_USER_DISCONNECTION = 631;
 constexpr DWORD ERROR_INVALID_SIZE = 632;
 constexpr DWORD ERROR_FROM_DEVICE = 651;
 constexpr DWORD ERROR_NO_ANSWER = 678;

@@ -6,6 +6,7 @@
 
 #include "platform/ras/RasApi.h"
 
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -73,18 +74,43 @@ void CopyText(char* field, std::size_t size, const std::string& text) {
     field[n] = '\0';
 }
 
+enum class State { Dialing, Connected, Failed };
+
 struct Connection {
     HRASCONN handle;
     std::string entry;
+    State state;
+    /// Set by a hang-up that arrives while the dial command still runs.
+    bool hangUpRequested = false;
 };
 
 std::mutex g_mutex;
+std::condition_variable g_dialEnded;
 std::vector<Connection> g_connections;
 HRASCONN g_nextHandle = 1;
 
+/// The connection of `handle` (g_mutex held), or end().
+std::vector<Connection>::iterator FindConnection(HRASCONN handle) {
+    auto it = g_connections.begin();
+    while (it != g_connections.end() && it->handle != handle)
+        ++it;
+    return it;
+}
+
+bool HangUpRequested(HRASCONN handle) {
+    std::lock_guard lock(g_mutex);
+    auto it = FindConnection(handle);
+    return it == g_connections.end() || it->hangUpRequested;
+}
+
+constexpr int kDialAbandoned = -2;
+
 /// Runs `$NORVO_DIAL VERB ENTRY`, writes `input` to its standard input and waits at most 90
-/// seconds. Returns its exit status, or -1 when it could not run or had to be ended.
-int RunDialCommand(const std::string& program, const char* verb, const std::string& entry, const std::string& input) {
+/// seconds. Returns its exit status, -1 when it could not run or had to be ended, or
+/// kDialAbandoned when `abandon` (asked every 50 ms) said to end it.
+template <class Abandon>
+int RunDialCommand(const std::string& program, const char* verb, const std::string& entry, const std::string& input,
+                   Abandon abandon) {
     // The input waits in an anonymous file rather than a pipe: the command need not read it, and
     // nobody in this process can be hit by a broken pipe.
     int fd = memfd_create("norvo-dial-input", MFD_CLOEXEC);
@@ -110,10 +136,11 @@ int RunDialCommand(const std::string& program, const char* verb, const std::stri
             return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         if (done < 0)
             return -1;
-        if (waited >= 90000) {
+        bool abandoned = abandon();
+        if (abandoned || waited >= 90000) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
-            return -1;
+            return abandoned ? kDialAbandoned : -1;
         }
         usleep(50000);
     }
@@ -157,34 +184,57 @@ RAS_EXPORT DWORD RasDialA(void*, const char* phonebook, RASDIALPARAMSA* params, 
         known = known || name == entry;
     if (!known)
         return ERROR_CANNOT_FIND_PHONEBOOK_ENTRY;
+    // The handle is the caller's from here on, also when dialing fails, so that another thread can
+    // hang up while the dial command still runs.
+    HRASCONN handle = 0;
+    {
+        std::lock_guard lock(g_mutex);
+        handle = g_nextHandle++;
+        g_connections.push_back({handle, entry, State::Dialing});
+    }
+    __atomic_store_n(connection, handle, __ATOMIC_RELEASE);
+    int status = 0;
     if (std::string program = Env("NORVO_DIAL"); !program.empty()) {
         std::string input =
             std::string(params->szUserName, strnlen(params->szUserName, sizeof params->szUserName)) + "\n" +
             std::string(params->szPassword, strnlen(params->szPassword, sizeof params->szPassword)) + "\n";
-        int status = RunDialCommand(program, "dial", entry, input);
-        if (status != 0)
-            return status < 0 ? ERROR_NO_ANSWER : ERROR_FROM_DEVICE;
+        status = RunDialCommand(program, "dial", entry, input, [handle] { return HangUpRequested(handle); });
     }
     std::lock_guard lock(g_mutex);
-    *connection = g_nextHandle++;
-    g_connections.push_back({*connection, entry});
+    auto it = FindConnection(handle);
+    if (it == g_connections.end() || it->hangUpRequested) {
+        if (it != g_connections.end())
+            g_connections.erase(it);
+        g_dialEnded.notify_all();
+        return ERROR_USER_DISCONNECTION;
+    }
+    if (status != 0) {
+        it->state = State::Failed;
+        return status == -1 ? ERROR_NO_ANSWER : ERROR_FROM_DEVICE;
+    }
+    it->state = State::Connected;
     return kSuccess;
 }
 
+/// Ends a connection, a failed one, or one still being dialed (its dial command is ended first
+/// and its RasDialA returns ERROR_USER_DISCONNECTION); then runs the hang-up command.
 RAS_EXPORT DWORD RasHangUpA(HRASCONN connection) {
     std::string entry;
     {
-        std::lock_guard lock(g_mutex);
-        auto it = g_connections.begin();
-        while (it != g_connections.end() && it->handle != connection)
-            ++it;
-        if (it == g_connections.end())
+        std::unique_lock lock(g_mutex);
+        auto it = FindConnection(connection);
+        if (it == g_connections.end() || it->hangUpRequested)
             return ERROR_INVALID_HANDLE;
         entry = it->entry;
-        g_connections.erase(it);
+        if (it->state == State::Dialing) {
+            it->hangUpRequested = true;
+            g_dialEnded.wait(lock, [connection] { return FindConnection(connection) == g_connections.end(); });
+        } else {
+            g_connections.erase(it);
+        }
     }
     if (std::string program = Env("NORVO_DIAL"); !program.empty())
-        RunDialCommand(program, "hangup", entry, "");
+        RunDialCommand(program, "hangup", entry, "", [] { return false; });
     return kSuccess;
 }
 
@@ -193,12 +243,12 @@ RAS_EXPORT DWORD RasGetConnectStatusA(HRASCONN connection, RASCONNSTATUSA* statu
     if (!status || status->dwSize != sizeof(RASCONNSTATUSA))
         return ERROR_INVALID_SIZE;
     std::lock_guard lock(g_mutex);
-    bool open = false;
-    for (const auto& c : g_connections)
-        open = open || c.handle == connection;
-    if (!open)
+    auto it = FindConnection(connection);
+    if (it == g_connections.end())
         return ERROR_INVALID_HANDLE;
-    status->rasconnstate = RASCS_Connected;
+    status->rasconnstate = it->state == State::Connected ? RASCS_Connected
+                           : it->state == State::Dialing ? RASCS_OpenPort
+                                                         : RASCS_Disconnected;
     status->dwError = 0;
     CopyText(status->szDeviceType, sizeof status->szDeviceType, "network");
     CopyText(status->szDeviceName, sizeof status->szDeviceName, "system network");
@@ -231,6 +281,9 @@ RAS_EXPORT DWORD RasGetErrorStringA(unsigned error, char* buffer, DWORD size) {
         break;
     case ERROR_FROM_DEVICE:
         text = "The dial command reported an error.";
+        break;
+    case ERROR_USER_DISCONNECTION:
+        text = "The port was disconnected by the user.";
         break;
     case ERROR_NO_ANSWER:
         text = "The dial command could not be run or did not finish.";

@@ -6,11 +6,14 @@
 #include "tests/common/TestSupport.h"
 #include "tests/service/Fakes.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
 #include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 using testing_support::BinDir;
@@ -134,6 +137,50 @@ TEST_F(HlpRasStandIn, DialFailuresHaveTheirNumbersAndTexts) {
     auto params = Params("My ISP");
     EXPECT_EQ(m_dial(nullptr, nullptr, &params, 0, nullptr, &connection), ras::kSuccess);
     EXPECT_EQ(m_hangUp(connection), ras::kSuccess);
+}
+
+TEST_F(HlpRasStandIn, AHangUpFromAnotherThreadEndsADialInProgress) {
+    std::string path = m_dir.File("slow-dial.sh");
+    std::ofstream(path) << "#!/bin/sh\necho \"$1 $2\" >> " << m_dir.File("calls")
+                        << "\n[ \"$1\" = dial ] && exec sleep 60\n";
+    chmod(path.c_str(), 0700);
+    service_test::ScopedEnv dial("NORVO_DIAL", path);
+    auto params = Params("Work");
+    ras::HRASCONN connection = 0;
+    ras::DWORD result = 0;
+    auto start = std::chrono::steady_clock::now();
+    std::thread dialing([&] { result = m_dial(nullptr, nullptr, &params, 0, nullptr, &connection); });
+    // The handle is handed out before the dial command runs.
+    ras::HRASCONN handed = 0;
+    while ((handed = std::atomic_ref<ras::HRASCONN>(connection).load()) == 0 || Calls().empty())
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ras::RASCONNSTATUSA status{};
+    status.dwSize = sizeof status;
+    EXPECT_EQ(m_status(handed, &status), ras::kSuccess);
+    EXPECT_EQ(status.rasconnstate, ras::RASCS_OpenPort);
+    EXPECT_EQ(m_hangUp(handed), ras::kSuccess);
+    dialing.join();
+    EXPECT_EQ(result, ras::ERROR_USER_DISCONNECTION);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    EXPECT_EQ(Calls(), "dial Work\nhangup Work\n");
+    EXPECT_EQ(m_hangUp(handed), ras::ERROR_INVALID_HANDLE);
+    char text[256];
+    EXPECT_EQ(m_errorString(ras::ERROR_USER_DISCONNECTION, text, sizeof text), ras::kSuccess);
+    EXPECT_STREQ(text, "The port was disconnected by the user.");
+}
+
+TEST_F(HlpRasStandIn, AFailedDialHandsOutAHandleToHangUp) {
+    service_test::ScopedEnv dial("NORVO_DIAL", DialScript(3));
+    auto params = Params("Work");
+    ras::HRASCONN connection = 0;
+    EXPECT_EQ(m_dial(nullptr, nullptr, &params, 0, nullptr, &connection), ras::ERROR_FROM_DEVICE);
+    ASSERT_NE(connection, 0u);
+    ras::RASCONNSTATUSA status{};
+    status.dwSize = sizeof status;
+    EXPECT_EQ(m_status(connection, &status), ras::kSuccess);
+    EXPECT_EQ(status.rasconnstate, ras::RASCS_Disconnected);
+    EXPECT_EQ(m_hangUp(connection), ras::kSuccess);
+    EXPECT_EQ(m_hangUp(connection), ras::ERROR_INVALID_HANDLE);
 }
 
 TEST(HlpNetApiStandIn, AccountsComeInBatches) {

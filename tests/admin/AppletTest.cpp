@@ -82,7 +82,10 @@ TEST_F(AppletTest, DoubleClickInScreenshotModeDrawsThePagesAndCancels) {
     SetScreenshotDirectory("");
     EXPECT_TRUE(std::filesystem::is_regular_file(dir + "/1-general.png"));
     EXPECT_TRUE(std::filesystem::is_regular_file(dir + "/2-statistics.png"));
-    EXPECT_FALSE(std::filesystem::exists(dir + "/3-internet-connection.png"));
+    // One picture for each page on the sheet, none for the others.
+    for (const PageSlot& slot : PageTable())
+        EXPECT_EQ(std::filesystem::is_regular_file(dir + "/" + slot.pictureName + ".png"), slot.create != nullptr)
+            << slot.pictureName;
     EXPECT_TRUE(KeyExists(kRoot)) << "first-run setup ran as for a double-click";
 }
 

@@ -71,8 +71,10 @@ TEST_F(SheetTest, CaptionPagesAndButtons) {
     }
     EXPECT_EQ(Tabs()->tabText(0), "General Properties");
     EXPECT_EQ(Tabs()->tabText(1), "Statistics");
+    EXPECT_EQ(Tabs()->tabText(2), "Internet Connection");
     EXPECT_EQ(sheet.Page(0)->DialogId(), 100);
     EXPECT_EQ(sheet.Page(1)->DialogId(), 400);
+    EXPECT_EQ(sheet.Page(2)->DialogId(), 300);
     EXPECT_EQ(Button(kOk)->text(), "OK");
     EXPECT_EQ(Button(kCancel)->text(), "Cancel");
     EXPECT_FALSE(Button(kApply)->isEnabled());

@@ -42,7 +42,8 @@ bool RecordingPresenter::ShowNotice(std::string_view, std::string_view text, boo
     return a;
 }
 
-bool RecordingPresenter::PickFolder(std::string_view, std::string* folder) {
+bool RecordingPresenter::PickFolder(std::string_view title, std::string* folder) {
+    pickerTitles.emplace_back(title);
     if (folders.empty())
         return false;
     std::string f = folders.front();

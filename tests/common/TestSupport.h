@@ -51,6 +51,7 @@ public:
     std::deque<platform::Answer> answers;
     std::deque<bool> neverAgainAnswers;
     std::deque<std::string> folders; // empty string: cancelled
+    std::vector<std::string> pickerTitles;
 
     /// The texts shown, in order.
     std::vector<std::string> Texts() const;

@@ -1,0 +1,214 @@
+#include "admin/pages/CDialing.h"
+
+#include "admin/DataExchange.h"
+#include "admin/pages/CBusyBox.h"
+#include "admin/settings/DialUp.h"
+#include "platform/Presenter.h"
+#include "resources/Strings.h"
+#include "ui_CDialing.h"
+
+#include <atomic>
+#include <chrono>
+#include <climits>
+#include <thread>
+
+namespace admin {
+namespace {
+
+constexpr char kDialSucceeded[] =
+    "Dial has succeded.\r\rNow try to reach a server on the internet.\rYou can do this by using a Web Browser, or "
+    "the Ping command.\r\rWhen you are ready to hangup the connection,\rpress the OK button.";
+
+void Show(const std::string& text, platform::Icon icon = platform::Icon::Warning) {
+    platform::CurrentPresenter().ShowMessage(resources::kApplicationTitle, text, platform::Buttons::Ok, icon);
+}
+
+/// Hangs up on a thread of its own behind a box (the hang-up command may take its time).
+void HangUpBehindBox(QWidget* owner, const DialUpLibrary& library, ras::HRASCONN connection) {
+    CBusyBox box(owner, QStringLiteral("Hanging up..."));
+    box.Start([&library, connection] { library.HangUp(connection); });
+    box.RunModal();
+}
+
+} // namespace
+
+CDialing::CDialing(DialingSettings& settings, QWidget* parent)
+    : CAdminPage(300, QStringLiteral("Internet Connection"), parent), m_settings(settings),
+      m_ui(std::make_unique<Ui::DialingPageForm>()) {
+    m_ui->setupUi(this);
+    connect(m_ui->dialingConnect, &QCheckBox::clicked, this, &CDialing::OnConnectClicked);
+    connect(m_ui->dialingHangUp, &QCheckBox::clicked, this, &CDialing::OnHangUpClicked);
+    connect(m_ui->dialingUseDefault, &QCheckBox::clicked, this, &CDialing::OnUseDefaultClicked);
+    connect(m_ui->dialingKeepOpen, &QCheckBox::clicked, this, [this] { SetModified(); });
+    for (QLineEdit* edit : {m_ui->dialingSeconds, m_ui->dialingUserName, m_ui->dialingPassword})
+        connect(edit, &QLineEdit::textEdited, this, [this] { SetModified(); });
+    connect(m_ui->dialingConnectionList, &QComboBox::activated, this, &CDialing::OnConnectionChosen);
+    connect(m_ui->dialingTest, &QPushButton::clicked, this, &CDialing::OnTest);
+}
+
+CDialing::~CDialing() = default;
+
+void CDialing::DoDataExchange(DataExchange& dx) {
+    dx.Check(m_ui->dialingConnect, m_settings.connectUsingRas);
+    // The list's selection is made by the activation's search; only its text is taken back, and
+    // never the "not installed" text that stands in for the phone book.
+    if (dx.SaveAndValidate() && m_listHoldsEntries && !dx.Failed())
+        m_settings.connectionName = m_ui->dialingConnectionList->currentText().toStdString();
+    dx.Check(m_ui->dialingHangUp, m_settings.hangUpAfterTimeout);
+    std::int32_t seconds = static_cast<std::int32_t>(m_settings.hangUpSeconds);
+    dx.Int(m_ui->dialingSeconds, seconds, INT32_MIN, INT32_MAX);
+    m_settings.hangUpSeconds = static_cast<std::uint32_t>(seconds);
+    dx.Check(m_ui->dialingKeepOpen, m_settings.keepConnectionOpen);
+    dx.Check(m_ui->dialingUseDefault, m_settings.useDefaultAccount);
+    dx.Text(m_ui->dialingUserName, m_settings.userName);
+    dx.Text(m_ui->dialingPassword, m_settings.password);
+}
+
+bool CDialing::OnSetActive() {
+    FillConnectionList();
+    SelectConnection();
+    Enable(ActivationEnables(m_settings));
+    SetModified(false);
+    UpdateData(false);
+    m_listText = m_ui->dialingConnectionList->currentText();
+    return true;
+}
+
+void CDialing::FillConnectionList() {
+    QComboBox* list = m_ui->dialingConnectionList;
+    list->clear();
+    DialUpLibrary library;
+    DialUpAvailability availability = library.Load();
+    m_listHoldsEntries = availability == DialUpAvailability::Installed;
+    m_ui->dialingConnect->setEnabled(m_listHoldsEntries);
+    if (!m_listHoldsEntries) {
+        list->addItem(QString::fromStdString(DialUpUnavailableText(availability)));
+        m_settings.connectUsingRas = 0;
+        return;
+    }
+    std::vector<std::string> names;
+    library.ListEntries(&names); // a failed listing leaves the list empty
+    for (const std::string& name : names)
+        list->addItem(QString::fromStdString(name));
+}
+
+void CDialing::SelectConnection() {
+    QComboBox* list = m_ui->dialingConnectionList;
+    if (!m_listHoldsEntries) {
+        list->setCurrentIndex(0); // the "not installed" text; the stored name stays as it is
+        return;
+    }
+    std::vector<std::string> items;
+    for (int i = 0; i < list->count(); ++i)
+        items.push_back(list->itemText(i).toStdString());
+    int found = FindConnectionItem(items, m_settings.connectionName);
+    if (found < 0 && m_settings.connectUsingRas != 0) {
+        m_settings.connectUsingRas = 0;
+        list->setCurrentIndex(list->count() > 0 ? 0 : -1);
+        Show(NoLongerExistsMessage(m_settings.connectionName));
+        return;
+    }
+    list->setCurrentIndex(found);
+}
+
+void CDialing::Enable(const DialingEnables& e) {
+    m_ui->dialingConnectionList->setEnabled(e.connectionList);
+    m_ui->dialingSeconds->setEnabled(e.seconds);
+    m_ui->dialingKeepOpen->setEnabled(e.keepOpen);
+    m_ui->dialingUseDefault->setEnabled(e.useDefault);
+    m_ui->dialingHangUp->setEnabled(e.hangUp);
+    m_ui->dialingTest->setEnabled(e.test);
+    m_ui->dialingUserName->setEnabled(e.userName);
+    m_ui->dialingPassword->setEnabled(e.password);
+}
+
+bool CDialing::OnApply() {
+    m_settings.SaveSettings();
+    return CAdminPage::OnApply();
+}
+
+void CDialing::OnConnectClicked() {
+    Enable(ConnectClickedEnables(m_ui->dialingConnect->isChecked(), m_ui->dialingHangUp->isChecked(),
+                                 m_ui->dialingUseDefault->isChecked()));
+    SetModified();
+}
+
+void CDialing::OnHangUpClicked() {
+    bool ticked = m_ui->dialingHangUp->isChecked();
+    m_ui->dialingSeconds->setEnabled(ticked);
+    m_ui->dialingKeepOpen->setEnabled(!ticked);
+    SetModified();
+}
+
+void CDialing::OnUseDefaultClicked() {
+    bool ticked = m_ui->dialingUseDefault->isChecked();
+    m_ui->dialingUserName->setEnabled(!ticked);
+    m_ui->dialingPassword->setEnabled(!ticked);
+    SetModified();
+}
+
+void CDialing::OnConnectionChosen(int index) {
+    QString chosen = m_ui->dialingConnectionList->itemText(index);
+    if (chosen != m_listText)
+        SetModified();
+    m_listText = chosen;
+}
+
+void CDialing::OnTest() {
+    DialUpLibrary library;
+    if (DialUpAvailability availability = library.Load(); availability != DialUpAvailability::Installed) {
+        Show(DialUpUnavailableText(availability));
+        return;
+    }
+    ras::RASDIALPARAMSA params = TestDialParameters(
+        m_ui->dialingConnectionList->currentText().toStdString(), m_ui->dialingUserName->text().toStdString(),
+        m_ui->dialingPassword->text().toStdString(), m_ui->dialingUseDefault->isChecked());
+
+    // The dial runs on a thread of its own behind a modal box, so the sheet keeps repainting;
+    // Cancel hangs up, which ends a dial still in progress.
+    ras::HRASCONN connection = 0;
+    ras::DWORD result = 0;
+    std::atomic<bool> dialEnded = false;
+    bool cancelled = false;
+    ras::DWORD cancelHangUp = ras::ERROR_INVALID_HANDLE;
+    {
+        CBusyBox* box = nullptr;
+        CBusyBox dialing(this, QStringLiteral("Dialing..."), [&] {
+            cancelled = true;
+            box->SetText(QStringLiteral("Hanging up..."));
+            // The library hands the handle out as soon as it has one; wait for it, unless the dial
+            // ends first.
+            box->Start([&] {
+                ras::HRASCONN handed = 0;
+                while ((handed = PublishedHandle(connection)) == 0 && !dialEnded)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                if (handed != 0)
+                    cancelHangUp = library.HangUp(handed);
+            });
+        });
+        box = &dialing;
+        dialing.Start([&] {
+            result = library.Dial(&params, &connection);
+            dialEnded = true;
+        });
+        dialing.RunModal();
+    }
+    // Every thread has ended here; the handle is plain data again.
+    if (cancelled) {
+        // A cancel that came before the library had a handle, or after the dial had ended.
+        if (cancelHangUp != ras::kSuccess && connection != 0)
+            HangUpBehindBox(this, library, connection);
+        return;
+    }
+    if (result != ras::kSuccess) {
+        std::string text = library.ErrorText(result);
+        if (connection != 0)
+            HangUpBehindBox(this, library, connection);
+        Show(text.empty() ? "Dial failed with error " + std::to_string(result) + "." : text);
+        return;
+    }
+    Show(kDialSucceeded, platform::Icon::Information);
+    HangUpBehindBox(this, library, connection);
+}
+
+} // namespace admin
