@@ -53,7 +53,7 @@ void CDialing::DoDataExchange(DataExchange& dx) {
     // The list's selection is made by the activation's search; only its text is taken back, and
     // never the "not installed" text that stands in for the phone book.
     if (dx.SaveAndValidate() && m_listHoldsEntries && !dx.Failed())
-        m_settings.connectionName = m_ui->dialingConnectionList->currentText().toStdString();
+        StoredTextFromQt(m_ui->dialingConnectionList->currentText(), &m_settings.connectionName);
     dx.Check(m_ui->dialingHangUp, m_settings.hangUpAfterTimeout);
     std::int32_t seconds = static_cast<std::int32_t>(m_settings.hangUpSeconds);
     dx.Int(m_ui->dialingSeconds, seconds, INT32_MIN, INT32_MAX);
@@ -89,7 +89,7 @@ void CDialing::FillConnectionList() {
     std::vector<std::string> names;
     library.ListEntries(&names); // a failed listing leaves the list empty
     for (const std::string& name : names)
-        list->addItem(QString::fromStdString(name));
+        list->addItem(QtFromStoredText(name)); // the dial-up library's names are 8-bit, as stored text is
 }
 
 void CDialing::SelectConnection() {
@@ -100,7 +100,7 @@ void CDialing::SelectConnection() {
     }
     std::vector<std::string> items;
     for (int i = 0; i < list->count(); ++i)
-        items.push_back(list->itemText(i).toStdString());
+        StoredTextFromQt(list->itemText(i), &items.emplace_back());
     int found = FindConnectionItem(items, m_settings.connectionName);
     if (found < 0 && m_settings.connectUsingRas != 0) {
         m_settings.connectUsingRas = 0;
@@ -160,9 +160,15 @@ void CDialing::OnTest() {
         Show(DialUpUnavailableText(availability));
         return;
     }
-    ras::RASDIALPARAMSA params = TestDialParameters(
-        m_ui->dialingConnectionList->currentText().toStdString(), m_ui->dialingUserName->text().toStdString(),
-        m_ui->dialingPassword->text().toStdString(), m_ui->dialingUseDefault->isChecked());
+    // The dial-up library takes 8-bit text: a user name or password it cannot hold is refused first.
+    std::string entry, userName, password;
+    StoredTextFromQt(m_ui->dialingConnectionList->currentText(), &entry);
+    DataExchange exchange(true);
+    exchange.Text(m_ui->dialingUserName, userName);
+    exchange.Text(m_ui->dialingPassword, password);
+    if (exchange.Failed())
+        return;
+    ras::RASDIALPARAMSA params = TestDialParameters(entry, userName, password, m_ui->dialingUseDefault->isChecked());
 
     // The dial runs on a thread of its own behind a modal box, so the sheet keeps repainting;
     // Cancel hangs up, which ends a dial still in progress.

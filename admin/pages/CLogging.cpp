@@ -94,7 +94,7 @@ void CLogging::OnBrowse() {
         return;
     // Taken as the picker gives it: no separator added, the directory not checked.
     m_settings.directory = folder;
-    m_ui->loggingDirectory->setText(QString::fromStdString(folder));
+    m_ui->loggingDirectory->setText(QtFromStoredText(folder));
     SetModified();
 }
 

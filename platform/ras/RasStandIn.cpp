@@ -4,6 +4,7 @@
 // Test builds may leave one function out (NORVO_RAS_OMIT_CONNECT_STATUS) to stand for a library
 // that is installed incorrectly.
 
+#include "platform/TextEncoding.h"
 #include "platform/ras/RasApi.h"
 
 #include <condition_variable>
@@ -61,9 +62,12 @@ bool ReadPhonebook(const char* phonebook, std::vector<std::string>* entries) {
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        if (line.empty() || line[0] == '#' || line.size() > kMaxEntryName)
+        // The phone book is UTF-8 text; callers of the dial-up functions hold 8-bit Windows-1252
+        // names. A name that code page cannot hold is no entry, as one too long is not.
+        std::string name;
+        if (line.empty() || line[0] == '#' || !platform::Windows1252FromUtf8(line, &name) || name.size() > kMaxEntryName)
             continue;
-        entries->push_back(line);
+        entries->push_back(name);
     }
     return true;
 }
@@ -111,18 +115,22 @@ constexpr int kDialAbandoned = -2;
 template <class Abandon>
 int RunDialCommand(const std::string& program, const char* verb, const std::string& entry, const std::string& input,
                    Abandon abandon) {
+    // The dial command is a program of this system: it gets its arguments and input as UTF-8.
+    const std::string entryText = platform::Utf8FromWindows1252(entry);
+    const std::string inputText = platform::Utf8FromWindows1252(input);
     // The input waits in an anonymous file rather than a pipe: the command need not read it, and
     // nobody in this process can be hit by a broken pipe.
     int fd = memfd_create("norvo-dial-input", MFD_CLOEXEC);
     if (fd < 0)
         return -1;
     bool written =
-        write(fd, input.data(), input.size()) == static_cast<ssize_t>(input.size()) && lseek(fd, 0, SEEK_SET) == 0;
+        write(fd, inputText.data(), inputText.size()) == static_cast<ssize_t>(inputText.size()) &&
+        lseek(fd, 0, SEEK_SET) == 0;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fd, 0);
     std::vector<char*> argv = {const_cast<char*>(program.c_str()), const_cast<char*>(verb),
-                               const_cast<char*>(entry.c_str()), nullptr};
+                               const_cast<char*>(entryText.c_str()), nullptr};
     pid_t pid = 0;
     int rc = written ? posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) : -1;
     posix_spawn_file_actions_destroy(&actions);
