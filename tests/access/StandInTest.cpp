@@ -115,6 +115,27 @@ TEST_F(HlpRasStandIn, DialsThroughTheDialCommand) {
     EXPECT_EQ(m_status(connection, &status), ras::ERROR_INVALID_HANDLE);
 }
 
+// The phone book is UTF-8; its callers hold Windows-1252 names, and the dial command gets UTF-8 again.
+// A name that code page cannot hold is no entry.
+TEST_F(HlpRasStandIn, NamesAreWindows1252ToCallersAndUtf8ToTheDialCommand) {
+    std::ofstream(m_dir.File("phonebook")) << "Caf\xC3\xA9 \xE2\x82\xAC\n\xCE\xA9mega\n";
+    std::vector<ras::RASENTRYNAMEA> entries(2);
+    for (auto& e : entries)
+        e.dwSize = 264;
+    ras::DWORD bytes = 528, count = 0;
+    ASSERT_EQ(m_enumEntries(nullptr, nullptr, entries.data(), &bytes, &count), ras::kSuccess);
+    ASSERT_EQ(count, 1u);
+    EXPECT_STREQ(entries[0].szEntryName, "Caf\xE9 \x80");
+
+    service_test::ScopedEnv dial("NORVO_DIAL", DialScript(0));
+    auto params = Params("Caf\xE9 \x80");
+    std::strcpy(params.szPassword, "p\xE9");
+    ras::HRASCONN connection = 0;
+    ASSERT_EQ(m_dial(nullptr, nullptr, &params, 0, nullptr, &connection), ras::kSuccess);
+    EXPECT_EQ(m_hangUp(connection), ras::kSuccess);
+    EXPECT_EQ(Calls(), "dial Caf\xC3\xA9 \xE2\x82\xAC\njoe\np\xC3\xA9\nhangup Caf\xC3\xA9 \xE2\x82\xAC\n");
+}
+
 TEST_F(HlpRasStandIn, DialFailuresHaveTheirNumbersAndTexts) {
     auto unknown = Params("Nowhere");
     ras::HRASCONN connection = 0;
