@@ -33,4 +33,9 @@ QPixmap Bitmap129() {
     return QPixmap(QStringLiteral(":/bitmaps/129.png"));
 }
 
+QPixmap Bitmap131() {
+    EnsureResources();
+    return QPixmap(QStringLiteral(":/bitmaps/131.png"));
+}
+
 } // namespace admin

@@ -12,5 +12,7 @@ QIcon Icon128();
 QPixmap Icon128Pixmap(int size);
 /// Bitmap 129, the product picture.
 QPixmap Bitmap129();
+/// Bitmap 131, the cache browser's eight 16-pixel images on the mask colour RGB(128, 0, 128).
+QPixmap Bitmap131();
 
 } // namespace admin

@@ -3,6 +3,7 @@
 #include "admin/Artwork.h"
 #include "admin/CAboutDlg.h"
 #include "admin/CAdminPage.h"
+#include "admin/pages/CCache.h"
 #include "admin/pages/CGeneral.h"
 #include "admin/pages/CStatistics.h"
 #include "admin/settings/LocalHostName.h"
@@ -41,7 +42,7 @@ const std::vector<PageSlot>& PageTable() {
         {300, "Internet Connection", "3-internet-connection", nullptr},
         {500, "Allowed Connections", "4-allowed-connections", nullptr},
         {141, "Logging", "5-logging", nullptr},
-        {200, "Web Cache", "6-web-cache", nullptr},
+        {200, "Web Cache", "6-web-cache", [](SheetSettings& s) -> CAdminPage* { return new CCache(s.webCache); }},
         {700, "Resources", "7-resources", nullptr},
     };
     return table;

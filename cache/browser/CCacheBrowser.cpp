@@ -175,7 +175,7 @@ void CCacheBrowser::RefreshRequest() {
     if (m_runner.Busy())
         StopAndJoin();
     m_runner.SetStopRequest(false);
-    StartJob(RunRefreshJob);
+    StartJob(m_refreshJob);
 }
 
 void CCacheBrowser::StopAndJoin() {

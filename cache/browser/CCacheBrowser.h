@@ -83,6 +83,9 @@ public:
     QLineEdit* FindText() const { return m_findText; }
     QWidget* FindBar() const { return m_findBar; }
 
+    /// The job a refresh runs (RunRefreshJob unless replaced, as tests do to hold a refresh open).
+    void SetRefreshJob(CacheJobRunner::Job job) { m_refreshJob = std::move(job); }
+
     /// Takes in what the worker said: the timer's work, for tests and screenshots to call.
     void Poll();
 
@@ -110,6 +113,7 @@ private:
     std::string m_root;
     bool m_built = false;
     bool m_inMessage = false;
+    CacheJobRunner::Job m_refreshJob = RunRefreshJob;
     CacheJobRunner m_runner;
     QTimer m_poll;
     std::array<QIcon, 4> m_images;

@@ -57,11 +57,19 @@ TEST_F(SheetTest, CaptionPagesAndButtons) {
     CAdminSheet& sheet = OpenSheet();
     EXPECT_EQ(sheet.windowTitle(), "Norvo Gateway Server Properties");
     EXPECT_FALSE(sheet.windowIcon().isNull());
-    ASSERT_EQ(sheet.PageCount(), 2);
+    // Every page whose controls are built, in the table's order.
+    std::vector<const PageSlot*> built;
+    for (const PageSlot& slot : PageTable()) {
+        if (slot.create != nullptr)
+            built.push_back(&slot);
+    }
+    ASSERT_EQ(sheet.PageCount(), static_cast<int>(built.size()));
+    for (int i = 0; i < sheet.PageCount(); ++i) {
+        EXPECT_EQ(Tabs()->tabText(i), built[static_cast<std::size_t>(i)]->title);
+        EXPECT_EQ(sheet.Page(i)->DialogId(), built[static_cast<std::size_t>(i)]->dialogId);
+    }
     EXPECT_EQ(Tabs()->tabText(0), "General Properties");
     EXPECT_EQ(Tabs()->tabText(1), "Statistics");
-    EXPECT_EQ(sheet.Page(0)->DialogId(), 100);
-    EXPECT_EQ(sheet.Page(1)->DialogId(), 400);
     EXPECT_EQ(Button(kOk)->text(), "OK");
     EXPECT_EQ(Button(kCancel)->text(), "Cancel");
     EXPECT_FALSE(Button(kApply)->isEnabled());
