@@ -4,6 +4,7 @@
 #include "platform/UniqueFd.h"
 #include "resources/Strings.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -216,6 +217,10 @@ LoadResult LoadCacheIndex(std::string_view root, CacheLoadTarget& tree, CachePro
         return LoadResult::NoIndex;
     }
 
+    // An index line takes some 40 bytes at the least; items are its lines and their sites.
+    constexpr std::size_t kLeastLineBytes = 40;
+    constexpr std::size_t kMostExpected = std::size_t{1} << 24;
+    tree.ExpectItems(std::min(static_cast<std::size_t>(st.st_size) / kLeastLineBytes + 16, kMostExpected));
     progress.Step();
     std::vector<char> buffer(std::size_t{1} << 20);
     for (;;) {

@@ -40,6 +40,9 @@ public:
     virtual void SetRootItem(CacheTree::ItemId item) = 0;
     /// The load has ended: nothing more follows.
     virtual void Finish() = 0;
+    /// About how many items are to come (an upper estimate from the index's size), so that room
+    /// can be made once rather than grown step by step.
+    virtual void ExpectItems(std::size_t count) { (void)count; }
 };
 
 /// A CacheTree as a load's target; Finish sorts it.
@@ -52,6 +55,7 @@ public:
     }
     void SetRootItem(CacheTree::ItemId item) override { m_tree.SetRootItem(item); }
     void Finish() override { m_tree.SortItems(); }
+    void ExpectItems(std::size_t count) override { m_tree.Reserve(count); }
 
 private:
     CacheTree& m_tree;

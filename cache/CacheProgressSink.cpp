@@ -136,7 +136,7 @@ char* BatchingLoadTarget::Room(std::size_t length) {
     if (length > m_blockFree) {
         // A long text gets a block of its own; the current block stays in use.
         std::size_t size = std::max(length, kBlockSize);
-        auto block = std::make_unique<char[]>(size);
+        auto block = std::make_unique_for_overwrite<char[]>(size);
         char* at = block.get();
         m_batch->blocks.push_back(std::move(block));
         m_batch->blockSizes.push_back(size);
@@ -172,6 +172,15 @@ CacheTree::ItemId BatchingLoadTarget::AddItem(std::string_view text, CacheItemKi
         Flush();
     }
     return id;
+}
+
+void BatchingLoadTarget::ExpectItems(std::size_t count) {
+    if (!m_batch) {
+        m_batch = std::make_unique<CacheLoadBatch>();
+        m_batch->firstId = m_nextId;
+        m_started = std::chrono::steady_clock::now();
+    }
+    m_batch->expectedItems = count;
 }
 
 void BatchingLoadTarget::SetRootItem(CacheTree::ItemId item) {

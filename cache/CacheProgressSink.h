@@ -38,6 +38,8 @@ struct CacheLoadBatch {
     std::vector<std::size_t> blockSizes;
     /// Set when the load named its root item in this batch.
     std::optional<CacheTree::ItemId> rootItem;
+    /// About how many items the load expects in all (0: not said in this batch).
+    std::size_t expectedItems = 0;
 };
 
 struct CacheEvent {
@@ -113,9 +115,10 @@ public:
     CacheTree::ItemId AddItem(std::string_view text, CacheItemKind kind, CacheTree::ItemId parent) override;
     void SetRootItem(CacheTree::ItemId item) override;
     void Finish() override { Flush(); }
+    void ExpectItems(std::size_t count) override;
 
     static constexpr std::size_t kFirstBatchItems = 256;
-    static constexpr std::size_t kBatchItems = 8192;
+    static constexpr std::size_t kBatchItems = 4096;
     static constexpr std::chrono::milliseconds kBatchAge{10};
 
 private:

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstring>
 #include <limits>
+#include <new>
+#include <stdexcept>
 
 namespace cache {
 namespace {
@@ -56,6 +58,14 @@ void CacheTree::Clear() {
     *this = CacheTree();
 }
 
+void CacheTree::Reserve(std::size_t count) {
+    try {
+        m_items.reserve(count);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+}
+
 std::string_view CacheTree::StoreText(std::string_view text) {
     if (text.empty())
         return {};
@@ -64,12 +74,12 @@ std::string_view CacheTree::StoreText(std::string_view text) {
             m_lastBlockSize == 0 ? kFirstBlockSize : std::min(m_lastBlockSize * 2, kLargestBlockSize);
         // A text longer than a quarter block gets a block of its own; the current block stays in use.
         if (text.size() > blockSize / 4) {
-            m_blocks.push_back(std::make_unique<char[]>(text.size()));
+            m_blocks.push_back(std::make_unique_for_overwrite<char[]>(text.size()));
             m_blockBytes += text.size();
             std::memcpy(m_blocks.back().get(), text.data(), text.size());
             return {m_blocks.back().get(), text.size()};
         }
-        m_blocks.push_back(std::make_unique<char[]>(blockSize));
+        m_blocks.push_back(std::make_unique_for_overwrite<char[]>(blockSize));
         m_lastBlockSize = blockSize;
         m_blockBytes += blockSize;
         m_blockNext = m_blocks.back().get();
@@ -277,7 +287,8 @@ void CacheTree::SortItems() {
 }
 
 std::size_t CacheTree::MemoryBytes() const {
-    std::size_t bytes = m_items.capacity() * sizeof(Item) + m_topLevel.capacity() * sizeof(ItemId) +
+    // Items count as far as they are used: room reserved ahead is not touched.
+    std::size_t bytes = m_items.size() * sizeof(Item) + m_topLevel.capacity() * sizeof(ItemId) +
                         m_childLists.capacity() * sizeof(std::vector<ItemId>) +
                         m_blocks.capacity() * sizeof(std::unique_ptr<char[]>) +
                         m_staleFrom.capacity() * sizeof(std::uint32_t) + m_blockBytes;

@@ -33,6 +33,9 @@ public:
 
     /// Deletes every item.
     void Clear();
+    /// Makes room for `count` items (untouched memory until they are added).
+    /// Room that cannot be had is simply not made.
+    void Reserve(std::size_t count);
 
     /// Adds an item with a copy of `text` as the last child of `parent` (kNoItem: top level).
     /// Children take their view order in SortItems.

@@ -35,7 +35,7 @@ constexpr int kIdProgress = 102;
 constexpr int kIdStatus = 103;
 constexpr auto kPollInterval = std::chrono::milliseconds(15);
 // The most time one poll spends taking in batches, so that the window keeps answering.
-constexpr qint64 kPollBudgetMs = 20;
+constexpr qint64 kPollBudgetMs = 10;
 // Find opens the sites of its results when there are no more than this many.
 constexpr std::size_t kExpandFoundUpTo = 5000;
 

@@ -31,6 +31,8 @@ bool CacheTreeModel::ApplyBatch(CacheLoadBatch& batch) {
         Clear();
     if (batch.firstId != m_tree.ItemCount() && !batch.items.empty())
         return false;
+    if (batch.expectedItems != 0)
+        m_tree.Reserve(batch.expectedItems);
     for (std::size_t i = 0; i < batch.blocks.size(); ++i)
         m_tree.AdoptTextBlock(std::move(batch.blocks[i]), batch.blockSizes[i]);
     batch.blocks.clear();
