@@ -88,19 +88,11 @@ std::vector<AddressRange> ParseRangeLines(std::string_view text, std::size_t lim
 }
 
 bool RemoveWholeLine(std::string* text, std::string_view line) {
-    std::size_t start = 0;
-    while (start < text->size()) {
-        std::size_t end = text->find("\r\n", start);
-        std::size_t length = (end == std::string::npos ? text->size() : end) - start;
-        if (std::string_view(*text).substr(start, length) == line) {
-            text->erase(start, end == std::string::npos ? std::string::npos : length + 2);
-            return true;
-        }
-        if (end == std::string::npos)
-            break;
-        start = end + 2;
-    }
-    return false;
+    auto place = FindWholeLine(*text, line);
+    if (!place)
+        return false;
+    text->erase(place->start, place->length);
+    return true;
 }
 
 bool AppendLine(std::string* text, std::string_view line, std::size_t limit) {
@@ -114,7 +106,7 @@ bool AppendLine(std::string* text, std::string_view line, std::size_t limit) {
 
 int WiseGetAddress(InstallerVariableBlock* block) {
     std::vector<AddressRange> ranges;
-    if (HelperKey key(KEY_READ, store::kSecuritySuffix); key) {
+    if (store::SilentConfigKey key(KEY_READ, store::kSecuritySuffix); key) {
         std::vector<std::uint8_t> bytes;
         if (store::ReadConfigBinary(key.Get(), kDefaultGroupValue, &bytes))
             ranges = store::DecodeAddressList(bytes);
@@ -146,7 +138,7 @@ int WiseSetAddress(InstallerVariableBlock* block) {
         if (HasFlag(security, c.letter) && ranges.size() < store::kMaxRanges)
             ranges.push_back(c.range);
     }
-    if (HelperKey key(KEY_WRITE, store::kSecuritySuffix); key)
+    if (store::SilentConfigKey key(KEY_WRITE, store::kSecuritySuffix); key)
         store::WriteConfigBinary(key.Get(), kDefaultGroupValue, store::EncodeAddressList(ranges));
     return 0;
 }

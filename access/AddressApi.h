@@ -30,8 +30,8 @@ std::string RangeLine(std::string_view from, std::string_view to);
 /// To text after it. A line without " to " ends the walk; at most `limit` ranges.
 std::vector<store::AddressRange> ParseRangeLines(std::string_view text, std::size_t limit = store::kMaxRanges);
 
-/// Removes the first whole line (ended by "\r\n" or by the end of the text) equal to `line`, with
-/// its "\r\n". False when no line is equal.
+/// Removes the first whole line (ended by "\r\n", a bare "\n" or the end of the text) equal to
+/// `line`, with its line end. False when no line is equal.
 bool RemoveWholeLine(std::string* text, std::string_view line);
 
 /// Appends `line` to `text` unless the result would be longer than `limit`; then shows a message

@@ -7,6 +7,7 @@
 #include "access/MailMappings.h"
 #include "access/RecordConfig.h"
 #include "access/ServiceExports.h"
+#include "platform/Registry.h"
 #include "service/ConsoleEntryPoints.h"
 
 using hlp::GatewayConfigRecord;
@@ -15,24 +16,36 @@ using service::DWORD;
 
 #define NORVO_EXPORT extern "C" __attribute__((visibility("default")))
 
+namespace {
+
+/// Runs an export that writes the store (most read it first and keep what they do not change)
+/// under one hold of the store, so that scripts running at the same time wait for each other
+/// instead of losing updates. The exports that only edit a list variable need none.
+template <class Work> int Held(Work&& work) {
+    platform::StoreHold hold(platform::CurrentRegistry());
+    return work();
+}
+
+} // namespace
+
 NORVO_EXPORT int GetConfig(GatewayConfigRecord* record, const char* groupName) {
     return hlp::GetConfig(record, groupName);
 }
 NORVO_EXPORT int SetConfig(const GatewayConfigRecord* record, const char* valueName) {
-    return hlp::SetConfig(record, valueName);
+    return Held([&] { return hlp::SetConfig(record, valueName); });
 }
 
 NORVO_EXPORT int WiseGetConfig(InstallerVariableBlock* block) {
     return hlp::WiseGetConfig(block);
 }
 NORVO_EXPORT int WiseSetConfig(InstallerVariableBlock* block) {
-    return hlp::WiseSetConfig(block);
+    return Held([&] { return hlp::WiseSetConfig(block); });
 }
 NORVO_EXPORT int WiseGetAddress(InstallerVariableBlock* block) {
     return hlp::WiseGetAddress(block);
 }
 NORVO_EXPORT int WiseSetAddress(InstallerVariableBlock* block) {
-    return hlp::WiseSetAddress(block);
+    return Held([&] { return hlp::WiseSetAddress(block); });
 }
 NORVO_EXPORT int WiseAddAddress(InstallerVariableBlock* block) {
     return hlp::WiseAddAddress(block);
@@ -44,7 +57,7 @@ NORVO_EXPORT int WiseGetMappings(InstallerVariableBlock* block) {
     return hlp::WiseGetMappings(block);
 }
 NORVO_EXPORT int WiseSetMappings(InstallerVariableBlock* block) {
-    return hlp::WiseSetMappings(block);
+    return Held([&] { return hlp::WiseSetMappings(block); });
 }
 NORVO_EXPORT int WiseAddMapping(InstallerVariableBlock* block) {
     return hlp::WiseAddMapping(block);
@@ -56,7 +69,7 @@ NORVO_EXPORT int WiseGetLocalUserList(InstallerVariableBlock* block) {
     return hlp::WiseGetLocalUserList(block);
 }
 NORVO_EXPORT int WiseAddLocalUser(InstallerVariableBlock* block) {
-    return hlp::WiseAddLocalUser(block);
+    return Held([&] { return hlp::WiseAddLocalUser(block); });
 }
 
 NORVO_EXPORT int WiseGetCPU(InstallerVariableBlock* block) {

@@ -30,21 +30,4 @@ bool HelperReadConfigString(HKEY key, std::string_view name, std::string* text) 
     return true;
 }
 
-bool HelperCloseConfigKey(HKEY key) {
-    return CurrentRegistry().CloseKey(key) == ERROR_SUCCESS;
-}
-
-HelperKey::HelperKey(REGSAM access, std::string_view suffix) {
-    if (!store::OpenConfigKey(&m_key, access, suffix))
-        m_key = 0;
-}
-
-bool HelperKey::Close() {
-    if (m_key == 0)
-        return false;
-    HKEY key = m_key;
-    m_key = 0;
-    return HelperCloseConfigKey(key);
-}
-
 } // namespace hlp

@@ -1,7 +1,7 @@
 #pragma once
 // The configuration store as this library uses it: the store's operations, except that it never
 // creates a key, reads texts into a caller's buffer of a given size, and closes keys without a
-// message.
+// message (`store::SilentConfigKey`).
 
 #include "store/ConfigStore.h"
 
@@ -22,24 +22,5 @@ constexpr std::size_t kTextBufferSize = 256;
 bool HelperReadConfigString(platform::HKEY key, std::string_view name, char* buffer, std::size_t size);
 /// The same into a text of at most kTextBufferSize - 1 characters; `text` is unchanged on failure.
 bool HelperReadConfigString(platform::HKEY key, std::string_view name, std::string* text);
-
-/// Closes without a message; false when the close failed.
-bool HelperCloseConfigKey(platform::HKEY key);
-
-/// A key opened with `store::OpenConfigKey` and closed with `HelperCloseConfigKey`.
-class HelperKey {
-public:
-    HelperKey(platform::REGSAM access, std::string_view suffix);
-    HelperKey(const HelperKey&) = delete;
-    HelperKey& operator=(const HelperKey&) = delete;
-    ~HelperKey() { Close(); }
-    explicit operator bool() const { return m_key != 0; }
-    platform::HKEY Get() const { return m_key; }
-    /// Closes now; false when the close failed (or the key was not open).
-    bool Close();
-
-private:
-    platform::HKEY m_key = 0;
-};
 
 } // namespace hlp

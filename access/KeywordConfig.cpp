@@ -32,11 +32,11 @@ constexpr std::uint16_t kCompuservePort = 4144;
 
 void LoadDialupSettings(DialupSettings* d) {
     d->phonebookEntries = PhonebookEntryList();
-    if (HelperKey pop3(KEY_READ, store::kPop3Suffix); pop3) {
+    if (store::SilentConfigKey pop3(KEY_READ, store::kPop3Suffix); pop3) {
         d->pop3CheckTime = static_cast<std::int32_t>(store::ReadConfigDword(pop3.Get(), "POP3CheckTime"));
         d->pop3DialTime = static_cast<std::int32_t>(store::ReadConfigDword(pop3.Get(), "POP3DialTime"));
     }
-    HelperKey ras(KEY_READ, store::kRasSuffix);
+    store::SilentConfigKey ras(KEY_READ, store::kRasSuffix);
     if (!ras)
         return;
     d->rasKeepAlive = static_cast<std::int32_t>(store::ReadConfigDword(ras.Get(), "RASKeepAlive"));
@@ -182,11 +182,11 @@ int WiseSetConfig(InstallerVariableBlock* block) {
     d.rasKeepAlive = 0;
     d.rasUseDefault = 0;
 
-    if (HelperKey pop3(KEY_SET_VALUE, store::kPop3Suffix); pop3) {
+    if (store::SilentConfigKey pop3(KEY_SET_VALUE, store::kPop3Suffix); pop3) {
         store::WriteConfigDword(pop3.Get(), "POP3CheckTime", static_cast<std::uint32_t>(d.pop3CheckTime));
         store::WriteConfigDword(pop3.Get(), "POP3DialTime", static_cast<std::uint32_t>(d.pop3DialTime));
     }
-    HelperKey ras(KEY_SET_VALUE, store::kRasSuffix);
+    store::SilentConfigKey ras(KEY_SET_VALUE, store::kRasSuffix);
     if (!ras)
         return 0;
     store::WriteConfigString(ras.Get(), "RASUserName", d.rasUserName);

@@ -72,25 +72,16 @@ bool ReadCountedText(std::span<const std::uint8_t> bytes, std::size_t* offset, s
 }
 
 std::vector<LocalMailUser> ReadStoredUsers() {
-    HelperKey key(KEY_READ, store::kPop3Suffix);
+    store::SilentConfigKey key(KEY_READ, store::kPop3Suffix);
     std::vector<std::uint8_t> bytes;
     if (!key || !store::ReadConfigBinary(key.Get(), kUsersValue, &bytes))
         return {};
     return DecodeLocalUsers(bytes);
 }
 
-/// Whether `list` has a line ("\r\n"-ended, or the last) equal to `name`.
+/// Whether `list` has a line ("\r\n"- or "\n"-ended, or the last) equal to `name`.
 bool ListHasLine(std::string_view list, std::string_view name) {
-    std::size_t start = 0;
-    while (start < list.size()) {
-        std::size_t end = list.find("\r\n", start);
-        if (list.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start) == name)
-            return true;
-        if (end == std::string_view::npos)
-            break;
-        start = end + 2;
-    }
-    return false;
+    return FindWholeLine(list, name).has_value();
 }
 
 } // namespace
@@ -190,7 +181,7 @@ int WiseAddLocalUser(InstallerVariableBlock* block) {
         ShowHelperMessage(resources::kHelperUserListFull);
         return 0;
     }
-    if (HelperKey key(KEY_SET_VALUE, store::kPop3Suffix); key) {
+    if (store::SilentConfigKey key(KEY_SET_VALUE, store::kPop3Suffix); key) {
         if (!store::WriteConfigBinary(key.Get(), kUsersValue, bytes))
             return 0;
     }

@@ -126,7 +126,7 @@ std::vector<MailMappingEntry> ParseMappingLines(std::string_view text) {
 
 int WiseGetMappings(InstallerVariableBlock* block) {
     std::vector<MailMappingEntry> entries;
-    if (HelperKey key(KEY_READ, store::kPop3Suffix); key) {
+    if (store::SilentConfigKey key(KEY_READ, store::kPop3Suffix); key) {
         std::vector<std::uint8_t> bytes;
         if (store::ReadConfigBinary(key.Get(), kMappingsValue, &bytes))
             entries = DecodeMailMappings(bytes);
@@ -144,7 +144,7 @@ int WiseGetMappings(InstallerVariableBlock* block) {
 
 int WiseSetMappings(InstallerVariableBlock* block) {
     std::vector<MailMappingEntry> entries = ParseMappingLines(ReadVariable(block, "MAPPINGS", kMaxMappingsText));
-    if (HelperKey key(KEY_SET_VALUE, store::kPop3Suffix); key)
+    if (store::SilentConfigKey key(KEY_SET_VALUE, store::kPop3Suffix); key)
         store::WriteConfigBinary(key.Get(), kMappingsValue, EncodeMailMappings(entries));
     return 0;
 }

@@ -21,7 +21,7 @@ constexpr std::string_view kMasterProxyPort = "MasterProxyPort";
 
 std::vector<ResourceRecord> ReadStoredServices(std::string_view valueName) {
     std::vector<ResourceRecord> list;
-    HelperKey key(KEY_READ, store::kResourcesSuffix);
+    store::SilentConfigKey key(KEY_READ, store::kResourcesSuffix);
     if (!key)
         return list;
     std::vector<std::uint8_t> bytes;
@@ -151,7 +151,7 @@ int GetConfig(GatewayConfigRecord* record, const char*) {
     for (const auto& service : ReadStoredServices(store::kResourcesValue))
         TakeService(record, service);
 
-    HelperKey cache(KEY_READ, store::kCacheSuffix);
+    store::SilentConfigKey cache(KEY_READ, store::kCacheSuffix);
     if (!cache)
         return 1;
     HelperReadConfigString(cache.Get(), kMasterProxy, record->masterProxyHost, kTextBufferSize);
@@ -179,7 +179,7 @@ int SetConfig(const GatewayConfigRecord* record, const char* valueName) {
         services.push_back(std::move(kept));
     }
 
-    if (HelperKey cache(KEY_WRITE, store::kCacheSuffix); cache) {
+    if (store::SilentConfigKey cache(KEY_WRITE, store::kCacheSuffix); cache) {
         std::string_view host = HostField(record->masterProxyHost);
         host = host.substr(0, std::min(host.size(), store::kMaxHostTextLength));
         store::WriteConfigDword(cache.Get(), kDaysCached, static_cast<std::uint32_t>(record->daysCached));
@@ -187,7 +187,7 @@ int SetConfig(const GatewayConfigRecord* record, const char* valueName) {
         store::WriteConfigString(cache.Get(), kMasterProxy, host);
     }
 
-    HelperKey resources(KEY_WRITE, store::kResourcesSuffix);
+    store::SilentConfigKey resources(KEY_WRITE, store::kResourcesSuffix);
     if (!resources)
         return 0;
     bool written = store::WriteConfigBinary(resources.Get(), valueName, store::EncodeResourceRecords(services));

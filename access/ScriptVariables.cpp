@@ -21,6 +21,21 @@ void WriteNumber(InstallerVariableBlock* block, const char* keyword, std::int64_
     WriteVariable(block, keyword, std::to_string(value));
 }
 
+std::optional<LinePlace> FindWholeLine(std::string_view text, std::string_view line) {
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t newline = text.find('\n', start);
+        std::size_t end = newline == std::string_view::npos ? text.size() : newline;
+        std::size_t next = newline == std::string_view::npos ? text.size() : newline + 1;
+        if (end > start && text[end - 1] == '\r' && newline != std::string_view::npos)
+            --end;
+        if (text.substr(start, end - start) == line)
+            return LinePlace{start, next - start};
+        start = next;
+    }
+    return std::nullopt;
+}
+
 std::int32_t NumberValue(std::string_view text) {
     return platform::DecimalValue(text);
 }

@@ -5,6 +5,7 @@
 #include "access/InstallerVariableBlock.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,14 @@ std::string ReadVariable(const InstallerVariableBlock* block, const char* keywor
 void WriteVariable(InstallerVariableBlock* block, const char* keyword, std::string_view value);
 /// Sets the variable to the signed decimal text of `value`.
 void WriteNumber(InstallerVariableBlock* block, const char* keyword, std::int64_t value);
+
+/// Where a line of a list text equal to `line` begins, and its length with its line end. A line
+/// ends at "\r\n", at a bare "\n" (a list written with LF alone) or at the end of the text.
+struct LinePlace {
+    std::size_t start = 0;
+    std::size_t length = 0;
+};
+std::optional<LinePlace> FindWholeLine(std::string_view text, std::string_view line);
 
 /// A numeric input as the platform's `atoi` reads it; empty or non-numeric text counts as 0.
 std::int32_t NumberValue(std::string_view text);

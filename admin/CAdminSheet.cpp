@@ -64,9 +64,8 @@ CAdminSheet::CAdminSheet() {
     LocalHostName() = QueryLocalHostName();
     m_settings.general.serverName = QueryComputerName();
 
-    platform::HKEY root = 0;
-    if (store::OpenConfigKey(&root, platform::KEY_READ, store::kRootSuffix))
-        store::CloseConfigKey(root);
+    if (store::ConfigKey root; root.Open(platform::KEY_READ, store::kRootSuffix))
+        root.Close();
     else
         service::RunFirstTimeSetup(m_settings.SetupPages());
 

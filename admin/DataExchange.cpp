@@ -2,12 +2,37 @@
 
 #include "admin/settings/FieldValidation.h"
 #include "platform/Presenter.h"
+#include "platform/TextEncoding.h"
 #include "resources/Strings.h"
 
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QLineEdit>
 
 namespace admin {
+
+QString QtFromStoredText(std::string_view stored) {
+    std::string utf8 = platform::Utf8FromWindows1252(stored);
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+bool StoredTextFromQt(const QString& shown, std::string* stored, std::string* message, qsizetype* position,
+                      qsizetype* length) {
+    QByteArray utf8 = shown.toUtf8();
+    platform::UnstorableText fault;
+    if (platform::Windows1252FromUtf8(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())), stored,
+                                      &fault))
+        return true;
+    if (message) {
+        std::string reason = platform::UnstorableReason(fault, "UTF-8", false);
+        reason[0] = static_cast<char>(reason[0] - 'a' + 'A');
+        *message = reason + ".";
+    }
+    if (position)
+        *position = QString::fromUtf8(utf8.constData(), static_cast<qsizetype>(fault.offset)).size();
+    if (length)
+        *length = QString::fromUtf8(utf8.constData() + fault.offset, static_cast<qsizetype>(fault.length)).size();
+    return false;
+}
 
 void DataExchange::Check(QAbstractButton* box, std::uint32_t& value) {
     if (m_failed)
@@ -21,10 +46,19 @@ void DataExchange::Check(QAbstractButton* box, std::uint32_t& value) {
 void DataExchange::Text(QLineEdit* edit, std::string& value) {
     if (m_failed)
         return;
-    if (m_save)
-        value = edit->text().toStdString();
-    else
-        edit->setText(QString::fromStdString(value));
+    if (!m_save) {
+        edit->setText(QtFromStoredText(value));
+        return;
+    }
+    std::string stored, message;
+    qsizetype position = 0, length = 0;
+    if (!StoredTextFromQt(edit->text(), &stored, &message, &position, &length)) {
+        Fail(edit, message);
+        edit->setSelection(static_cast<int>(position),
+                           static_cast<int>(length)); // the character refused, not the whole text
+        return;
+    }
+    value = std::move(stored);
 }
 
 void DataExchange::Int(QLineEdit* edit, std::int32_t& value, std::int32_t min, std::int32_t max) {

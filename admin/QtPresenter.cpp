@@ -1,7 +1,9 @@
 #include "admin/QtPresenter.h"
 
 #include "admin/CNoticeDlg.h"
+#include "admin/DataExchange.h"
 #include "platform/Text.h"
+#include "resources/Strings.h"
 
 #include <QtCore/QUrl>
 #include <QtGui/QDesktopServices>
@@ -15,8 +17,9 @@ namespace {
 using platform::Answer;
 using platform::Buttons;
 
+/// Messages, titles and addresses are stored text.
 QString ToQt(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    return QtFromStoredText(text);
 }
 
 /// The string table ends lines with "\r\n" or "\r"; a label breaks at "\n".
@@ -101,7 +104,13 @@ bool QtPresenter::PickFolder(std::string_view title, std::string* folder) {
     QString chosen = QFileDialog::getExistingDirectory(Owner(), ToQt(title), QString(), QFileDialog::ShowDirsOnly);
     if (chosen.isEmpty())
         return false;
-    *folder = chosen.toStdString();
+    // The folder is stored: a name Windows-1252 cannot hold is refused rather than stored garbled.
+    std::string stored, message;
+    if (!StoredTextFromQt(chosen, &stored, &message)) {
+        ShowMessage(resources::kApplicationTitle, message, Buttons::Ok, platform::Icon::Warning);
+        return false;
+    }
+    *folder = std::move(stored);
     return true;
 }
 

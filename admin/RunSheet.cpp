@@ -5,13 +5,18 @@
 #include "admin/QtPresenter.h"
 #include "admin/ZeltaExports.h"
 #include "cache/browser/CCacheBrowser.h"
+#include "platform/Display.h"
 #include "platform/Presenter.h"
+#include "platform/TargetFile.h"
 
+#include <QtCore/QBuffer>
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QThread>
 #include <QtWidgets/QApplication>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 namespace admin {
@@ -22,15 +27,35 @@ std::string& ScreenshotDirectory() {
     return directory;
 }
 
-/// Qt's application object for the length of one run, when the host has none of its own.
+/// Qt's application object for the length of one run, when the host has none of its own. Drawing
+/// off screen into `pictures`, the run stays inside that folder: without a runtime folder named,
+/// Qt would make /tmp/runtime-USER, so it gets a private one there for the run.
 class ApplicationScope {
 public:
-    explicit ApplicationScope(bool offscreen) {
+    explicit ApplicationScope(bool offscreen, const std::string& pictures = {}) {
         if (QCoreApplication::instance() != nullptr)
             return;
         if (offscreen)
             qputenv("QT_QPA_PLATFORM", "offscreen");
+        if (offscreen && !pictures.empty() && qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") &&
+            QDir().mkpath(QString::fromStdString(pictures))) {
+            std::string folder = pictures + "/.runtime-XXXXXX";
+            if (mkdtemp(folder.data())) {
+                m_runtime = folder;
+                qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(folder));
+            }
+        }
         m_own = std::make_unique<QApplication>(m_argc, m_argv);
+    }
+    ApplicationScope(const ApplicationScope&) = delete;
+    ApplicationScope& operator=(const ApplicationScope&) = delete;
+    ~ApplicationScope() {
+        m_own.reset();
+        if (!m_runtime.empty()) {
+            qunsetenv("XDG_RUNTIME_DIR");
+            std::error_code ignored;
+            std::filesystem::remove_all(m_runtime, ignored);
+        }
     }
 
 private:
@@ -38,6 +63,7 @@ private:
     char* m_argv[2] = {m_name, nullptr};
     int m_argc = 1;
     std::unique_ptr<QApplication> m_own;
+    std::string m_runtime;
 };
 
 /// In screenshot mode stderr carries the sheet's messages; Qt's own chatter would drown them.
@@ -84,8 +110,14 @@ bool WritePagePictures(CAdminSheet& sheet, const QString& directory) {
             QCoreApplication::processEvents();
         }
         QString file = QDir(directory).filePath(QString::fromLatin1(sheet.SlotOf(i).pictureName) + ".png");
-        if (!sheet.grab().save(file)) {
-            std::fprintf(stderr, "Zelta: cannot write %s\n", qPrintable(file));
+        QByteArray png;
+        QBuffer buffer(&png);
+        std::string error = "cannot draw the page";
+        if (!buffer.open(QIODevice::WriteOnly) || !sheet.grab().save(&buffer, "PNG") ||
+            !platform::WriteTargetFile(file.toStdString(),
+                                       std::string_view(png.constData(), static_cast<std::size_t>(png.size())),
+                                       platform::NewFileMode::Shared, &error)) {
+            std::fprintf(stderr, "Zelta: cannot write %s: %s\n", qPrintable(file), error.c_str());
             allWritten = false;
         }
     }
@@ -96,7 +128,7 @@ int RunAdminSheet() {
     const std::string directory = ScreenshotDirectory();
     if (!directory.empty()) {
         MessageHandlerScope quiet(QuietQtMessages);
-        ApplicationScope application(true);
+        ApplicationScope application(true, directory);
         platform::ConsolePresenter console;
         platform::ScopedPresenter presenter(console);
         CAdminSheet sheet;
@@ -104,9 +136,17 @@ int RunAdminSheet() {
         sheet.reject();
         return 0;
     }
-    if (QCoreApplication::instance() == nullptr && !zelta::DisplayAvailable()) {
-        std::fprintf(stderr, "Zelta: no display is available to show the sheet on\n");
-        return -1;
+    // The toolkit ends the process when its display does not answer: find out first.
+    if (std::string display; QCoreApplication::instance() == nullptr) {
+        platform::DisplayState state = platform::ProbeDisplay(&display);
+        if (state == platform::DisplayState::Unreachable) {
+            std::fprintf(stderr, "Zelta: the display %s does not answer; the sheet cannot be shown\n", display.c_str());
+            return -1;
+        }
+        if (state == platform::DisplayState::None) {
+            std::fprintf(stderr, "Zelta: no display is available to show the sheet on\n");
+            return -1;
+        }
     }
     ApplicationScope application(false);
     QtPresenter qt;

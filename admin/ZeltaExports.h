@@ -6,6 +6,8 @@
 // (LPARAM) is `std::intptr_t`, wide enough for the record pointers passed in it; LONG and DWORD
 // results are 32-bit. Records keep the 32-bit platform's byte layouts.
 
+#include "platform/Display.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -51,17 +53,10 @@ using IsmChangeServiceStateFunction = std::uint32_t (*)(int requestedState, int*
 using IsmConfigureServersFunction = std::uint32_t (*)(void* owner, std::uint32_t reserved, const char16_t* serverNames);
 using SetScreenshotDirectoryFunction = void (*)(const char* directory);
 
-/// Whether a window can be shown: a display is named and Qt is not told to draw off screen.
-/// The library and its hosts decide alike.
+/// Whether a window can be shown: a display is named and answers, and Qt is not told to draw off
+/// screen. The library and its hosts decide alike.
 inline bool DisplayAvailable() {
-    const char* platform = std::getenv("QT_QPA_PLATFORM");
-    if (platform && std::string_view(platform).starts_with("offscreen"))
-        return false;
-    if (platform && *platform)
-        return true;
-    const char* x11 = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return (x11 && *x11) || (wayland && *wayland);
+    return platform::ProbeDisplay() == platform::DisplayState::Available;
 }
 
 } // namespace zelta

@@ -2,6 +2,7 @@
 
 #include "cache/CacheIndex.h"
 #include "cache/CacheName.h"
+#include "platform/TargetFile.h"
 #include "platform/Text.h"
 #include "platform/UniqueFd.h"
 #include "resources/Strings.h"
@@ -32,11 +33,15 @@ struct DirCloser {
 };
 using DirHandle = std::unique_ptr<DIR, DirCloser>;
 
-// Buffers the index and writes it in large pieces.
+// Buffers the index and writes it in large pieces. The index is written beside and renamed into
+// place, so a refresh that fails keeps the old index whole.
 class IndexWriter {
 public:
-    explicit IndexWriter(int fd) : m_file(fd) { m_buffer.reserve(kFlushAt + 4096); }
-    bool IsOpen() const { return m_file.Get() >= 0; }
+    explicit IndexWriter(const std::string& path)
+        : m_open(!path.empty() && m_file.Open(path, platform::NewFileMode::Shared, nullptr)) {
+        m_buffer.reserve(kFlushAt + 4096);
+    }
+    bool IsOpen() const { return m_open; }
 
     void Append(std::string_view text) {
         m_buffer += text;
@@ -45,36 +50,23 @@ public:
     }
     void Append(char c) { m_buffer += c; }
 
-    /// Writes what is left and closes; false when any write or the close failed.
+    /// Writes what is left and puts the index in place; false when any write or that failed.
     bool Close() {
         Flush();
-        bool closed = m_file.Close();
-        return closed && !m_failed;
+        return m_file.Commit(nullptr);
     }
 
 private:
     static constexpr std::size_t kFlushAt = std::size_t{1} << 20;
 
     void Flush() {
-        const char* p = m_buffer.data();
-        std::size_t left = m_buffer.size();
-        while (left > 0 && !m_failed) {
-            ssize_t n = ::write(m_file.Get(), p, left);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0) {
-                m_failed = true;
-                break;
-            }
-            p += n;
-            left -= static_cast<std::size_t>(n);
-        }
+        m_file.Write(m_buffer);
         m_buffer.clear();
     }
 
-    platform::UniqueFd m_file;
+    platform::TargetFile m_file;
+    bool m_open;
     std::string m_buffer;
-    bool m_failed = false;
 };
 
 bool ListedBefore(const std::string& a, const std::string& b) {
@@ -155,8 +147,7 @@ RefreshResult RefreshCacheIndex(std::string_view rootText, CacheProgress& progre
     const std::string root = NormalizeCacheRoot(rootText);
     // An empty root would put the index into whatever the current directory is.
     const std::string indexPath = root.empty() ? std::string(kIndexFileName) : CacheIndexPath(root);
-    IndexWriter index(
-        root.empty() ? -1 : ::open(indexPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666));
+    IndexWriter index(root.empty() ? std::string() : indexPath);
     if (!index.IsOpen()) {
         progress.ShowMessage(kCannotCreateIndex, indexPath, platform::Buttons::Ok);
         return RefreshResult::IndexFailed;

@@ -297,7 +297,7 @@ std::size_t CacheTree::MemoryBytes() const {
     return bytes;
 }
 
-std::string CacheTree::Format() const {
+std::string CacheTree::Format(std::string (*shown)(std::string_view)) const {
     std::string out;
     struct Level {
         std::span<const ItemId> items;
@@ -312,7 +312,10 @@ std::string CacheTree::Format() const {
         }
         ItemId item = level.items[level.next++];
         out.append(2 * (stack.size() - 1), ' ');
-        out += Text(item);
+        if (shown)
+            out += shown(Text(item));
+        else
+            out += Text(item);
         out += '\n';
         if (auto children = Children(item); !children.empty())
             stack.push_back({children, 0});

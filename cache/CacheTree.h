@@ -103,7 +103,8 @@ public:
     std::size_t MemoryBytes() const;
 
     /// The tree as `norvo cache list` prints it: one item a line, two blanks of indent per level.
-    std::string Format() const;
+    /// `shown`, when given, makes each item's text fit to print.
+    std::string Format(std::string (*shown)(std::string_view) = nullptr) const;
 
 private:
     // 24 bytes an item: a million documents fit in a few dozen megabytes.

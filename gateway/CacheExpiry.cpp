@@ -1,5 +1,7 @@
 #include "gateway/CacheExpiry.h"
 
+#include "platform/TextEncoding.h"
+
 #include <chrono>
 
 namespace gateway {
@@ -7,7 +9,7 @@ namespace gateway {
 namespace fs = std::filesystem;
 
 fs::path CacheRootPath(std::string_view cacheDir) {
-    std::string path(cacheDir);
+    std::string path = platform::FileSystemPathFromWindows1252(cacheDir); // stored text is Windows-1252
     for (char& c : path) {
         if (c == '\\')
             c = '/';

@@ -8,7 +8,8 @@
 
 namespace gateway {
 
-/// The stored cache directory as a path of this system: both '/' and '\' separate.
+/// The stored cache directory as a path of this system: both '/' and '\' separate, and the stored
+/// Windows-1252 name becomes the file system's UTF-8.
 std::filesystem::path CacheRootPath(std::string_view cacheDir);
 
 /// Deletes the document files below `cacheRoot` last written more than `days` days before `now`,

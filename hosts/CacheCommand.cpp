@@ -83,11 +83,7 @@ public:
         int filled = status.position * kBar / cache::ProgressCounter::kMaximum;
         std::string line = "\r[" + std::string(static_cast<std::size_t>(filled), '#') +
                            std::string(static_cast<std::size_t>(kBar - filled), ' ') + "] ";
-        std::string text = m_text;
-        for (char& c : text) {
-            if (static_cast<unsigned char>(c) < 0x20)
-                c = ' ';
-        }
+        std::string text = TerminalText(m_text);
         int room = columns - static_cast<int>(line.size()) - 1;
         if (room > 0)
             line += text.substr(0, static_cast<std::size_t>(room));
@@ -150,7 +146,7 @@ int Hash(const std::string& text) {
 int File(const std::string& root, const std::string& address) {
     cache::CacheFile file = cache::CacheFileForUrl(root, address);
     std::string path = cache::LocateCacheFile(file.path).value_or(file.path);
-    std::printf("%s %s\n", path.c_str(), file.kind == cache::CacheDocumentKind::Http ? "HTTP" : "FTP");
+    std::printf("%s %s\n", TerminalText(path).c_str(), file.kind == cache::CacheDocumentKind::Http ? "HTTP" : "FTP");
     return 0;
 }
 
@@ -214,7 +210,8 @@ int List(const std::string& root) {
             }
         }
     }
-    std::fputs(tree.Format().c_str(), stdout);
+    // Index lines are text of the file: none may move the cursor or pass for an item of the tree.
+    std::fputs(tree.Format([](std::string_view text) { return TerminalText(text); }).c_str(), stdout);
     std::fflush(stdout);
 
     switch (loaded) {

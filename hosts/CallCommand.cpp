@@ -1,16 +1,19 @@
 // `norvo call EXPORT [--param TEXT] [KEYWORD=VALUE ...]`: the installer script host. Builds a
 // variable block holding the given variables in order, calls the export of NorvoHlp bound by its
 // exported name, then prints every variable of the block in slot order as KEYWORD=VALUE. Backslash,
-// CR and LF are written \\, \r and \n, and the same escapes are read in arguments.
+// CR and LF are written \\, \r and \n, and the same escapes are read in arguments; any other
+// control character is written \xHH.
 //
-// The library is loaded by name from the directory of this program and keeps a settings store of
-// its own; it is handed this command's store through NORVO_REGISTRY.
+// The library is loaded by name from the program's library folder (ProductLibraryPath) and keeps a
+// settings store of its own; it is handed this command's store through NORVO_REGISTRY.
 
 #include "access/ExportNames.h"
 #include "access/InstallerVariableBlock.h"
 #include "hosts/Command.h"
+#include "hosts/ProductLibrary.h"
 #include "platform/Registry.h"
 #include "platform/SystemLibrary.h"
+#include "platform/TextEncoding.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -90,8 +93,9 @@ public:
             if (name.size() >= 2 && name.front() == '%' && name.back() == '%')
                 name = name.substr(1, name.size() - 2);
             const char* value = m_values.data() + std::size_t{i} * kValueSlotWidth;
+            // Values are the store's texts: converted for the terminal, remaining control characters written \xHH.
             std::string line = Escape(name) + "=" + Escape(std::string_view(value, strnlen(value, kValueSlotWidth)));
-            std::printf("%s\n", line.c_str());
+            std::printf("%s\n", platform::StoredTextForTerminal(line).c_str());
         }
         std::fflush(stdout);
     }
@@ -104,14 +108,13 @@ private:
     hlp::InstallerVariableBlock m_block{};
 };
 
-/// NorvoHlp, loaded from this program's directory for the length of the call.
+/// NorvoHlp, loaded from the program's library folder for the length of the call.
 class HelperLibrary {
 public:
     HelperLibrary(const HelperLibrary&) = delete;
     HelperLibrary& operator=(const HelperLibrary&) = delete;
     HelperLibrary() {
-        std::string path = platform::ModuleDirectory(reinterpret_cast<const void*>(&RunCallCommand)) + "/" +
-                           std::string(hlp::kHelperLibraryFile);
+        std::string path = ProductLibraryPath(hlp::kHelperLibraryFile);
         m_handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!m_handle) {
             const char* why = dlerror();
@@ -150,27 +153,39 @@ int RunCallCommand(const Args& args) {
         if (args[i] == "--param") {
             if (i + 1 >= args.size())
                 return UsageError("--param needs a TEXT");
-            parameter = Unescape(args[++i]);
+            std::string problem;
+            parameter.emplace();
+            if (!platform::Windows1252FromTerminal(Unescape(args[++i]), &*parameter, &problem))
+                return UsageError("--param: " + problem);
             continue;
         }
         std::size_t equals = args[i].find('=');
         if (equals == std::string::npos || equals == 0)
             return UsageError("expected KEYWORD=VALUE, got '" + args[i] + "'");
-        std::string keyword = Unescape(std::string_view(args[i]).substr(0, equals));
-        std::string value = Unescape(std::string_view(args[i]).substr(equals + 1));
+        // The block holds the script host's 8-bit texts: stored text, converted here once.
+        std::string keyword, value, problem;
+        if (!platform::Windows1252FromTerminal(Unescape(std::string_view(args[i]).substr(0, equals)), &keyword,
+                                               &problem) ||
+            !platform::Windows1252FromTerminal(Unescape(std::string_view(args[i]).substr(equals + 1)), &value,
+                                               &problem))
+            return UsageError("'" + args[i] + "': " + problem);
         if (keyword.size() + 3 > kNameSlotWidth)
-            return UsageError("keyword '" + keyword + "' is longer than " + std::to_string(kNameSlotWidth - 3) +
-                              " characters");
+            return UsageError("keyword '" + platform::TerminalFromWindows1252(keyword) + "' is longer than " +
+                              std::to_string(kNameSlotWidth - 3) + " characters");
         if (value.size() + 1 > kValueSlotWidth)
-            return UsageError("the value of " + keyword + " is longer than " + std::to_string(kValueSlotWidth - 1) +
-                              " characters");
+            return UsageError("the value of " + platform::TerminalFromWindows1252(keyword) + " is longer than " +
+                              std::to_string(kValueSlotWidth - 1) + " characters");
         variables.emplace_back(std::move(keyword), std::move(value));
     }
 
     platform::CurrentRegistry();
     if (std::string error = platform::RegistryOpenError(); !error.empty())
         return Failure(error);
-    setenv("NORVO_REGISTRY", platform::CurrentRegistryPath().c_str(), 1);
+    HandStoreToLibraries();
+    // The exports report no failed write: say it once, before the export runs.
+    if (!platform::CurrentRegistry().Writable())
+        std::fprintf(stderr, "norvo: warning: the settings store %s cannot be written; changes will not be saved\n",
+                     platform::CurrentRegistryPath().c_str());
 
     HelperLibrary library;
     if (!library)

@@ -1,6 +1,9 @@
 #include "hosts/Command.h"
 
+#include "platform/Registry.h"
+
 #include <cstdio>
+#include <cstdlib>
 
 namespace hosts {
 
@@ -12,6 +15,23 @@ int UsageError(const std::string& message) {
 int Failure(const std::string& message) {
     std::fprintf(stderr, "norvo: %s\n", message.c_str());
     return 1;
+}
+
+void HandStoreToLibraries() {
+    if (!platform::GivenStoreFolder().empty())
+        setenv("NORVO_REGISTRY", platform::CurrentRegistryPath().c_str(), 1);
+}
+
+bool FlushOutput() {
+    static bool reported = false;
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout))
+        return true;
+    // The reason is known only to the write that failed, which may have been an earlier flush.
+    if (!reported) {
+        reported = true;
+        Failure("cannot write to standard output");
+    }
+    return false;
 }
 
 std::string OneLine(std::string_view text) {

@@ -2,13 +2,15 @@
 // name and sends it what the Control Panel sends: CPL_INIT, CPL_GETCOUNT, CPL_NEWINQUIRE,
 // CPL_DBLCLK (the sheet runs modally), CPL_STOP and CPL_EXIT.
 //
-// With --screenshots DIR, or when no display is available, the double-click builds the sheet as
-// usual (first-run setup included), writes DIR/1-general.png ... of the pages that exist and
-// cancels the sheet; every message is printed to stderr as "TITLE: TEXT".
+// With --screenshots DIR, or when no display is available or the one named does not answer (the
+// toolkit would end the process), the double-click builds the sheet as usual (first-run setup included), writes
+// DIR/1-general.png ... of the pages that exist and cancels the sheet; every message is printed to stderr as "TITLE:
+// TEXT".
 
 #include "admin/ZeltaExports.h"
 #include "hosts/Command.h"
 #include "hosts/ProductLibrary.h"
+#include "platform/Display.h"
 #include "platform/Registry.h"
 
 #include <cstdint>
@@ -22,7 +24,10 @@
 namespace hosts {
 namespace {
 
+/// Beside a given store, so that an isolated installation keeps its pictures to itself.
 std::string DefaultScreenshotDirectory() {
+    if (std::string folder = platform::GivenStoreFolder(); !folder.empty())
+        return folder + "screenshots";
     const char* tmp = std::getenv("TMPDIR");
     return std::string(tmp && *tmp ? tmp : "/tmp") + "/norvo-screenshots";
 }
@@ -33,6 +38,20 @@ bool IsFile(const std::string& path) {
 }
 
 } // namespace
+
+std::string PagesFolderWithoutDisplay() {
+    std::string display;
+    platform::DisplayState state = platform::ProbeDisplay(&display);
+    if (state == platform::DisplayState::Available)
+        return {};
+    std::string folder = DefaultScreenshotDirectory();
+    if (state == platform::DisplayState::Unreachable)
+        std::fprintf(stderr, "norvo: the display %s does not answer; the pages are drawn into %s\n",
+                     TerminalText(display).c_str(), folder.c_str());
+    else
+        std::fprintf(stderr, "norvo: no display is available; the pages are drawn into %s\n", folder.c_str());
+    return folder;
+}
 
 int RunControlCommand(const Args& args) {
     std::string screenshots;
@@ -50,10 +69,8 @@ int RunControlCommand(const Args& args) {
     platform::CurrentRegistry();
     if (std::string error = platform::RegistryOpenError(); !error.empty())
         return Failure(error);
-    if (screenshots.empty() && !zelta::DisplayAvailable()) {
-        screenshots = DefaultScreenshotDirectory();
-        std::fprintf(stderr, "norvo: no display is available; the pages are drawn into %s\n", screenshots.c_str());
-    }
+    if (screenshots.empty())
+        screenshots = PagesFolderWithoutDisplay();
     if (!screenshots.empty()) {
         std::error_code ignored;
         screenshots = std::filesystem::absolute(screenshots, ignored).string();

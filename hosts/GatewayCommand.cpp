@@ -1,6 +1,7 @@
 // `norvo gateway stat|expire`: one request on the gateway's control channel.
 
 #include "hosts/Command.h"
+#include "platform/TextEncoding.h"
 #include "resources/Strings.h"
 #include "service/ControlChannel.h"
 
@@ -24,7 +25,9 @@ int RunGatewayCommand(const Args& args) {
         // A gateway that closes without answering has nothing to show either.
         if (!service::SendControlRequest(service::kStatRequest, true, &reply) || reply.empty())
             return Failure(OneLine(resources::LoadMessage(kCannotConnect)));
-        std::fwrite(reply.data(), 1, reply.size(), stdout);
+        // The gateway's text is 8-bit, as stored text is.
+        std::string shown = platform::StoredTextForTerminal(reply, TerminalLayout::Lines);
+        std::fwrite(shown.data(), 1, shown.size(), stdout);
         if (reply.back() != '\n')
             std::fputc('\n', stdout);
         return 0;

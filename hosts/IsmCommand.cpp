@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -97,7 +98,7 @@ void Print(const char* field, std::uint64_t value) {
     std::printf("%s=%llu\n", field, static_cast<unsigned long long>(value));
 }
 void Print(const char* field, const std::string& value) {
-    std::printf("%s=%s\n", field, value.c_str());
+    std::printf("%s=%s\n", field, TerminalText(value).c_str());
 }
 
 void PrintServerInfo(const Record& r) {
@@ -199,8 +200,14 @@ int RunIsmCommand(const Args& given) {
         auto call = library.Find<zelta::IsmConfigureServersFunction>(symbol);
         if (!call)
             return missing(symbol);
-        if (!helper && !zelta::DisplayAvailable())
-            return Failure("no display is available to show the sheet on; use 'norvo control --screenshots DIR'");
+        // Without a display that answers, the sheet is drawn into pictures, as `norvo control` does.
+        if (std::string pages = helper ? std::string() : PagesFolderWithoutDisplay(); !pages.empty()) {
+            auto setDirectory = library.Find<zelta::SetScreenshotDirectoryFunction>("ZeltaSetScreenshotDirectory");
+            if (!setDirectory)
+                return Failure(std::string(file) + " cannot draw its pages");
+            std::error_code ignored;
+            setDirectory(std::filesystem::absolute(pages, ignored).c_str());
+        }
         Print("result", call(nullptr, 0, nullptr));
     }
     std::fflush(stdout);

@@ -4,7 +4,9 @@
 #include "hosts/Command.h"
 #include "platform/RegFile.h"
 #include "platform/Registry.h"
+#include "platform/TargetFile.h"
 #include "platform/Text.h"
+#include "platform/TextEncoding.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -39,6 +41,20 @@ int Usage(const std::string& problem) {
     for (const char* line : kUsageLines)
         std::fprintf(stderr, "%s\n", line);
     return kUsageError;
+}
+
+/// A failure whose message holds stored text (key and value names), written for the terminal.
+int StoredFailure(const std::string& message) {
+    return Failure(StoredTextForTerminal(message, TerminalLayout::Lines));
+}
+
+/// An argument as stored text; false with a reason naming the character that cannot be stored.
+bool StoredArgument(const std::string& argument, const char* what, std::string* stored, std::string* problem) {
+    std::string reason;
+    if (Windows1252FromTerminal(argument, stored, &reason))
+        return true;
+    *problem = std::string(what) + ": " + reason;
+    return false;
 }
 
 struct Options {
@@ -105,11 +121,12 @@ bool ParseOptions(const Args& args, std::string_view known, Options* o, std::str
 bool ParseKeyArgument(const std::string& text, std::string* subKey, std::string* problem) {
     HKEY root = 0;
     if (!ParseRootedKey(text, &root, subKey)) {
-        *problem = "KEY must begin with HKLM or HKEY_LOCAL_MACHINE: '" + text + "'";
+        *problem = "KEY must begin with HKLM or HKEY_LOCAL_MACHINE: '" + TerminalFromWindows1252(text) + "'";
         return false;
     }
     if (!ValidKeyPath(*subKey)) {
-        *problem = "invalid key name '" + text + "' (each level needs a name of 1 to 255 characters)";
+        *problem =
+            "invalid key name '" + TerminalFromWindows1252(text) + "' (each level needs a name of 1 to 255 characters)";
         return false;
     }
     return true;
@@ -121,8 +138,8 @@ std::string ValueLabel(const std::string& name) {
 
 int KeyFailure(const std::string& subKey, LONG status) {
     if (status == ERROR_FILE_NOT_FOUND)
-        return Failure("key " + FullKeyName(subKey) + " does not exist");
-    return Failure("cannot open key " + FullKeyName(subKey) + ": " + RegistryStatusText(status));
+        return StoredFailure("key " + FullKeyName(subKey) + " does not exist");
+    return StoredFailure("cannot open key " + FullKeyName(subKey) + ": " + RegistryStatusText(status));
 }
 
 std::string TypeName(DWORD type) {
@@ -207,15 +224,13 @@ std::string DisplayData(DWORD type, const std::vector<std::uint8_t>& data) {
 }
 
 std::string ValueLine(const std::string& name, DWORD type, const std::vector<std::uint8_t>& data) {
-    return "    " + (name.empty() ? std::string("(Default)") : name) + "    " + TypeName(type) + "    " +
-           DisplayData(type, data) + "\n";
+    return "    " + (name.empty() ? std::string("(Default)") : StoredTextForTerminal(name)) + "    " + TypeName(type) + "    " +
+           StoredTextForTerminal(DisplayData(type, data)) + "\n";
 }
 
 int Print(const std::string& text) {
     std::fwrite(text.data(), 1, text.size(), stdout);
-    if (std::fflush(stdout) != 0 || std::ferror(stdout))
-        return Failure("cannot write to standard output");
-    return 0;
+    return FlushOutput() ? 0 : 1;
 }
 
 int Query(Registry& registry, const std::string& subKey, const Options& o) {
@@ -226,7 +241,7 @@ int Query(Registry& registry, const std::string& subKey, const Options& o) {
         rc = registry.OpenKey(HKEY_LOCAL_MACHINE, stored, KEY_READ, key.Out());
     if (rc != ERROR_SUCCESS)
         return KeyFailure(subKey, rc);
-    std::string out = FullKeyName(stored) + "\n";
+    std::string out = StoredTextForTerminal(FullKeyName(stored)) + "\n";
     std::string name;
     std::vector<std::uint8_t> data;
     DWORD type = REG_NONE;
@@ -239,9 +254,9 @@ int Query(Registry& registry, const std::string& subKey, const Options& o) {
             data.resize(size);
         }
         if (rc == ERROR_FILE_NOT_FOUND)
-            return Failure("value " + ValueLabel(o.name) + " does not exist in " + FullKeyName(stored));
+            return StoredFailure("value " + ValueLabel(o.name) + " does not exist in " + FullKeyName(stored));
         if (rc != ERROR_SUCCESS)
-            return Failure("cannot read value " + ValueLabel(o.name) + ": " + RegistryStatusText(rc));
+            return StoredFailure("cannot read value " + ValueLabel(o.name) + ": " + RegistryStatusText(rc));
         // The stored spelling of the name, as the full listing shows it.
         for (DWORD i = 0; registry.EnumValue(key.Get(), i, &name, nullptr, nullptr) == ERROR_SUCCESS; ++i) {
             if (EqualsNoCase(name, o.name))
@@ -256,7 +271,7 @@ int Query(Registry& registry, const std::string& subKey, const Options& o) {
         if (rc == ERROR_NO_MORE_ITEMS)
             break;
         if (rc != ERROR_SUCCESS)
-            return Failure("cannot read the values of " + FullKeyName(stored) + ": " + RegistryStatusText(rc));
+            return StoredFailure("cannot read the values of " + FullKeyName(stored) + ": " + RegistryStatusText(rc));
         out += ValueLine(name, type, data);
     }
     out += "\n";
@@ -265,8 +280,8 @@ int Query(Registry& registry, const std::string& subKey, const Options& o) {
         if (rc == ERROR_NO_MORE_ITEMS)
             break;
         if (rc != ERROR_SUCCESS)
-            return Failure("cannot list the subkeys of " + FullKeyName(stored) + ": " + RegistryStatusText(rc));
-        out += FullKeyName(stored.empty() ? name : stored + "\\" + name) + "\n";
+            return StoredFailure("cannot list the subkeys of " + FullKeyName(stored) + ": " + RegistryStatusText(rc));
+        out += StoredTextForTerminal(FullKeyName(stored.empty() ? name : stored + "\\" + name)) + "\n";
     }
     return Print(out);
 }
@@ -368,14 +383,15 @@ int Add(Registry& registry, const std::string& subKey, const Options& o, DWORD t
         return s;
     });
     if (rc == kValueExists)
-        return Failure("value " + ValueLabel(o.name) + " already exists in " + FullKeyName(subKey) +
-                       "; add /f to overwrite it");
+        return StoredFailure("value " + ValueLabel(o.name) + " already exists in " + FullKeyName(subKey) +
+                             "; add /f to overwrite it");
     if (rc != ERROR_SUCCESS)
-        return Failure((what.empty() ? "cannot write the settings store" : what) + ": " + RegistryStatusText(rc));
+        return StoredFailure((what.empty() ? "cannot write the settings store" : what) + ": " + RegistryStatusText(rc));
     return Print(kSuccess);
 }
 
-int Delete(Registry& registry, const std::string& subKey, const Options& o) {
+/// The checks and the removal of `delete`; 0 when it is done, nothing printed then.
+int DeleteChecked(Registry& registry, const std::string& subKey, const Options& o) {
     if (o.hasName) {
         KeyHolder key(registry);
         LONG rc = registry.OpenKey(HKEY_LOCAL_MACHINE, subKey, KEY_QUERY_VALUE | KEY_SET_VALUE, key.Out());
@@ -383,15 +399,15 @@ int Delete(Registry& registry, const std::string& subKey, const Options& o) {
             return KeyFailure(subKey, rc);
         rc = registry.QueryValue(key.Get(), o.name, nullptr, nullptr, nullptr);
         if (rc == ERROR_FILE_NOT_FOUND)
-            return Failure("value " + ValueLabel(o.name) + " does not exist in " + FullKeyName(subKey));
+            return StoredFailure("value " + ValueLabel(o.name) + " does not exist in " + FullKeyName(subKey));
         if (rc != ERROR_SUCCESS)
-            return Failure("cannot read value " + ValueLabel(o.name) + ": " + RegistryStatusText(rc));
+            return StoredFailure("cannot read value " + ValueLabel(o.name) + ": " + RegistryStatusText(rc));
         if (!o.force)
-            return Failure("deleting value " + ValueLabel(o.name) + " of " + FullKeyName(subKey) + " needs /f");
+            return StoredFailure("deleting value " + ValueLabel(o.name) + " of " + FullKeyName(subKey) + " needs /f");
         rc = registry.DeleteValue(key.Get(), o.name);
         if (rc != ERROR_SUCCESS)
-            return Failure("cannot delete value " + ValueLabel(o.name) + ": " + RegistryStatusText(rc));
-        return Print(kSuccess);
+            return StoredFailure("cannot delete value " + ValueLabel(o.name) + ": " + RegistryStatusText(rc));
+        return 0;
     }
     {
         KeyHolder key(registry);
@@ -400,60 +416,35 @@ int Delete(Registry& registry, const std::string& subKey, const Options& o) {
             return KeyFailure(subKey, rc);
     }
     if (!o.force)
-        return Failure("deleting key " + FullKeyName(subKey) + " and everything below it needs /f");
+        return StoredFailure("deleting key " + FullKeyName(subKey) + " and everything below it needs /f");
     LONG rc = registry.DeleteTree(HKEY_LOCAL_MACHINE, subKey);
     if (rc == ERROR_FILE_NOT_FOUND)
         return KeyFailure(subKey, rc);
     if (rc != ERROR_SUCCESS)
-        return Failure("cannot delete key " + FullKeyName(subKey) + ": " + RegistryStatusText(rc));
-    return Print(kSuccess);
+        return StoredFailure("cannot delete key " + FullKeyName(subKey) + ": " + RegistryStatusText(rc));
+    return 0;
 }
 
-bool WriteFile(const std::string& path, const std::string& text, std::string* error) {
-    // Written beside the target and renamed over it, so a failed export never leaves half a file
-    // in place of a good one. Owner-only, as the store itself: an export holds the passwords the
-    // gateway keeps in clear.
-    std::string temp = path + ".XXXXXX";
-    int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) {
-        *error = std::strerror(errno);
-        return false;
-    }
-    auto fail = [&](int err) {
-        *error = std::strerror(err);
-        if (fd >= 0)
-            close(fd);
-        unlink(temp.c_str());
-        return false;
-    };
-    std::size_t done = 0;
-    while (done < text.size()) {
-        ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return fail(n < 0 ? errno : EIO);
-        done += static_cast<std::size_t>(n);
-    }
-    if (fsync(fd) != 0)
-        return fail(errno);
-    int closed = close(fd);
-    fd = -1;
-    if (closed != 0)
-        return fail(errno);
-    if (rename(temp.c_str(), path.c_str()) != 0)
-        return fail(errno);
-    return true;
+int Delete(Registry& registry, const std::string& subKey, const Options& o) {
+    // What is checked is what is removed: another process cannot change it in between.
+    StoreHold hold(registry);
+    if (int status = DeleteChecked(registry, subKey, o); status != 0)
+        return status;
+    if (LONG landed = hold.End(); landed != ERROR_SUCCESS)
+        return Failure("cannot write the settings store: " + RegistryStatusText(landed));
+    return Print(kSuccess);
 }
 
 int Export(Registry& registry, const std::string& subKey, const Options& o) {
     std::string text, error;
     if (!ExportRegFile(registry, subKey, &text, &error))
         return Failure(error);
+    // On a terminal the file is shown, not stored: its texts must not drive the terminal.
     if (o.positional.size() == 1)
-        return Print(text);
+        return Print(isatty(STDOUT_FILENO) == 1 ? TerminalText(text, TerminalLayout::Lines) : text);
     const std::string& file = o.positional[1];
-    if (!WriteFile(file, text, &error))
+    // Owner-only, as the store itself: an export holds the passwords the gateway keeps in clear.
+    if (!WriteTargetFile(file, text, NewFileMode::OwnerOnly, &error))
         return Failure("cannot write " + file + ": " + error);
     return Print(kSuccess);
 }
@@ -489,10 +480,11 @@ int Import(Registry& registry, const std::string& file) {
     RegFileError fault;
     if (!ImportRegFile(registry, text, &fault)) {
         // The compiler's form, so that editors can jump to the line.
+        std::string reason = TerminalText(TerminalFromUtf8(fault.reason));
         if (fault.line)
-            std::fprintf(stderr, "%s:%zu: %s\n", file.c_str(), fault.line, fault.reason.c_str());
+            std::fprintf(stderr, "%s:%zu: %s\n", TerminalText(file).c_str(), fault.line, reason.c_str());
         else
-            std::fprintf(stderr, "%s: %s\n", file.c_str(), fault.reason.c_str());
+            std::fprintf(stderr, "%s: %s\n", TerminalText(file).c_str(), reason.c_str());
         return 1;
     }
     return Print(kSuccess);
@@ -528,8 +520,19 @@ int RunRegCommand(const Args& args) {
     if (o.positional.size() > maxArgs)
         return Usage("unexpected argument '" + o.positional[maxArgs] + "'");
 
+    // Arguments become stored text here, once; a FILE is a path and stays as given.
+    std::string keyText;
+    if (sub != "import" && !StoredArgument(o.positional[0], "KEY", &keyText, &problem))
+        return UsageError("reg: " + problem);
+    if (o.hasName && !StoredArgument(o.name, "/v NAME", &o.name, &problem))
+        return UsageError("reg: " + problem);
+    std::string typeName = ToLowerAscii(o.type);
+    bool textData = !o.hasType || typeName == "reg_sz" || typeName == "reg_expand_sz";
+    if (o.hasData && textData && !StoredArgument(o.data, "/d DATA", &o.data, &problem))
+        return UsageError("reg: " + problem);
+
     std::string subKey;
-    if (sub != "import" && !ParseKeyArgument(o.positional[0], &subKey, &problem))
+    if (sub != "import" && !ParseKeyArgument(keyText, &subKey, &problem))
         return Usage(problem);
     if ((sub == "add" || sub == "delete") && subKey.empty())
         return Usage(sub + " needs a key below HKEY_LOCAL_MACHINE");

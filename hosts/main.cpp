@@ -7,6 +7,10 @@
 #include <cstring>
 #include <string>
 
+#ifndef NORVO_VERSION
+#define NORVO_VERSION "unknown"
+#endif
+
 namespace hosts {
 
 namespace {
@@ -29,11 +33,19 @@ constexpr Subcommand kSubcommands[] = {
     {"gateway", RunGatewayCommand, "gateway stat|expire"},
 };
 
-int Usage() {
-    std::fprintf(stderr, "usage: norvo [--registry PATH] COMMAND ...\ncommands:\n");
+void PrintUsage(std::FILE* out) {
+    std::fprintf(out, "usage: norvo [--registry PATH] COMMAND ...\ncommands:\n");
     for (const auto& s : kSubcommands)
-        std::fprintf(stderr, "  norvo %s\n", s.usage);
+        std::fprintf(out, "  norvo %s\n", s.usage);
+}
+
+int Usage() {
+    PrintUsage(stderr);
     return kUsageError;
+}
+
+bool IsHelp(const std::string& word) {
+    return word == "--help" || word == "-h";
 }
 
 } // namespace
@@ -53,11 +65,26 @@ int main(int argc, char** argv) {
             args.emplace_back(argv[i]);
         }
     }
-    if (args.empty() || args[0] == "--help" || args[0] == "-h")
+    if (args.empty())
         return Usage();
+    // Asked-for help and the version go to stdout and are no usage error.
+    if (IsHelp(args[0])) {
+        PrintUsage(stdout);
+        std::printf("\n'norvo COMMAND --help' tells more of one command; see also norvo(1).\n");
+        return 0;
+    }
+    if (args[0] == "--version") {
+        std::printf("norvo %s\n", NORVO_VERSION);
+        return 0;
+    }
     for (const auto& s : kSubcommands) {
-        if (args[0] == s.name)
-            return s.run(Args(args.begin() + 1, args.end()));
+        if (args[0] != s.name)
+            continue;
+        if (args.size() > 1 && IsHelp(args[1]) && PrintCommandHelp(s.name))
+            return FlushOutput() ? 0 : 1;
+        int status = s.run(Args(args.begin() + 1, args.end()));
+        // A result that never reached the reader is a failure, whatever the subcommand did.
+        return FlushOutput() ? status : 1;
     }
     UsageError("unknown command '" + args[0] + "'");
     return Usage();

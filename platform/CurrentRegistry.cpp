@@ -2,6 +2,7 @@
 #include "platform/Text.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <mutex>
 
 namespace platform {
@@ -20,6 +21,7 @@ public:
     LONG EnumValue(HKEY, DWORD, std::string*, DWORD*, std::vector<std::uint8_t>*) override { return ERROR_BADDB; }
     LONG QueryClass(HKEY, std::string*) override { return ERROR_BADDB; }
     LONG DeleteTree(HKEY, std::string_view) override { return ERROR_BADDB; }
+    bool Writable() const override { return false; }
 
 protected:
     LONG Begin() override { return ERROR_BADDB; }
@@ -49,6 +51,25 @@ std::string DefaultRegistryPath() {
         return std::string(xdg) + "/norvo/registry.db";
     const char* home = std::getenv("HOME");
     return std::string(home && *home ? home : ".") + "/.config/norvo/registry.db";
+}
+
+std::string GivenStoreFolder() {
+    std::string path;
+    {
+        State& s = Shared();
+        std::lock_guard lock(s.mutex);
+        path = s.path;
+    }
+    if (const char* env = std::getenv("NORVO_REGISTRY"); path.empty() && env)
+        path = env;
+    if (path.empty())
+        return {};
+    std::error_code failed;
+    std::filesystem::path absolute = std::filesystem::absolute(path, failed);
+    if (failed)
+        return {};
+    std::string folder = absolute.lexically_normal().parent_path().string();
+    return folder.ends_with('/') ? folder : folder + "/";
 }
 
 Registry& CurrentRegistry() {

@@ -1,5 +1,6 @@
 #include "platform/Presenter.h"
 
+#include "platform/TerminalText.h"
 #include "resources/Strings.h"
 
 #include <cstdio>
@@ -30,8 +31,10 @@ Answer DefaultAnswer(Buttons buttons) {
 }
 
 Answer ConsolePresenter::ShowMessage(std::string_view title, std::string_view text, Buttons buttons, Icon) {
-    std::fprintf(stderr, "%.*s: %.*s\n", static_cast<int>(title.size()), title.data(), static_cast<int>(text.size()),
-                 text.data());
+    // Messages are stored text (they quote stored values and file names): converted for the terminal and
+    // printed so that they cannot drive it.
+    std::string line = StoredTextForTerminal(title) + ": " + StoredTextForTerminal(text, TerminalLayout::Lines) + "\n";
+    std::fputs(line.c_str(), stderr);
     return DefaultAnswer(buttons);
 }
 
@@ -45,7 +48,7 @@ bool ConsolePresenter::PickFolder(std::string_view, std::string*) {
 }
 
 bool ConsolePresenter::OpenAddress(std::string_view address) {
-    std::fprintf(stderr, "Open: %.*s\n", static_cast<int>(address.size()), address.data());
+    std::fprintf(stderr, "Open: %s\n", StoredTextForTerminal(address).c_str());
     return true;
 }
 

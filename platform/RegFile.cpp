@@ -3,6 +3,7 @@
 #include "platform/RegFile.h"
 
 #include "platform/Text.h"
+#include "platform/TextEncoding.h"
 
 #include <cstdio>
 
@@ -131,12 +132,8 @@ public:
         : m_text(text), m_changes(changes), m_error(error), m_lines(text) {}
 
     bool Run() {
-        // UTF-16 shows itself by a byte order mark or by a zero byte in the header's first characters.
-        if (m_text.size() >= 2 && (m_text.substr(0, 2) == "\xFF\xFE" || m_text.substr(0, 2) == "\xFE\xFF" ||
-                                   m_text[0] == '\0' || m_text[1] == '\0'))
-            return Fail(1, "the file is UTF-16 text; only registry files in 8-bit text (REGEDIT4) can be imported");
-        if (m_text.substr(0, 3) == "\xEF\xBB\xBF")
-            m_lines = LineReader(m_text.substr(3));
+        if (!Decode())
+            return false;
 
         std::string_view line;
         if (!m_lines.Next(&line))
@@ -167,6 +164,54 @@ public:
 private:
     enum class Section { None, Root, Key };
 
+    /// Finds the file's encoding. UTF-16 shows itself by a byte order mark or by a zero byte in the
+    /// header's first characters, UTF-8 by its byte order mark; such files are read as UTF-8 and
+    /// their texts converted to stored text. Anything else is 8-bit text, taken byte for byte.
+    bool Decode() {
+        std::string_view body = m_text;
+        bool utf16 = false, bigEndian = false;
+        if (body.substr(0, 2) == "\xFF\xFE" || body.substr(0, 2) == "\xFE\xFF") {
+            utf16 = true;
+            bigEndian = body[0] == '\xFE';
+            body.remove_prefix(2);
+        } else if (body.size() >= 2 && (body[0] == '\0' || body[1] == '\0')) {
+            utf16 = true;
+            bigEndian = body[0] == '\0';
+        } else if (body.substr(0, 3) == "\xEF\xBB\xBF") {
+            m_unicode = true;
+            body.remove_prefix(3);
+        }
+        if (utf16) {
+            std::size_t bad = 0;
+            if (!Utf8FromUtf16(body, bigEndian, &m_decoded, &bad)) {
+                // The line of the fault: the lines of the sound text before it, plus one.
+                std::string before;
+                Utf8FromUtf16(body.substr(0, bad & ~std::size_t{1}), bigEndian, &before);
+                std::size_t line = 1;
+                for (char c : before)
+                    line += c == '\n';
+                return Fail(line, "the file is not valid UTF-16 text");
+            }
+            m_unicode = true;
+            body = m_decoded;
+        }
+        m_lines = LineReader(body);
+        return true;
+    }
+
+    /// Text of the file as stored text: a Unicode file's is converted to Windows-1252, an 8-bit
+    /// file's is taken byte for byte.
+    bool StoredText(std::string_view text, std::size_t line, std::string* stored) {
+        if (!m_unicode) {
+            *stored = text;
+            return true;
+        }
+        UnstorableText fault;
+        if (!Windows1252FromUtf8(text, stored, &fault))
+            return Fail(line, UnstorableReason(fault, "UTF-8"));
+        return true;
+    }
+
     bool Fail(std::size_t line, std::string reason) {
         if (m_error) {
             m_error->line = line;
@@ -187,7 +232,10 @@ private:
         std::size_t number = m_lines.Number();
         if (line.size() < 2 || line.back() != ']')
             return Fail(number, "a key line must end with ']'");
-        std::string_view inner = line.substr(1, line.size() - 2);
+        std::string stored;
+        if (!StoredText(line.substr(1, line.size() - 2), number, &stored))
+            return false;
+        std::string_view inner = stored;
         bool remove = !inner.empty() && inner.front() == '-';
         if (remove)
             inner.remove_prefix(1);
@@ -213,27 +261,36 @@ private:
         return true;
     }
 
-    /// Reads a quoted text from the front of `rest` (which starts at the opening quote) and
-    /// leaves `rest` after the closing quote.
-    bool ParseQuoted(std::string_view* rest, std::string* text) {
+    /// Reads a quoted text from the front of `rest` (which starts at the opening quote), as stored
+    /// text, and leaves `rest` after the closing quote. Besides \\ and \" the registry editor writes
+    /// \r, \n and \0 for line breaks and zeros in a text.
+    bool ParseQuoted(std::string_view* rest, std::string* stored) {
+        std::string text;
         std::size_t number = m_lines.Number();
         std::string_view s = rest->substr(1);
         for (std::size_t i = 0; i < s.size(); ++i) {
             char c = s[i];
             if (c == '"') {
                 *rest = s.substr(i + 1);
-                return true;
+                return StoredText(text, number, stored);
             }
             if (c == '\\') {
                 if (i + 1 >= s.size())
                     break;
                 char next = s[++i];
-                if (next != '\\' && next != '"')
+                if (next == 'r')
+                    c = '\r';
+                else if (next == 'n')
+                    c = '\n';
+                else if (next == '0')
+                    c = '\0';
+                else if (next == '\\' || next == '"')
+                    c = next;
+                else
                     return Fail(number, "unknown escape '\\" + Shown(std::string_view(&next, 1)) +
                                             "' in a quoted text (a backslash is written \\\\)");
-                c = next;
             }
-            *text += c;
+            text += c;
         }
         return Fail(number, "a quoted text has no closing quote");
     }
@@ -308,17 +365,17 @@ private:
         std::vector<std::uint8_t> data;
         if (!ParseHexBytes(rest, number, &data))
             return false;
-        // Files of version 5.00 hold these texts as UTF-16; this system's texts are single bytes.
+        // Files of version 5.00 hold these texts as UTF-16 in any encoding of the file itself.
         if (m_wide && (type == REG_SZ || type == REG_EXPAND_SZ || type == kRegMultiSz)) {
             if (data.size() % 2 != 0)
                 return Fail(number, "UTF-16 text of an odd number of bytes");
-            std::vector<std::uint8_t> narrow;
-            for (std::size_t i = 0; i < data.size(); i += 2) {
-                if (data[i + 1] != 0)
-                    return Fail(number, "UTF-16 text holds a character outside the 8-bit character set");
-                narrow.push_back(data[i]);
-            }
-            data = std::move(narrow);
+            std::string utf8, stored;
+            UnstorableText fault;
+            if (!Utf8FromUtf16(std::string_view(reinterpret_cast<const char*>(data.data()), data.size()), false, &utf8))
+                return Fail(number, "invalid UTF-16 text (a lone surrogate)");
+            if (!Windows1252FromUtf8(utf8, &stored, &fault))
+                return Fail(number, UnstorableReason(fault, "UTF-16"));
+            data.assign(stored.begin(), stored.end());
         }
         RegFileChange& c = Add(RegFileChange::Kind::SetValue, number);
         c.name = std::move(name);
@@ -372,7 +429,9 @@ private:
     std::vector<RegFileChange>* m_changes;
     RegFileError* m_error;
     LineReader m_lines;
-    bool m_wide = false;
+    std::string m_decoded;  // a UTF-16 file as UTF-8
+    bool m_unicode = false; // the file's own text is Unicode (UTF-8 or UTF-16)
+    bool m_wide = false;    // version 5.00: hex(1), hex(2) and hex(7) data are UTF-16
     Section m_section = Section::None;
     std::string m_key;
 };

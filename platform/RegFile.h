@@ -1,7 +1,7 @@
 #pragma once
-// The registry editor's text format ("REGEDIT4"), so that a settings tree moves to and from the
-// platform's own registry editor. Export writes what that editor writes (CR LF line ends, hex
-// lines wrapped near 80 columns); import reads its files, applied as one transaction.
+// The registry editor's text format, so that a settings tree moves to and from the platform's own
+// registry editor. Export writes "REGEDIT4" as that editor writes it (CR LF line ends, hex lines
+// wrapped near 80 columns); import reads both of its formats, applied as one transaction.
 
 #include "platform/Registry.h"
 
@@ -33,9 +33,11 @@ struct RegFileError {
     std::string reason;
 };
 
-/// Reads a registry file: "REGEDIT4", or "Windows Registry Editor Version 5.00" in 8-bit text (whose
-/// hex(1), hex(2) and hex(7) data are UTF-16 and are narrowed to single bytes). UTF-16 files are
-/// refused. Only HKEY_LOCAL_MACHINE keys are accepted.
+/// Reads a registry file: "REGEDIT4" or "Windows Registry Editor Version 5.00", in 8-bit text, in
+/// UTF-16 (either byte order, with or without a byte order mark) or in UTF-8 with a byte order mark.
+/// 8-bit text is taken byte for byte; Unicode text, and the UTF-16 data of hex(1), hex(2) and hex(7)
+/// in a version 5.00 file, become Windows-1252, and a character that has no place there refuses the
+/// file. Quoted texts know the escapes \\, \", \r, \n and \0. Only HKEY_LOCAL_MACHINE keys are accepted.
 bool ParseRegFile(std::string_view text, std::vector<RegFileChange>* changes, RegFileError* error);
 
 /// Makes the changes in one transaction: all of them land, or none does.

@@ -74,6 +74,9 @@ public:
     virtual LONG QueryClass(HKEY key, std::string* className) = 0;
     virtual LONG DeleteTree(HKEY parent, std::string_view subKey) = 0;
 
+    /// Whether changes can be made at all: false for a store opened read-only or one that could not be opened.
+    virtual bool Writable() const { return true; }
+
     /// Runs `work` as one transaction: every change it makes lands, or none does.
     /// `work` returns ERROR_SUCCESS to commit.
     template <class F> LONG Atomically(F&& work) {
@@ -86,9 +89,41 @@ public:
     }
 
 protected:
+    friend class StoreHold;
+
     virtual LONG Begin() = 0;
     virtual LONG Commit() = 0;
     virtual void Rollback() = 0;
+    /// Takes and gives back the store's exclusive hold (see StoreHold). A registry that other
+    /// processes cannot share needs none.
+    virtual LONG Hold() { return ERROR_SUCCESS; }
+    virtual LONG Release() { return ERROR_SUCCESS; }
+};
+
+/// Holds the store for this registry alone for the scope: another process that asks for a hold,
+/// or that writes, waits until it ends (ten seconds at most, then its request fails). A script
+/// export that reads a value, changes it and writes it back does so under one hold, so that two
+/// scripts running at once cannot lose each other's change. What the scope writes lands when the
+/// hold ends; on a store that cannot be written no hold is taken and the scope runs as it would
+/// without one.
+class StoreHold {
+public:
+    explicit StoreHold(Registry& registry) : m_registry(registry), m_held(registry.Hold() == ERROR_SUCCESS) {}
+    StoreHold(const StoreHold&) = delete;
+    StoreHold& operator=(const StoreHold&) = delete;
+    ~StoreHold() { End(); }
+    bool Held() const { return m_held; }
+    /// Ends the hold now; the result of landing what was written (ERROR_SUCCESS when nothing was held).
+    LONG End() {
+        if (!m_held)
+            return ERROR_SUCCESS;
+        m_held = false;
+        return m_registry.Release();
+    }
+
+private:
+    Registry& m_registry;
+    bool m_held;
 };
 
 /// Owns an open key handle and closes it when it goes out of scope.
@@ -134,6 +169,10 @@ void SetRegistryPath(const std::string& path);
 /// The file `CurrentRegistry` opens: `SetRegistryPath`'s path, else the default. Hosts hand it to
 /// the libraries they load by name, which keep a store of their own.
 std::string CurrentRegistryPath();
+/// The folder of the store when one was given (by `SetRegistryPath` or `$NORVO_REGISTRY`), as an
+/// absolute path ending in "/"; empty otherwise. An isolated installation keeps its default
+/// folders (cache, logs, pictures of the pages) there, beside its store.
+std::string GivenStoreFolder();
 /// Makes `registry` the current one (for tests); null goes back to the file store.
 void SetCurrentRegistry(Registry* registry);
 /// The one-line reason the current store could not be opened, or empty.

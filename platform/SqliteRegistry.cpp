@@ -154,6 +154,8 @@ public:
                                           "substr(path, 1, length(?1) + 1) = ?1 || '\\' COLLATE NOCASE");
     }
 
+    bool Writable() const override { return !m_readOnly; }
+
     LONG OpenKey(HKEY parent, std::string_view subKey, REGSAM access, HKEY* result) override {
         if (!result)
             return ERROR_INVALID_PARAMETER;
@@ -368,7 +370,8 @@ protected:
             --m_depth;
             return ERROR_ACCESS_DENIED;
         }
-        int rc = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        // Under a hold the transaction is open already; a savepoint keeps this part all-or-nothing.
+        int rc = sqlite3_exec(m_db, m_holding ? "SAVEPOINT atomically" : "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK)
             --m_depth;
         return FromSqlite(rc);
@@ -378,12 +381,12 @@ protected:
             return ERROR_SUCCESS;
         if (m_failedInside) {
             m_failedInside = false;
-            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            Undo();
             return ERROR_BADDB;
         }
-        int rc = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+        int rc = sqlite3_exec(m_db, m_holding ? "RELEASE atomically" : "COMMIT", nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) {
-            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            Undo();
             return FromSqlite(rc);
         }
         return ERROR_SUCCESS;
@@ -395,7 +398,39 @@ protected:
             return;
         }
         m_failedInside = false;
-        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        Undo();
+    }
+
+    // The hold is one IMMEDIATE transaction: SQLite lets one connection at a time take the
+    // store's write lock, and the busy timeout makes the others wait for it.
+    LONG Hold() override {
+        if (m_holds++ > 0 || m_depth > 0)
+            return ERROR_SUCCESS; // a transaction that is open already holds the store
+        if (m_readOnly) {
+            --m_holds;
+            return ERROR_ACCESS_DENIED;
+        }
+        int rc = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) {
+            --m_holds;
+            return FromSqlite(rc);
+        }
+        m_holding = true;
+        return ERROR_SUCCESS;
+    }
+    LONG Release() override {
+        if (m_holds == 0 || --m_holds > 0 || !m_holding)
+            return ERROR_SUCCESS;
+        m_holding = false;
+        // A failure such as a full disk can make SQLite roll the transaction back by itself.
+        if (sqlite3_get_autocommit(m_db))
+            return ERROR_BADDB;
+        int rc = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) {
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            return FromSqlite(rc);
+        }
+        return ERROR_SUCCESS;
     }
 
 private:
@@ -423,6 +458,12 @@ private:
         return it == m_handles.end() ? nullptr : &it->second;
     }
 
+    /// Takes back the outermost transaction, or under a hold only what the savepoint covers.
+    void Undo() {
+        sqlite3_exec(m_db, m_holding ? "ROLLBACK TO atomically; RELEASE atomically" : "ROLLBACK", nullptr, nullptr,
+                     nullptr);
+    }
+
     HKEY Add(Handle h) {
         m_nextHandle += 4;
         m_handles.emplace(m_nextHandle, std::move(h));
@@ -433,6 +474,8 @@ private:
     bool m_readOnly;
     int m_depth = 0;
     bool m_failedInside = false;
+    int m_holds = 0;
+    bool m_holding = false; // a hold owns the open transaction
     HKEY m_nextHandle = 0x1000;
     std::map<HKEY, Handle> m_handles;
     Statement m_findKey, m_insertKey, m_queryValue, m_updateValue, m_setValue, m_deleteValue, m_enumKey, m_enumValue,
@@ -532,6 +575,10 @@ std::unique_ptr<Registry> OpenSqliteRegistry(const std::string& path, std::strin
     if (appId == 0 && tables == 0) {
         if (readOnly)
             return fail("is empty and cannot be written");
+        // An empty file taken as a new store is made owner-only before anything goes into it, as
+        // a new file is; SQLite then gives its journal files the same permissions.
+        if (exists && chmod(path.c_str(), 0600) != 0)
+            return fail(std::string("cannot make it owner-only: ") + std::strerror(errno));
         std::string init = "PRAGMA journal_mode=WAL; BEGIN IMMEDIATE; " + std::string(kSchema) +
                            "PRAGMA application_id=" + std::to_string(kApplicationId) +
                            "; PRAGMA user_version=" + std::to_string(kSchemaVersion) + "; COMMIT;";

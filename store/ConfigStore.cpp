@@ -95,20 +95,19 @@ bool WriteConfigBinary(HKEY key, std::string_view name, const std::vector<std::u
            ERROR_SUCCESS;
 }
 
-bool ConfigKey::Open(REGSAM access, std::string_view suffix) {
-    Close();
-    if (OpenConfigKey(&m_key, access, suffix))
-        return true;
-    m_key = 0;
-    return false;
+bool CloseConfigKeySilently(HKEY key) {
+    return CurrentRegistry().CloseKey(key) == ERROR_SUCCESS;
 }
 
-bool ConfigKey::Close() {
-    if (m_key == 0)
-        return true;
-    HKEY key = m_key;
-    m_key = 0;
-    return CloseConfigKey(key);
+bool WriteConfigFields(HKEY key, std::span<const ConfigField> fields) {
+    bool written = true;
+    for (const ConfigField& field : fields) {
+        if (const auto* number = std::get_if<std::uint32_t>(&field.value))
+            written = WriteConfigDword(key, field.name, *number) && written;
+        else
+            written = WriteConfigString(key, field.name, std::get<std::string_view>(field.value)) && written;
+    }
+    return written;
 }
 
 } // namespace store

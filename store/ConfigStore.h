@@ -6,8 +6,10 @@
 #include "platform/Registry.h"
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace store {
@@ -60,21 +62,50 @@ bool WriteConfigString(HKEY key, std::string_view name, std::string_view text);
 bool ReadConfigBinary(HKEY key, std::string_view name, std::vector<std::uint8_t>* bytes);
 bool WriteConfigBinary(HKEY key, std::string_view name, const std::vector<std::uint8_t>& bytes);
 
-/// Owns a key opened with `OpenConfigKey` and closes it with `CloseConfigKey`.
-class ConfigKey {
+/// Closes the key without a message; false when the close failed.
+bool CloseConfigKeySilently(HKEY key);
+
+/// Owns a key opened with `OpenConfigKey` and closes it when asked or at the end of its scope, so
+/// every path closes it. `ConfigKey` reports a failed close with message 105; `SilentConfigKey`
+/// says nothing, for the page saves and the script library, which report no close failure.
+template <bool kReportClose> class OwnedConfigKey {
 public:
-    ConfigKey() = default;
-    ConfigKey(const ConfigKey&) = delete;
-    ConfigKey& operator=(const ConfigKey&) = delete;
-    ~ConfigKey() { Close(); }
-    bool Open(REGSAM access, std::string_view suffix);
-    /// Closes now; false (after message 105) when the close failed.
-    bool Close();
+    OwnedConfigKey() = default;
+    OwnedConfigKey(REGSAM access, std::string_view suffix) { Open(access, suffix); }
+    OwnedConfigKey(const OwnedConfigKey&) = delete;
+    OwnedConfigKey& operator=(const OwnedConfigKey&) = delete;
+    ~OwnedConfigKey() { Close(); }
+    bool Open(REGSAM access, std::string_view suffix) {
+        Close();
+        if (OpenConfigKey(&m_key, access, suffix))
+            return true;
+        m_key = 0;
+        return false;
+    }
+    /// Closes now; false when the close failed. A key that is not open closes as done.
+    bool Close() {
+        if (m_key == 0)
+            return true;
+        HKEY key = m_key;
+        m_key = 0;
+        return kReportClose ? CloseConfigKey(key) : CloseConfigKeySilently(key);
+    }
     HKEY Get() const { return m_key; }
     explicit operator bool() const { return m_key != 0; }
 
 private:
     HKEY m_key = 0;
 };
+
+using ConfigKey = OwnedConfigKey<true>;
+using SilentConfigKey = OwnedConfigKey<false>;
+
+/// One value of a save order: a number or a text under its name.
+struct ConfigField {
+    std::string_view name;
+    std::variant<std::uint32_t, std::string_view> value;
+};
+/// Writes the fields in order, each also after an earlier one failed; true when all were written.
+bool WriteConfigFields(HKEY key, std::span<const ConfigField> fields);
 
 } // namespace store

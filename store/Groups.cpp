@@ -117,30 +117,30 @@ bool GroupList::SaveGroups() {
     std::vector<std::uint8_t> image;
     if (!EncodeGroupNames(names, &image))
         return false;
-    HKEY key = 0;
-    if (!OpenConfigKey(&key, KEY_WRITE, kResourcesSuffix))
+    SilentConfigKey key;
+    if (!key.Open(KEY_WRITE, kResourcesSuffix))
         return false;
-    bool written = WriteConfigBinary(key, kGroupsValue, image);
-    bool closed = CurrentRegistry().CloseKey(key) == ERROR_SUCCESS;
+    bool written = WriteConfigBinary(key.Get(), kGroupsValue, image);
+    bool closed = key.Close();
     return written && closed;
 }
 
 bool GroupList::SaveGroupAddresses(std::string_view groupName, std::size_t index) {
-    HKEY key = 0;
-    if (!OpenConfigKey(&key, KEY_WRITE, kSecuritySuffix))
+    SilentConfigKey key;
+    if (!key.Open(KEY_WRITE, kSecuritySuffix))
         return false;
     const AccessGroup& group = GroupTable()[index];
     bool written = true;
     if (group.logonFlag == 1) {
-        CurrentRegistry().DeleteValue(key, groupName);
+        CurrentRegistry().DeleteValue(key.Get(), groupName);
     } else {
         std::size_t count = std::clamp<std::int32_t>(group.rangeCount, 0, static_cast<std::int32_t>(kMaxRanges));
         std::vector<AddressRange> ranges;
         for (std::size_t i = 0; i < count; ++i)
             ranges.push_back({group.rangeFrom[i], group.rangeTo[i]});
-        written = WriteConfigBinary(key, groupName, EncodeAddressList(ranges));
+        written = WriteConfigBinary(key.Get(), groupName, EncodeAddressList(ranges));
     }
-    bool closed = CurrentRegistry().CloseKey(key) == ERROR_SUCCESS;
+    bool closed = key.Close();
     return written && closed;
 }
 

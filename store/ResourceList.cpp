@@ -46,13 +46,13 @@ void ResourceList::LoadResources(std::string_view valueName) {
 bool ResourceList::SaveResources(std::string_view valueName) {
     if (EncodedResourceSize(m_records) > kMaxValueBytes)
         return false;
-    HKEY key = 0;
-    if (!OpenConfigKey(&key, KEY_WRITE, kResourcesSuffix))
+    SilentConfigKey key;
+    if (!key.Open(KEY_WRITE, kResourcesSuffix))
         return false;
     for (auto& r : m_records)
         r.hostLength = static_cast<std::int32_t>(r.hostText.size() + 1);
-    bool written = WriteConfigBinary(key, valueName, EncodeResourceRecords(m_records));
-    bool closed = CurrentRegistry().CloseKey(key) == ERROR_SUCCESS;
+    bool written = WriteConfigBinary(key.Get(), valueName, EncodeResourceRecords(m_records));
+    bool closed = key.Close();
     return written && closed;
 }
 

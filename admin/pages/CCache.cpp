@@ -193,15 +193,17 @@ void CCache::OnDefault() {
 }
 
 void CCache::NormalizeDirectory() {
-    const std::string text = m_ui->cacheDirectory->text().toStdString();
+    std::string text;
+    if (!StoredTextFromQt(m_ui->cacheDirectory->text(), &text))
+        return; // the data exchange refuses it, naming the character
     const std::string normal = WithTrailingSeparator(text);
     if (normal != text) {
-        m_ui->cacheDirectory->setText(QString::fromStdString(normal));
+        m_ui->cacheDirectory->setText(QtFromStoredText(normal));
         m_settings.cacheDirectory = normal;
     }
     if (!EnsureDirectory(normal)) {
         platform::ShowMessageNumber(kMsgDirectoryFailed);
-        m_ui->cacheDirectory->setText(QString::fromStdString(m_settings.cacheDirectory));
+        m_ui->cacheDirectory->setText(QtFromStoredText(m_settings.cacheDirectory));
     }
 }
 
@@ -210,7 +212,7 @@ void CCache::OnPickFolder() {
     if (!platform::CurrentPresenter().PickFolder(kPickFolderTitle, &folder) || folder.empty())
         return;
     m_settings.cacheDirectory = folder;
-    m_ui->cacheDirectory->setText(QString::fromStdString(folder));
+    m_ui->cacheDirectory->setText(QtFromStoredText(folder));
     NormalizeDirectory();
 }
 

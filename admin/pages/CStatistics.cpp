@@ -36,14 +36,12 @@ void CStatistics::FollowAutoRefresh() {
     // A refused value shows its message. A number out of range is taken all the same (the timer
     // holds it to the range); text that is no number leaves the interval as it was.
     UpdateData(true);
-    m_ui->statisticsSeconds->setEnabled(autoRefresh);
-    if (autoRefresh) {
-        if (m_settings.refreshInterval < 0)
-            m_settings.refreshInterval = 1;
-        m_timer.start(static_cast<int>(RefreshPeriodMs(m_settings.refreshInterval)));
-    } else {
+    AutoRefreshPlan plan = m_settings.FollowAutoRefresh(autoRefresh);
+    m_ui->statisticsSeconds->setEnabled(plan.secondsEnabled);
+    if (plan.timerRuns)
+        m_timer.start(static_cast<int>(plan.periodMs));
+    else
         m_timer.stop();
-    }
 }
 
 bool CStatistics::OnSetActive() {

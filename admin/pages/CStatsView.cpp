@@ -1,5 +1,6 @@
 #include "admin/pages/CStatsView.h"
 
+#include "admin/DataExchange.h"
 #include "admin/settings/StatisticsSettings.h"
 
 #include <QtWidgets/QPlainTextEdit>
@@ -10,7 +11,7 @@ void CStatsView::UpdateView() {
     m_text.clear();
     m_text = FetchStatisticsText();
     // The gateway ends its lines with "\r\n"; the text area wants one break per line.
-    QString shown = QString::fromUtf8(m_text.data(), static_cast<qsizetype>(m_text.size()));
+    QString shown = QtFromStoredText(m_text); // the gateway's text is 8-bit, as stored text is
     shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     m_area->setPlainText(shown);
 }

@@ -53,18 +53,21 @@ void CacheSettings::Load() {
 }
 
 bool CacheSettings::SaveSettings() {
-    platform::HKEY key = 0;
-    if (!store::OpenConfigKey(&key, platform::KEY_WRITE, store::kCacheSuffix))
+    store::ConfigKey key;
+    if (!key.Open(platform::KEY_WRITE, store::kCacheSuffix))
         return false;
     if (!expireEnabled)
         daysCached = 0;
-    bool written = store::WriteConfigString(key, kMasterProxyValue, masterProxy);
-    written = store::WriteConfigDword(key, kMasterProxyPortValue, masterProxyPort) && written;
-    written = store::WriteConfigDword(key, kDaysCachedValue, static_cast<std::uint32_t>(daysCached)) && written;
-    written = store::WriteConfigDword(key, kCachingProxyValue, cachingProxy) && written;
-    written = store::WriteConfigString(key, kCacheDirValue, cacheDirectory) && written;
-    written = store::WriteConfigDword(key, kCacheStatViewValue, cacheStatView) && written;
-    store::CloseConfigKey(key);
+    const store::ConfigField fields[] = {
+        {kMasterProxyValue, masterProxy},
+        {kMasterProxyPortValue, masterProxyPort},
+        {kDaysCachedValue, static_cast<std::uint32_t>(daysCached)},
+        {kCachingProxyValue, cachingProxy},
+        {kCacheDirValue, cacheDirectory},
+        {kCacheStatViewValue, cacheStatView},
+    };
+    bool written = store::WriteConfigFields(key.Get(), fields);
+    key.Close();
     return written;
 }
 

@@ -52,19 +52,22 @@ void DialingSettings::Load() {
 }
 
 bool DialingSettings::SaveSettings() {
-    platform::HKEY key = 0;
-    if (!store::OpenConfigKey(&key, platform::KEY_SET_VALUE, store::kRasSuffix))
+    store::SilentConfigKey key;
+    if (!key.Open(platform::KEY_SET_VALUE, store::kRasSuffix))
         return false;
     if (hangUpAfterTimeout != 1)
         hangUpSeconds = 0;
-    bool written = store::WriteConfigDword(key, kKeepAliveValue, keepConnectionOpen);
-    written = store::WriteConfigDword(key, kTimeoutValue, hangUpSeconds) && written;
-    written = store::WriteConfigDword(key, kActiveValue, connectUsingRas) && written;
-    written = store::WriteConfigDword(key, kUseDefaultValue, useDefaultAccount) && written;
-    written = store::WriteConfigString(key, kConnNameValue, connectionName) && written;
-    written = store::WriteConfigString(key, kUserNameValue, userName) && written;
-    written = store::WriteConfigString(key, kPasswordValue, password) && written;
-    bool closed = platform::CurrentRegistry().CloseKey(key) == platform::ERROR_SUCCESS;
+    const store::ConfigField fields[] = {
+        {kKeepAliveValue, keepConnectionOpen},
+        {kTimeoutValue, hangUpSeconds},
+        {kActiveValue, connectUsingRas},
+        {kUseDefaultValue, useDefaultAccount},
+        {kConnNameValue, connectionName},
+        {kUserNameValue, userName},
+        {kPasswordValue, password},
+    };
+    bool written = store::WriteConfigFields(key.Get(), fields);
+    bool closed = key.Close();
     return written && closed;
 }
 

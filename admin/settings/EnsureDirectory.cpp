@@ -1,5 +1,7 @@
 #include "admin/settings/EnsureDirectory.h"
 
+#include "platform/TextEncoding.h"
+
 #include <string>
 #include <sys/stat.h>
 
@@ -16,7 +18,8 @@ bool IsDirectory(const std::string& path) {
 bool EnsureDirectory(std::string_view path) {
     if (path.size() > kMaxDirectoryPath)
         return false;
-    std::string p(path);
+    // The path is stored text; the file system names it in UTF-8.
+    std::string p = platform::FileSystemPathFromWindows1252(path);
     for (char& c : p) {
         if (c == '\\')
             c = '/';

@@ -51,13 +51,13 @@ void GeneralSettings::Load() {
 }
 
 bool GeneralSettings::SaveSettings() {
-    platform::HKEY key = 0;
-    if (!store::OpenConfigKey(&key, platform::KEY_SET_VALUE, store::kRootSuffix))
+    store::SilentConfigKey key;
+    if (!key.Open(platform::KEY_SET_VALUE, store::kRootSuffix))
         return false;
-    bool written = store::WriteConfigString(key, kVersionValue, version) &&
-                   store::WriteConfigDword(key, kTimeStampCheckValue, timestampCheck) &&
-                   store::WriteConfigDword(key, kVerboseLogValue, verboseLog);
-    bool closed = platform::CurrentRegistry().CloseKey(key) == platform::ERROR_SUCCESS;
+    bool written = store::WriteConfigString(key.Get(), kVersionValue, version) &&
+                   store::WriteConfigDword(key.Get(), kTimeStampCheckValue, timestampCheck) &&
+                   store::WriteConfigDword(key.Get(), kVerboseLogValue, verboseLog);
+    bool closed = key.Close();
     return written && closed;
 }
 

@@ -72,8 +72,8 @@ void LoggingSettings::Load() {
 }
 
 bool LoggingSettings::SaveSettings() {
-    platform::HKEY key = 0;
-    if (!store::OpenConfigKey(&key, platform::KEY_WRITE, store::kLogsSuffix))
+    store::SilentConfigKey key;
+    if (!key.Open(platform::KEY_WRITE, store::kLogsSuffix))
         return false;
     const std::pair<std::string_view, std::uint32_t> numbers[] = {
         {kConnEventValue, connEvent},     {kConnWndValue, connWnd},
@@ -84,10 +84,10 @@ bool LoggingSettings::SaveSettings() {
     };
     bool written = true;
     for (const auto& [name, value] : numbers)
-        written = store::WriteConfigDword(key, name, value) && written;
-    written = store::WriteConfigString(key, kDirValue, directory) && written;
+        written = store::WriteConfigDword(key.Get(), name, value) && written;
+    written = store::WriteConfigString(key.Get(), kDirValue, directory) && written;
     // Closed also after a failed write, so no key is left open.
-    platform::CurrentRegistry().CloseKey(key);
+    key.Close();
     return written;
 }
 

@@ -40,26 +40,25 @@ std::string FormatWithoutInserts(std::string_view text) {
 }
 
 bool IsSuppressed(const std::string& valueName) {
-    platform::HKEY key = 0;
-    if (!store::OpenConfigKey(&key, platform::KEY_READ, store::kAdminSuffix))
+    store::ConfigKey key;
+    if (!key.Open(platform::KEY_READ, store::kAdminSuffix))
         return false;
     std::string ignored;
-    bool present = store::ReadConfigString(key, valueName, &ignored);
-    store::CloseConfigKey(key);
+    bool present = store::ReadConfigString(key.Get(), valueName, &ignored);
+    key.Close();
     return present;
 }
 
 /// Nothing in a fresh installation creates "\Admin", so it is created here, when the user first
 /// asks for a notice to be suppressed; otherwise that choice could never be kept.
 bool StoreSuppression(const std::string& valueName) {
-    platform::HKEY key = 0;
-    if (!store::OpenConfigKey(&key, platform::KEY_SET_VALUE, store::kAdminSuffix)) {
-        if (!store::CreateConfigKey(store::kAdminSuffix) ||
-            !store::OpenConfigKey(&key, platform::KEY_SET_VALUE, store::kAdminSuffix))
+    store::SilentConfigKey key;
+    if (!key.Open(platform::KEY_SET_VALUE, store::kAdminSuffix)) {
+        if (!store::CreateConfigKey(store::kAdminSuffix) || !key.Open(platform::KEY_SET_VALUE, store::kAdminSuffix))
             return true; // not stored and not reported: the notice comes again next time
     }
-    bool written = store::WriteConfigString(key, valueName, "");
-    bool closed = platform::CurrentRegistry().CloseKey(key) == platform::ERROR_SUCCESS;
+    bool written = store::WriteConfigString(key.Get(), valueName, "");
+    bool closed = key.Close();
     return written && closed;
 }
 

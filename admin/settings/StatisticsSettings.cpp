@@ -41,14 +41,25 @@ void StatisticsSettings::Load() {
 }
 
 bool StatisticsSettings::SaveSettings() {
-    platform::HKEY key = 0;
-    if (!store::OpenConfigKey(&key, platform::KEY_SET_VALUE, store::kStatisticsSuffix))
+    store::SilentConfigKey key;
+    if (!key.Open(platform::KEY_SET_VALUE, store::kStatisticsSuffix))
         return false;
-    bool written = store::WriteConfigDword(key, kRefreshIntervalValue, static_cast<std::uint32_t>(refreshInterval));
-    written = store::WriteConfigDword(key, kAutoRefreshValue, autoRefresh) && written;
-    written = store::WriteConfigDword(key, kStatViewValue, displayMode) && written;
-    bool closed = platform::CurrentRegistry().CloseKey(key) == platform::ERROR_SUCCESS;
+    const store::ConfigField fields[] = {
+        {kRefreshIntervalValue, static_cast<std::uint32_t>(refreshInterval)},
+        {kAutoRefreshValue, autoRefresh},
+        {kStatViewValue, displayMode},
+    };
+    bool written = store::WriteConfigFields(key.Get(), fields);
+    bool closed = key.Close();
     return written && closed;
+}
+
+AutoRefreshPlan StatisticsSettings::FollowAutoRefresh(bool autoRefreshTicked) {
+    if (!autoRefreshTicked)
+        return {};
+    if (refreshInterval < 0)
+        refreshInterval = 1;
+    return {true, true, RefreshPeriodMs(refreshInterval)};
 }
 
 std::uint32_t RefreshPeriodMs(std::int32_t refreshInterval) {

@@ -9,6 +9,15 @@
 
 namespace admin {
 
+/// What the auto-refresh check box decides for the seconds field and the refresh timer.
+struct AutoRefreshPlan {
+    bool secondsEnabled = false;
+    bool timerRuns = false;
+    /// The timer's period while it runs.
+    std::uint32_t periodMs = 0;
+    bool operator==(const AutoRefreshPlan&) const = default;
+};
+
 class StatisticsSettings final : public service::SettingsPage {
 public:
     /// Sets the defaults, then loads "\Statistics".
@@ -23,6 +32,10 @@ public:
     std::int32_t refreshInterval = 5;
     /// 1: text display, 0: graphics display (never offered). Set to 1 whenever the page is shown.
     std::uint32_t displayMode = 0;
+
+    /// The seconds field is enabled, and the timer runs, while the check box is ticked; then a
+    /// negative interval becomes 1 and the period follows the interval (`RefreshPeriodMs`).
+    AutoRefreshPlan FollowAutoRefresh(bool autoRefreshTicked);
 
 private:
     void Load();

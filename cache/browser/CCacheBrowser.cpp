@@ -7,6 +7,7 @@
 #include "cache/browser/CacheTreeModel.h"
 #include "platform/Presenter.h"
 #include "platform/Text.h"
+#include "platform/TextEncoding.h"
 #include "resources/Strings.h"
 
 #include <QtGui/QBitmap>
@@ -51,9 +52,17 @@ std::array<QIcon, 4> ImagesFromStrip(const QPixmap& strip) {
     return images;
 }
 
-std::string ToStored(const QString& text) {
-    QByteArray bytes = text.toLatin1();
-    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+// The typed text as stored text (Windows-1252); a character it cannot hold matches nothing.
+std::string ToStored(const QString& text, bool* storable) {
+    const QByteArray utf8 = text.toUtf8();
+    std::string stored;
+    *storable = platform::Windows1252FromUtf8(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())),
+                                              &stored);
+    return stored;
+}
+
+QString FromStored(std::string_view stored) {
+    return QString::fromStdString(platform::Utf8FromWindows1252(stored));
 }
 
 } // namespace
@@ -113,7 +122,10 @@ CCacheBrowser::CCacheBrowser(const QPixmap& imageStrip, QWidget* parent)
     findLayout->addWidget(findClose);
     m_findBar->hide();
     connect(m_findText, &QLineEdit::textChanged, this, [this](const QString& text) {
-        m_model->SetFilter(ToStored(text));
+        bool storable = true;
+        std::string needle = ToStored(text, &storable);
+        // A character no stored address can hold: nothing is found (a NUL never occurs in one).
+        m_model->SetFilter(storable ? needle : std::string(1, '\0'));
         ExpandFound();
         ShowFindCount();
     });
@@ -159,7 +171,8 @@ void CCacheBrowser::Build() {
 }
 
 void CCacheBrowser::StartJob(CacheJobRunner::Job job) {
-    m_runner.Start(m_root, std::move(job));
+    // The root is stored text; the jobs work on the file system's name of it.
+    m_runner.Start(m_root.empty() ? std::string() : platform::FileSystemPathFromWindows1252(m_root), std::move(job));
     m_poll.start();
 }
 
@@ -204,7 +217,7 @@ void CCacheBrowser::Poll() {
 void CCacheBrowser::UpdateStatus() {
     CacheProgressSink::Status status = m_runner.Sink().TakeStatus();
     if (status.changed) {
-        m_statusText = QString::fromLatin1(status.text.data(), static_cast<qsizetype>(status.text.size()));
+        m_statusText = FromStored(status.text);
         if (!m_findBar->isVisible())
             m_status->showMessage(m_statusText);
     }
@@ -340,7 +353,7 @@ void CCacheBrowser::Remove() {
     if (item == CacheTree::kNoItem)
         return;
     const CacheFile file = CacheFileForUrl(m_root, m_model->Tree().Text(item));
-    if (std::optional<std::string> found = LocateCacheFile(file.path))
+    if (std::optional<std::string> found = LocateCacheFile(platform::FileSystemPathFromWindows1252(file.path)))
         ::unlink(found->c_str()); // a file already gone is not reported
     m_model->RemoveItem(item);
 }
@@ -351,7 +364,8 @@ void CCacheBrowser::Properties() {
         return;
     const std::string url(m_model->Tree().Text(item));
     const CacheFile file = CacheFileForUrl(m_root, url);
-    const std::string path = LocateCacheFile(file.path).value_or(file.path);
+    const std::string onDisk = platform::FileSystemPathFromWindows1252(file.path);
+    const std::string path = LocateCacheFile(onDisk).value_or(onDisk);
     std::optional<std::string> head = ReadCacheFileHead(path);
     if (!head) {
         m_inMessage = true;

@@ -1,5 +1,7 @@
 #include "cache/browser/CCacheGeneral.h"
 
+#include "platform/TextEncoding.h"
+
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QDialogButtonBox>
 #include <QtWidgets/QFormLayout>
@@ -12,7 +14,7 @@ namespace cache {
 namespace {
 
 QString FromStored(const std::string& text) {
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+    return QString::fromStdString(platform::Utf8FromWindows1252(text));
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "cache/browser/CacheTreeModel.h"
 
+#include "platform/TextEncoding.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -158,7 +160,12 @@ CacheTree::ItemId CacheTreeModel::ItemOf(const QModelIndex& index) const {
 }
 
 QString CacheTreeModel::Text(CacheTree::ItemId item) const {
+    // Stored text (Windows-1252): plain ASCII, nearly every address, needs no conversion.
     std::string_view text = m_tree.Text(item);
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return QString::fromStdString(platform::Utf8FromWindows1252(text));
+    }
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
 }
 

@@ -1,7 +1,8 @@
 // Draws the product's artwork into resources/images/: icon 128 (the applet's and the sheet's icon,
 // at 16, 32 and 48 pixels), bitmap 129 (the product picture of the General page and the About
-// box) and bitmaps 132 and 133 (the console's small and large service pictures), and bitmap 131
-// (the cache browser's images).
+// box) and bitmaps 132 and 133 (the console's small and large service pictures). Icon 128 is also
+// drawn at the desktop's usual sizes for the installed menu entry (packaging/). Bitmap 131 holds
+// the cache browser's images.
 //
 // The pictures are checked in; run this only to change them:
 //   cmake --build build/admin --target norvo_draw_artwork && build/admin/bin/norvo_draw_artwork resources/images
@@ -201,5 +202,7 @@ int main(int argc, char** argv) {
               Save(Icon(48), dir, "icon128-48.png") && Save(ProductPicture(), dir, "bitmap129.png") &&
               Save(Icon(16), dir, "bitmap132.png") && Save(Icon(32), dir, "bitmap133.png") &&
               Save(CacheImages(), dir, "bitmap131.png");
+    for (int size : {22, 24, 64, 128, 256})
+        ok = ok && Save(Icon(size), dir, QString("icon128-%1.png").arg(size));
     return ok ? 0 : 1;
 }

@@ -165,6 +165,11 @@ TEST_F(HlpAddressApi, DeleteRemovesOnlyAWholeEqualLine) {
         {"1.1.1.1 to 1.1.1.2\r\n10.1.1.1 to 10.1.1.9", "10.1.1.1 to 10.1.1.9", "1.1.1.1 to 1.1.1.2\r\n"},
         {"10.1.1.1 to 10.1.1.99\r\n", "10.1.1.1 to 10.1.1.9", "10.1.1.1 to 10.1.1.99\r\n"},
         {"10.1.1.1 to 10.1.1.9\r\n", "", "10.1.1.1 to 10.1.1.9\r\n"},
+        // A list written with LF alone is walked line by line too.
+        {"1.1.1.1 to 1.1.1.2\n10.1.1.1 to 10.1.1.9\n2.2.2.2 to 2.2.2.3\n", "10.1.1.1 to 10.1.1.9",
+         "1.1.1.1 to 1.1.1.2\n2.2.2.2 to 2.2.2.3\n"},
+        {"110.1.1.1 to 10.1.1.9\n10.1.1.1 to 10.1.1.9\r\n", "10.1.1.1 to 10.1.1.9", "110.1.1.1 to 10.1.1.9\n"},
+        {"1.1.1.1 to 1.1.1.2\n10.1.1.1 to 10.1.1.9", "10.1.1.1 to 10.1.1.9", "1.1.1.1 to 1.1.1.2\n"},
     };
     for (const auto& c : cases) {
         TestBlock b{{"CONNECTIONS", c.connections}, {"CONNECTION", c.connection}};

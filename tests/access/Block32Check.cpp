@@ -1,9 +1,9 @@
-// Built with -m32 by the layout check: the variable block as a 32-bit script host lays it out,
-// byte by byte, and a run of the two operations on it. Exits 0 when everything holds.
+// Built with -m32 -static and run natively or under qemu-i386: the two operations on a variable
+// block laid out byte by byte as a 32-bit script host writes it (the offsets themselves are
+// checked at compile time in Block32Layout.cpp). Exits 0 when everything holds.
 
 #include "access/InstallerVariableBlock.h"
 
-#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -32,15 +32,14 @@ std::uint32_t Get32(const unsigned char* p) {
 
 } // namespace
 
-int main() {
-    static_assert(sizeof(void*) == 4, "the layout check needs a 32-bit build");
-    Check(offsetof(InstallerVariableBlock, maxVariables) == 8, "maximum variables at 8");
-    Check(offsetof(InstallerVariableBlock, nameSlotWidth) == 12, "name slot width at 12");
-    Check(offsetof(InstallerVariableBlock, valueSlotWidth) == 16, "value slot width at 16");
-    Check(offsetof(InstallerVariableBlock, variableCount) == 20, "variable count at 20");
-    Check(offsetof(InstallerVariableBlock, nameTable) == 24, "name table at 24");
-    Check(offsetof(InstallerVariableBlock, valueTable) == 28, "value table at 28");
-    Check(offsetof(InstallerVariableBlock, parameter) == 40, "parameter string at 40");
+int main(int argc, char** argv) {
+    // The probe that tells whether this program runs at all: a kernel that refuses it may leave it
+    // to the shell, which fails some other way.
+    if (argc > 1 && std::strcmp(argv[1], "--probe") == 0) {
+        std::printf("i386 program runs\n");
+        return 0;
+    }
+    static_assert(sizeof(void*) == 4, "the operations check needs a 32-bit build");
 
     // A block written the way a 32-bit host writes it: raw bytes at the offsets.
     char names[4 * 16] = {};
@@ -77,6 +76,6 @@ int main() {
         Check(raw[i] == 0xA5 && raw[32 + i] == 0xA5, "host's bytes untouched");
 
     if (failures == 0)
-        std::printf("32-bit variable block: layout and operations hold\n");
+        std::printf("32-bit variable block: operations hold\n");
     return failures == 0 ? 0 : 1;
 }

@@ -1,13 +1,17 @@
 // `norvo call` as a script runs it: the whole program, on this test's store.
 
+#include "access/LocalUsers.h"
+#include "platform/TextEncoding.h"
 #include "tests/access/AccessTest.h"
 
 #include <algorithm>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,7 +33,7 @@ struct Result {
 class HlpCallCommand : public AccessTest {
 protected:
     /// Runs `norvo --registry STORE call ARGS...` in an isolated installation.
-    Result Call(const std::vector<std::string>& args, const std::string& store = "") {
+    Result Call(const std::vector<std::string>& args, const std::string& store = "", const std::string& output = "") {
         std::vector<std::string> argv = {testing_support::BinDir() + "/norvo", "--registry",
                                          store.empty() ? m_dir.File("registry.db") : store, "call"};
         argv.insert(argv.end(), args.begin(), args.end());
@@ -40,7 +44,8 @@ protected:
         std::string outFile = m_dir.File("out"), errFile = m_dir.File("err");
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&actions, 1, output.empty() ? outFile.c_str() : output.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         std::vector<std::string> env = {"NORVO_MARKER=norvo-hlp-test-" + std::to_string(getpid()),
                                         "NORVO_CONTROL_PORT=1", "NORVO_GATEWAY=/nonexistent/Zelta.exe",
@@ -150,6 +155,24 @@ TEST_F(HlpCallCommand, AddressMappingAndUserBytes) {
     EXPECT_EQ(u.out, "LOCALUSER=ann\nLOCALUSERPASS=pw12\nLOCALUSERLIST=ann\\r\\n\n");
 }
 
+// The block holds stored (Windows-1252) text: the terminal's UTF-8 is converted on the way in and out,
+// and a character the store cannot hold is refused by name before anything is called.
+TEST_F(HlpCallCommand, VariablesCrossTheTerminalAsWindows1252) {
+    if (platform::TerminalEncoding() != "UTF-8")
+        GTEST_SKIP() << "the locale's character set is " << platform::TerminalEncoding();
+    Result u = Call({"WiseAddLocalUser", "LOCALUSER=Jos\xC3\xA9", "LOCALUSERPASS=p\xE2\x82\xAC"});
+    ASSERT_EQ(u.status, 0) << u.err;
+    EXPECT_EQ(Get(kPop3Key, "POP3Config"), Hex("04 4A 6F 73 E9 02 70 80 00"));
+    EXPECT_EQ(u.out, "LOCALUSER=Jos\xC3\xA9\nLOCALUSERPASS=p\xE2\x82\xAC\nLOCALUSERLIST=Jos\xC3\xA9\\r\\n\n");
+
+    Result refused = Call({"WiseAddLocalUser", "LOCALUSER=\xCE\xA9", "LOCALUSERPASS=x"});
+    EXPECT_EQ(refused.status, 2);
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(refused.err, "norvo: 'LOCALUSER=\xCE\xA9': the character '\xCE\xA9' (U+03A9) cannot be stored: the "
+                           "settings hold Windows-1252 (Western European) text\n");
+    EXPECT_EQ(Get(kPop3Key, "POP3Config"), Hex("04 4A 6F 73 E9 02 70 80 00"));
+}
+
 TEST_F(HlpCallCommand, TheDuplicateUserMessageAndResult) {
     Result r = Call({"WiseAddLocalUser", "LOCALUSER=bob", "LOCALUSERLIST=ann\\r\\nbob\\r\\n"});
     EXPECT_EQ(r.status, 1);
@@ -206,6 +229,102 @@ TEST_F(HlpCallCommand, AStoreThatCannotBeOpenedFailsWithOneLine) {
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(r.err.starts_with("norvo: ")) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1);
+}
+
+// Two scripts adding users at the same time: every call reads the list, adds one and writes it
+// back under one hold of the store, so neither loses the other's users.
+TEST_F(HlpCallCommand, ScriptsRunningAtOnceKeepEveryUser) {
+    constexpr int kEach = 60;
+    const std::string program = testing_support::BinDir() + "/hlp_add_users";
+    const std::string library = testing_support::BinDir() + "/libNorvoHlp.so";
+    const std::string store = m_dir.File("registry.db");
+    const std::string count = std::to_string(kEach);
+    pid_t children[2] = {};
+    const char* prefixes[2] = {"a", "b"};
+    for (int i = 0; i < 2; ++i) {
+        std::vector<std::string> argv = {program, library, store, prefixes[i], count};
+        std::vector<char*> cargv;
+        for (auto& a : argv)
+            cargv.push_back(a.data());
+        cargv.push_back(nullptr);
+        ASSERT_EQ(posix_spawn(&children[i], cargv[0], nullptr, nullptr, cargv.data(), environ), 0);
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    }
+    auto stored = Get(kPop3Key, "POP3Config");
+    ASSERT_TRUE(stored);
+    std::vector<std::string> names;
+    for (const auto& user : hlp::DecodeLocalUsers(*stored))
+        names.push_back(user.name);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names.size(), 2u * kEach);
+    EXPECT_EQ(std::unique(names.begin(), names.end()), names.end());
+}
+
+// Texts of the store reach the terminal with their control characters written \xHH.
+TEST_F(HlpCallCommand, ControlCharactersOfStoredTextsAreEscaped) {
+    // 0x9B is U+203A in the store's code page, a character; 0x9D has no character there and reaches
+    // the terminal as the C1 control U+009D.
+    PutString(kCacheKey, "MasterProxy",
+              "up\x1b]0;owned\x07\x9b\x9d"
+              "2J\ttab");
+    Result r = Call({"WiseGetConfig"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Line(r.out, "PROXYHHOST"), "PROXYHHOST=up\\x1b]0;owned\\x07\xE2\x80\xBA\\xc2\\x9d2J\\x09tab");
+}
+
+// A result that never reached standard output is a failure, reported on stderr.
+TEST_F(HlpCallCommand, AnUnwritableStandardOutputFails) {
+    if (access("/dev/full", W_OK) != 0)
+        GTEST_SKIP() << "no /dev/full on this machine";
+    Result r = Call({"WiseGetCPU", "--param", "PROCESSOR", "X=1"}, "", "/dev/full");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "norvo: cannot write to standard output\n");
+}
+
+// A store that cannot be written: one warning before the export runs; the export keeps its result.
+TEST_F(HlpCallCommand, AReadOnlyStoreIsNamedOnce) {
+    const std::string store = m_dir.File("registry.db");
+    const std::string out = m_dir.File("out"), err = m_dir.File("err");
+    std::string command = "'" + testing_support::BinDir() + "/norvo' --registry '" + store +
+                          "' call WiseAddLocalUser LOCALUSER=ann >'" + out + "' 2>'" + err + "'";
+    int status = -1;
+    if (geteuid() == 0) {
+        // Root writes whatever the mode says: run the call as an ordinary user who may only read.
+        std::filesystem::permissions(m_dir.Path(), std::filesystem::perms::all, std::filesystem::perm_options::add);
+        for (const char* file : {"registry.db", "registry.db-wal", "registry.db-shm"})
+            chmod(m_dir.File(file).c_str(), 0644);
+        std::ofstream(out).flush();
+        std::ofstream(err).flush();
+        chmod(out.c_str(), 0666);
+        chmod(err.c_str(), 0666);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            if (setgid(65534) != 0 || setuid(65534) != 0)
+                _exit(126);
+            execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int raw = 0;
+        ASSERT_EQ(waitpid(child, &raw, 0), child);
+        status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+        if (status == 126)
+            GTEST_SKIP() << "cannot run as an ordinary user here";
+    } else {
+        chmod(store.c_str(), 0444);
+        int raw = std::system(command.c_str());
+        status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    }
+    std::string errText = ReadFile(err);
+    EXPECT_EQ(status, 0) << errText;
+    EXPECT_EQ(errText,
+              "norvo: warning: the settings store " + store + " cannot be written; changes will not be saved\n");
+    EXPECT_EQ(ReadFile(out), "LOCALUSER=ann\nLOCALUSERLIST=\n");
+    EXPECT_FALSE(Get(kPop3Key, "POP3Config"));
 }
 
 } // namespace

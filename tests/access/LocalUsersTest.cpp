@@ -54,8 +54,9 @@ TEST_F(HlpLocalUsers, ADuplicateIsAWholeLineOfTheList) {
         const char* name;
         int result;
     } cases[] = {
-        {"bobby\r\n", "bob", 0},      {"bob\r\n", "Bob", 0}, {"ann\r\nbob\r\n", "bob", 1}, {"ann\r\nbob", "bob", 1},
-        {"bob\r\nann\r\n", "bob", 1}, {"", "bob", 0},        {"ann\r\n", "", 1}, // the empty name is refused
+        {"bobby\r\n", "bob", 0},      {"bob\r\n", "Bob", 0},  {"ann\r\nbob\r\n", "bob", 1}, {"ann\r\nbob", "bob", 1},
+        {"bob\r\nann\r\n", "bob", 1}, {"", "bob", 0},         {"ann\r\n", "", 1},    // the empty name is refused
+        {"ann\nbob\n", "bob", 1},     {"bob\nann", "bob", 1}, {"bobby\n", "bob", 0}, // LF alone ends a line too
     };
     for (const auto& c : cases) {
         m_presenter.messages.clear();

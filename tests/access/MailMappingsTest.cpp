@@ -170,6 +170,10 @@ TEST_F(HlpMailMappings, DeleteRemovesOnlyAWholeEqualLine) {
                 {"MAPPING", "joey <-- joe!pw@host:110"}};
     WiseDeleteMapping(b.Get());
     EXPECT_EQ(b.Value("MAPPINGS"), "xjoey <-- joe!pw@host:110\r\nann <-- a!b@c:1\r\n");
+    TestBlock lf{{"MAPPINGS", "xjoey <-- joe!pw@host:110\njoey <-- joe!pw@host:110\nann <-- a!b@c:1\n"},
+                 {"MAPPING", "joey <-- joe!pw@host:110"}};
+    WiseDeleteMapping(lf.Get());
+    EXPECT_EQ(lf.Value("MAPPINGS"), "xjoey <-- joe!pw@host:110\nann <-- a!b@c:1\n");
     TestBlock missing{{"MAPPINGS", "ann <-- a!b@c:1\r\n"}, {"MAPPING", "ann <-- a!b@c:2"}};
     WiseDeleteMapping(missing.Get());
     EXPECT_EQ(missing.Value("MAPPINGS"), "ann <-- a!b@c:1\r\n");

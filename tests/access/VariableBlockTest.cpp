@@ -24,14 +24,18 @@ TEST(HlpVariableBlock, SettingAnExistingVariableReplacesItsValue) {
 }
 
 TEST(HlpVariableBlock, NewVariablesAreAppendedUntilTheTableIsFull) {
-    TestBlock b(2);
+    // Storage for three slots, a table of two: the third slot lies just past the host's tables.
+    TestBlock b(3, 32, 16);
+    b.Get()->maxVariables = 2;
     SetScriptVariable(b.Get(), "A", "1");
     SetScriptVariable(b.Get(), "B", "2");
     SetScriptVariable(b.Get(), "C", "3");
     EXPECT_EQ(b.Count(), 2u);
     EXPECT_EQ(b.Keywords(), (std::vector<std::string>{"A", "B"}));
-    // The third slot's bytes stay as they were: the tables have only two.
     EXPECT_EQ(Get(b, "C"), "");
+    // The third slot's bytes stay as they were.
+    EXPECT_EQ(std::string(b.NameSlot(2), 32), std::string(32, TestBlock::kSentinel));
+    EXPECT_EQ(std::string(b.ValueSlot(2), 16), std::string(16, TestBlock::kSentinel));
 }
 
 TEST(HlpVariableBlock, LookupIsExactCaseSensitiveAndNeedsThePercentSigns) {

@@ -55,7 +55,8 @@ protected:
         : m_cacheHome("XDG_CACHE_HOME", m_dir.File("cache-home")),
           m_stateHome("XDG_STATE_HOME", m_dir.File("state-home")),
           m_marker("NORVO_MARKER", "norvo-admin-test-" + std::to_string(getpid())),
-          m_port("NORVO_CONTROL_PORT", std::to_string(m_refusing.Port())) {}
+          m_port("NORVO_CONTROL_PORT", std::to_string(m_refusing.Port())),
+          m_givenStore("NORVO_REGISTRY", std::nullopt) {}
 
     void PutDword(const std::string& suffix, const std::string& name, std::uint32_t value) {
         Put(Key(suffix), name, platform::REG_DWORD, Dword(value));
@@ -95,6 +96,7 @@ protected:
 
     RefusingPort m_refusing;
     service_test::ScopedEnv m_cacheHome, m_stateHome, m_marker, m_port;
+    service_test::ScopedEnv m_givenStore; // the default folders follow the XDG ones
 
 private:
     std::string SnapshotKey(const std::string& path) {

@@ -5,6 +5,7 @@
 
 #include "tests/admin/AdminTestSupport.h"
 
+#include <QtTest/QTest>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QWidget>
@@ -16,6 +17,13 @@ using admin::DataExchange;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
+/// Types text key by key, each key carrying one character, as a keyboard layout or input method
+/// delivers characters that have no key of their own.
+void Type(QWidget* widget, const char* utf8) {
+    for (char32_t c : QString::fromUtf8(utf8).toUcs4())
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString::fromUcs4(&c, 1), Qt::NoModifier);
+}
+
 class DataExchangeTest : public AdminTest {
 protected:
     QWidget m_window;
@@ -26,7 +34,8 @@ protected:
 
 TEST_F(DataExchangeTest, SettingsIntoControlsAndBack) {
     std::int32_t number = -12;
-    std::string text = "Grüße";
+    std::string text = "Gr\xFC\xDF"
+                       "e"; // stored text is Windows-1252
     std::uint32_t checked = 7;
     DataExchange load(false);
     load.Int(m_first, number, -100, 100);
@@ -43,7 +52,8 @@ TEST_F(DataExchangeTest, SettingsIntoControlsAndBack) {
     save.Check(m_box, checked);
     EXPECT_FALSE(save.Failed());
     EXPECT_EQ(number, 99);
-    EXPECT_EQ(text, "Grüße");
+    EXPECT_EQ(text, "Gr\xFC\xDF"
+                    "e");
     EXPECT_EQ(checked, 1u);
 }
 
@@ -81,6 +91,50 @@ TEST_F(DataExchangeTest, RefusedValuesShowTheirMessageAndEndTheExchange) {
         EXPECT_EQ(after, 0) << "the exchange ended at the refused field";
         EXPECT_EQ(m_first->selectedText(), m_first->text()) << c.text;
     }
+}
+
+// A stored Windows-1252 value shows as the text it is, typing adds to it, and what comes back is
+// Windows-1252 again.
+TEST_F(DataExchangeTest, TextFieldsShowAndTakeStoredWindows1252) {
+    std::string text = "caf\xE9 \x80 \x9C";
+    DataExchange(false).Text(m_first, text);
+    EXPECT_EQ(m_first->text(), QString::fromUtf8("caf\xC3\xA9 \xE2\x82\xAC \xC5\x93")); // "café € œ"
+
+    m_first->setFocus();
+    m_first->end(false);
+    Type(m_first, " \xC3\xBC\xE2\x84\xA2"); // " ü™"
+    DataExchange save(true);
+    save.Text(m_first, text);
+    EXPECT_FALSE(save.Failed());
+    EXPECT_EQ(text, "caf\xE9 \x80 \x9C \xFC\x99");
+    EXPECT_THAT(m_presenter.Texts(), IsEmpty());
+}
+
+// A typed character that Windows-1252 cannot hold is refused by its number and selected; the
+// value keeps what it held.
+TEST_F(DataExchangeTest, ACharacterTheStoreCannotHoldIsRefusedAndSelected) {
+    m_first->setFocus();
+    Type(m_first, "a\xCE\xA9\xF0\x9F\x98\x80");
+    m_second->setText("keep");
+    std::string text = "old", after = "before";
+    DataExchange dx(true);
+    dx.Text(m_first, text);
+    dx.Text(m_second, after);
+    EXPECT_TRUE(dx.Failed());
+    EXPECT_EQ(text, "old");
+    EXPECT_EQ(after, "before") << "the exchange ended at the refused field";
+    EXPECT_THAT(m_presenter.Texts(), ElementsAre("The character U+03A9 cannot be stored: the settings hold "
+                                                 "Windows-1252 (Western European) text."));
+    EXPECT_EQ(m_first->selectedText(), QString::fromUtf8("\xCE\xA9"));
+
+    m_presenter.messages.clear();
+    m_first->setText(QString::fromUtf8("ok \xF0\x9F\x98\x80")); // a character beyond 16 bits
+    DataExchange again(true);
+    again.Text(m_first, text);
+    EXPECT_THAT(m_presenter.Texts(), ElementsAre("The character U+1F600 cannot be stored: the settings hold "
+                                                 "Windows-1252 (Western European) text."));
+    EXPECT_EQ(m_first->selectionStart(), 3);
+    EXPECT_EQ(m_first->selectedText().size(), 2);
 }
 
 TEST_F(DataExchangeTest, AValueOutOfRangeIsTakenBeforeItIsRefused) {

@@ -1,6 +1,8 @@
 // `norvo control` and `norvo ism` as programs: the screenshot mode on a fresh store, the console
 // entry points of both libraries, and usage errors.
 
+#include "platform/GatewayNames.h"
+#include "platform/RunningMarker.h"
 #include "tests/admin/AdminTestSupport.h"
 
 #include <filesystem>
@@ -18,10 +20,11 @@ struct Outcome {
 
 class HostCommandTest : public AdminTest {
 protected:
-    Outcome Norvo(const std::string& arguments) {
+    /// `norvo` on this test's store; `environment` (such as "env DISPLAY=:9") goes before it.
+    Outcome Norvo(const std::string& arguments, const std::string& environment = "") {
         std::string out = m_dir.File("out"), err = m_dir.File("err");
-        std::string command = "'" + testing_support::BinDir() + "/norvo' --registry '" + m_dir.File("store.db") + "' " +
-                              arguments + " >'" + out + "' 2>'" + err + "'";
+        std::string command = environment + " '" + testing_support::BinDir() + "/norvo' --registry '" +
+                              m_dir.File("store.db") + "' " + arguments + " >'" + out + "' 2>'" + err + "'";
         Outcome run;
         int raw = std::system(command.c_str());
         run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -85,8 +88,14 @@ TEST_F(HostCommandTest, IsmInfoDiscoverAndChange) {
     EXPECT_EQ(info.out, "result=0\nsize=1036\nname=gatehouse\ncomment=Norvo Gateway Server Version 3.1\nstate=0\n");
     Outcome discover = Norvo("ism discover");
     EXPECT_NE(discover.out.find("count=1\nsize=1036\nname="), std::string::npos) << discover.out;
+    // A pause changes nothing here: the state reported is the one found, stopped or running.
     Outcome pause = Norvo("ism change 2");
     EXPECT_EQ(pause.out, "result=0\nstate=0\n");
+    std::unique_ptr<platform::HeldMarker> running;
+    ASSERT_EQ(platform::CurrentMarkerSpace().Create(platform::RunningMarkerName(), &running),
+              platform::MarkerStatus::Created);
+    Outcome pauseRunning = Norvo("ism change 2");
+    EXPECT_EQ(pauseRunning.out, "result=0\nstate=1\n") << pauseRunning.err;
 }
 
 TEST_F(HostCommandTest, UsageErrorsExit2) {
@@ -96,6 +105,51 @@ TEST_F(HostCommandTest, UsageErrorsExit2) {
         EXPECT_EQ(run.status, 2) << arguments;
         EXPECT_FALSE(run.err.empty()) << arguments;
     }
+}
+
+// A display that refuses connections: one line, then the pages are drawn as without a display,
+// beside the store that was given, for `control` and for the console's configure alike.
+TEST_F(HostCommandTest, AnUnansweringDisplayFallsBackToPictures) {
+    const std::string display = "127.0.0.1:" + std::to_string(m_refusing.Port() - 6000);
+    const std::string environment = "env -u QT_QPA_PLATFORM -u WAYLAND_DISPLAY DISPLAY=" + display;
+    const std::string pictures = m_dir.File("screenshots");
+    const std::string line =
+        "norvo: the display " + display + " does not answer; the pages are drawn into " + pictures + "\n";
+    Outcome control = Norvo("control", environment);
+    EXPECT_EQ(control.status, 0) << control.err;
+    EXPECT_EQ(control.err.rfind(line, 0), 0u) << control.err;
+    EXPECT_GE(PngSize(pictures + "/1-general.png").first, 400);
+
+    std::filesystem::remove_all(pictures);
+    Outcome configure = Norvo("ism configure", environment);
+    EXPECT_EQ(configure.status, 0) << configure.err;
+    EXPECT_EQ(configure.out, "result=0\n");
+    EXPECT_EQ(configure.err.rfind(line, 0), 0u) << configure.err;
+    EXPECT_GE(PngSize(pictures + "/1-general.png").first, 400);
+}
+
+// A store that is given keeps its installation to itself: the default cache and log folders
+// first-run setup writes lie beside it, wherever XDG points.
+TEST_F(HostCommandTest, AGivenStoreKeepsItsFoldersBesideIt) {
+    ASSERT_EQ(Norvo("control --screenshots '" + m_dir.File("shots") + "'").status, 0);
+    Outcome cache = Norvo("reg query 'HKLM\\Software\\Norvo\\Gateway\\3.0\\Cache' /v CacheDir");
+    EXPECT_NE(cache.out.find("REG_SZ    " + m_dir.File("cache") + "/\n"), std::string::npos) << cache.out;
+    Outcome logs = Norvo("reg query 'HKLM\\Software\\Norvo\\Gateway\\3.0\\Logs' /v Dir");
+    EXPECT_NE(logs.out.find("REG_SZ    " + m_dir.File("logs") + "/\n"), std::string::npos) << logs.out;
+    EXPECT_FALSE(std::filesystem::exists(m_dir.File("cache-home")));
+    EXPECT_FALSE(std::filesystem::exists(m_dir.File("state-home")));
+
+    // The default store, given neither way, keeps the per-user folders.
+    const std::string norvo =
+        "env XDG_CONFIG_HOME='" + m_dir.File("config") + "' '" + testing_support::BinDir() + "/norvo' ";
+    const std::string out = m_dir.File("default.out");
+    ASSERT_EQ(std::system((norvo + "control --screenshots '" + m_dir.File("shots2") + "' 2>/dev/null").c_str()), 0);
+    ASSERT_EQ(
+        std::system(
+            (norvo + "reg query 'HKLM\\Software\\Norvo\\Gateway\\3.0\\Cache' /v CacheDir >'" + out + "'").c_str()),
+        0);
+    EXPECT_NE(Read(out).find("REG_SZ    " + m_dir.File("cache-home") + "/norvo/cache/\n"), std::string::npos)
+        << Read(out);
 }
 
 } // namespace

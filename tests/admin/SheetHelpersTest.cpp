@@ -106,6 +106,13 @@ TEST_F(EnsureDirectoryTest, EdgeCases) {
     EXPECT_TRUE(IsDir("mixed/one/two"));
 }
 
+// The path is stored text: "café" in Windows-1252 becomes the folder the user typed, "café" in UTF-8.
+TEST_F(EnsureDirectoryTest, StoredNamesBecomeTheFoldersTheUserTyped) {
+    EXPECT_TRUE(EnsureDirectory("caf\xE9\\\x80 cache\\"));
+    EXPECT_TRUE(IsDir("caf\xC3\xA9/\xE2\x82\xAC cache"));
+    EXPECT_FALSE(std::filesystem::exists(m_dir.Path() / "caf\xE9"));
+}
+
 TEST(FieldValidationTest, SignedFields) {
     struct Case {
         const char* text;

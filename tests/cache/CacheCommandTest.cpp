@@ -113,6 +113,28 @@ TEST_F(CacheCommandTest, ListShowsTheNotesOfAStoppedRefresh) {
                      "Refersh.operation.did.not.complete.\n");
 }
 
+// Index lines are the file's text: a control character cannot move the cursor or make a line pass
+// for an item of the tree.
+TEST_F(CacheCommandTest, ListEscapesControlCharacters) {
+    cache_fixture::WriteFile(m_store.Path() / "!Proxy.fat", "http://host/\x1b[2Ja 0A1B2C3D\\0000612f.tyr\r\n"
+                                                            "\t\tfake\x1b]0;title\x07 x\r\n");
+    Outcome r = Norvo({"cache", "list", Root()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "\\x09\\x09fake\\x1b]0;title\\x07\nCache Root\n  host\n    http://host/\\x1b[2Ja\n");
+}
+
+// A refresh writes the index through a link to it and keeps the link.
+TEST_F(CacheCommandTest, RefreshKeepsALinkedIndex) {
+    cache_fixture::MakeStore(m_store.Path());
+    testing_support::TempDir elsewhere;
+    cache_fixture::WriteFile(elsewhere.Path() / "index", "old\r\n");
+    std::filesystem::create_symlink(elsewhere.Path() / "index", m_store.Path() / "!Proxy.fat");
+    Outcome r = Norvo({"cache", "refresh", Root()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(m_store.Path() / "!Proxy.fat"));
+    EXPECT_EQ(ReadFile(elsewhere.Path() / "index"), cache_fixture::kIndex);
+}
+
 TEST_F(CacheCommandTest, Failures) {
     Outcome noRoot = Norvo({"cache", "list", ""});
     EXPECT_EQ(noRoot.status, 1);

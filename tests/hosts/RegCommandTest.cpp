@@ -1,13 +1,19 @@
 #include "hosts/Command.h"
 #include "platform/RegFile.h"
+#include "platform/TextEncoding.h"
 #include "tests/common/TestSupport.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace platform;
 using testing_support::Bytes;
@@ -231,6 +237,82 @@ TEST_F(RegCommandTest, ExportAndImportFiles) {
     EXPECT_EQ(Get("Software\\E", "p"), Bytes(std::string_view("secret\0", 7)));
 }
 
+// export never replaces what FILE is: a link is followed, a FIFO is written while a process reads
+// it and refused without one, a device is written in place.
+TEST_F(RegCommandTest, ExportWritesThroughLinksAndIntoFifos) {
+    Put("Software\\E", "p", REG_SZ, Bytes(std::string_view("secret\0", 7)));
+    const std::string expected = "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\E]\r\n\"p\"=\"secret\"\r\n\r\n";
+
+    WriteAll(m_dir.File("target.reg"), "old");
+    std::filesystem::create_symlink("target.reg", m_dir.File("link.reg"));
+    Result r = Run({"export", "HKLM\\Software\\E", m_dir.File("link.reg")});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(m_dir.File("link.reg")));
+    EXPECT_EQ(ReadAll(m_dir.File("target.reg")), expected);
+
+    const std::string fifo = m_dir.File("fifo.reg");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    r = Run({"export", "HKLM\\Software\\E", fifo});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, "norvo: cannot write " + fifo + ": no process reads from this FIFO\n");
+    std::string received;
+    std::thread reader([&] { received = ReadAll(fifo); });
+    // The reader opens the FIFO when it gets to run: try until it has.
+    for (int i = 0; i < 500; ++i) {
+        r = Run({"export", "HKLM\\Software\\E", fifo});
+        if (r.status == 0)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (r.status != 0) {
+        int unblock = open(fifo.c_str(), O_WRONLY | O_NONBLOCK); // let the reader end
+        close(unblock);
+    }
+    reader.join();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(received, expected);
+    struct stat st {};
+    ASSERT_EQ(lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+
+    if (access("/dev/null", W_OK) == 0) {
+        r = Run({"export", "HKLM\\Software\\E", "/dev/null"});
+        EXPECT_EQ(r.status, 0) << r.err;
+        ASSERT_EQ(lstat("/dev/null", &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode));
+    }
+    if (access("/dev/full", W_OK) == 0) {
+        r = Run({"export", "HKLM\\Software\\E", "/dev/full"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, "norvo: cannot write /dev/full: No space left on device\n");
+        ASSERT_EQ(lstat("/dev/full", &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode));
+    }
+}
+
+// Names and data of the store reach the terminal with their control characters escaped.
+TEST_F(RegCommandTest, QueryEscapesControlCharacters) {
+    Put("Software\\Q", "evil\x1b[2J", REG_SZ, Bytes(std::string_view("a\tb\x1b]0;x\x07\0", 11)));
+    Result r = Run({"query", "HKLM\\Software\\Q"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "HKEY_LOCAL_MACHINE\\Software\\Q\n    evil\\x1b[2J    REG_SZ    a\\x09b\\x1b]0;x\\x07\n\n");
+}
+
+// A result that never reached standard output is a failure.
+TEST_F(RegCommandTest, AnUnwritableStandardOutputFails) {
+    if (access("/dev/full", W_OK) != 0)
+        GTEST_SKIP() << "no /dev/full on this machine";
+    Put("Software\\Q", "v", REG_DWORD, Hex("01 00 00 00"));
+    for (const std::string command : {"reg query 'HKLM\\Software\\Q'", "cache hash abcdefgh", "service state"}) {
+        std::string err = m_dir.File("err.txt");
+        std::string line = "'" + testing_support::BinDir() + "/norvo' --registry '" + m_dir.File("registry.db") + "' " +
+                           command + " >/dev/full 2>'" + err + "'";
+        int raw = std::system(line.c_str());
+        EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1) << command;
+        EXPECT_EQ(ReadAll(err), "norvo: cannot write to standard output\n") << command;
+    }
+}
+
 // A malformed file: "FILE:LINE: reason", status 1, nothing changed.
 TEST_F(RegCommandTest, ImportRefusesMalformedFiles) {
     std::string file = m_dir.File("bad.reg");
@@ -284,6 +366,80 @@ TEST_F(RegCommandTest, UsageErrorsExitTwo) {
         EXPECT_NE(r.err.find("usage: norvo reg query"), std::string::npos);
     }
     EXPECT_FALSE(KeyExists("Software\\X"));
+}
+
+// The terminal's UTF-8 becomes stored Windows-1252 on the way in and UTF-8 again on the way out;
+// a character the store cannot hold is refused, named, and nothing is stored.
+TEST_F(RegCommandTest, TerminalTextIsStoredAsWindows1252) {
+    if (TerminalEncoding() != "UTF-8")
+        GTEST_SKIP() << "the locale's character set is " << TerminalEncoding();
+    const std::string key = "HKLM\\Software\\Caf\xC3\xA9";
+    Result r = Run({"add", key, "/v",
+                    "Gr\xC3\xB6\xC3\x9F"
+                    "e",
+                    "/d", "caf\xC3\xA9 \xE2\x82\xAC"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Get("Software\\Caf\xE9", "Gr\xF6\xDF"
+                                       "e"),
+              Hex("63 61 66 e9 20 80 00"));
+    r = Run({"add", key, "/v", "Dir", "/t", "REG_EXPAND_SZ", "/d", "%TEMP%\\\xC3\xA9t\xC3\xA9"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Get("Software\\Caf\xE9", "Dir"), Hex("25 54 45 4d 50 25 5c e9 74 e9 00"));
+
+    r = Run({"query", key});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "HKEY_LOCAL_MACHINE\\Software\\Caf\xC3\xA9\n"
+                     "    Gr\xC3\xB6\xC3\x9F"
+                     "e    REG_SZ    caf\xC3\xA9 \xE2\x82\xAC\n"
+                     "    Dir    REG_EXPAND_SZ    %TEMP%\\\xC3\xA9t\xC3\xA9\n\n");
+    r = Run({"query", key, "/v",
+             "GR\xC3\xB6\xC3\x9F"
+             "E"}); // ö and ß match only themselves
+    EXPECT_EQ(r.status, 0) << r.err;
+    r = Run({"query", key, "/v", "Nul"});
+    EXPECT_EQ(r.err, "norvo: value 'Nul' does not exist in HKEY_LOCAL_MACHINE\\Software\\Caf\xC3\xA9\n");
+
+    const std::string omega = "the character '\xCE\xA9' (U+03A9) cannot be stored: the settings hold Windows-1252 "
+                              "(Western European) text\n";
+    const std::pair<hosts::Args, std::string> refused[] = {
+        {{"add", "HKLM\\Software\\New", "/v", "n", "/d", "\xCE\xA9"}, "/d DATA: " + omega},
+        {{"add", "HKLM\\Software\\New", "/v", "\xCE\xA9", "/d", "x"}, "/v NAME: " + omega},
+        {{"add", "HKLM\\Software\\New\xCE\xA9"}, "KEY: " + omega},
+        {{"add", "HKLM\\Software\\New", "/ve", "/d", "caf\xE9"}, "/d DATA: the text is not valid UTF-8\n"},
+    };
+    for (const auto& [args, message] : refused) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        r = Run(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "norvo: reg: " + message);
+    }
+    EXPECT_FALSE(KeyExists("Software\\New"));
+
+    // The whole program, as a script in a UTF-8 terminal runs it.
+    std::string store = m_dir.File("utf8.db");
+    r = RunProgram("--registry '" + store + "' reg add 'HKLM\\Software\\P' /v n /d 'caf\xC3\xA9 \xE2\x82\xAC'");
+    EXPECT_EQ(r.status, 0) << r.err;
+    r = RunProgram("--registry '" + store + "' reg query 'HKLM\\Software\\P' /v n");
+    EXPECT_EQ(r.out, "HKEY_LOCAL_MACHINE\\Software\\P\n    n    REG_SZ    caf\xC3\xA9 \xE2\x82\xAC\n");
+    r = RunProgram("--registry '" + store + "' reg add 'HKLM\\Software\\P' /v n /d '\xCE\xA9' /f");
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "norvo: reg: /d DATA: " + omega);
+}
+
+// A registry file that holds a character the store cannot hold names it and its line.
+TEST_F(RegCommandTest, ImportNamesAnUnstorableCharacter) {
+    std::string file = m_dir.File("omega.reg");
+    static constexpr char kText[] = "\xFF\xFEW\0i\0n\0d\0o\0w\0s\0 \0R\0e\0g\0i\0s\0t\0r\0y\0 \0E\0d\0i\0t\0o\0r\0 \0"
+                                    "V\0e\0r\0s\0i\0o\0n\0 \0\x35\0.\0\x30\0\x30\0\r\0\n\0\r\0\n\0"
+                                    "[\0H\0K\0L\0M\0\\\0S\0o\0f\0t\0w\0a\0r\0e\0\\\0O\0]\0\r\0\n\0"
+                                    "\"\0v\0\"\0=\0\"\0\xA9\x03\"\0\r\0\n\0";
+    WriteAll(file, std::string_view(kText, sizeof kText - 1));
+    Result r = Run({"import", file});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, file + ":4: the character '\xCE\xA9' (U+03A9) cannot be stored: the settings hold "
+                            "Windows-1252 (Western European) text\n");
+    EXPECT_FALSE(KeyExists("Software\\O"));
 }
 
 // Through the program: --registry chooses the store; a file that is no store is named, status 1.

@@ -21,6 +21,31 @@ std::string Crlf(std::initializer_list<std::string_view> lines) {
     return out;
 }
 
+/// ASCII text as UTF-16LE; "{xx yy}" stands for the two bytes of a code unit written out (so
+/// "caf{e9 00}" is "café"). Lines end in CR LF as the registry editor writes them.
+std::string Utf16Le(std::initializer_list<std::string_view> lines) {
+    std::string out;
+    auto put = [&out](std::string_view text) {
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '{') {
+                std::size_t close = text.find('}', i);
+                for (std::uint8_t b : Hex(text.substr(i + 1, close - i - 1)))
+                    out += static_cast<char>(b);
+                i = close;
+                continue;
+            }
+            EXPECT_LT(static_cast<unsigned char>(text[i]), 0x80u);
+            out += text[i];
+            out += '\0';
+        }
+    };
+    for (auto line : lines) {
+        put(line);
+        put("\r\n");
+    }
+    return out;
+}
+
 std::vector<std::uint8_t> Sequence(std::size_t count) {
     std::vector<std::uint8_t> out(count);
     for (std::size_t i = 0; i < count; ++i)
@@ -267,6 +292,93 @@ TEST_F(RegFileTest, ImportNarrowsVersion5Texts) {
                                      }));
 }
 
+// The registry editor's default export: version 5.00 in UTF-16LE with a byte order mark. Its texts,
+// names, key names and UTF-16 hex data arrive as Windows-1252; the same file without the mark, and
+// saved by a text editor as UTF-8 with a mark, reads the same.
+TEST_F(RegFileTest, ImportsVersion5FilesInUnicode) {
+    const std::string utf16 = Utf16Le({
+        "Windows Registry Editor Version 5.00",
+        "",
+        "[HKEY_LOCAL_MACHINE\\Software\\Fa{e7 00}ade]",
+        "@=\"d{e9 00}faut\"",
+        "\"Name\"=\"caf{e9 00} {ac 20}\"",
+        "\"Na{ef 00}ve\"=dword:0000002a",
+        "\"Lines\"=\"one\\r\\ntwo \\\"q\\\" C:\\\\\"",
+        "\"Dir\"=hex(2):43,00,3a,00,5c,00,43,00,61,00,63,00,68,00,e9,00,5c,00,25,00,54,00,\\",
+        "  25,00,00,00",
+        "\"List\"=hex(7):75,00,6e,00,00,00,ac,20,32,00,00,00,00,00",
+        "\"Bin\"=hex:e9,00,ac,20",
+        "\"Text1\"=hex(1):53,01,00,00",
+        "",
+    });
+    const std::string utf8 = Crlf({
+        "Windows Registry Editor Version 5.00",
+        "",
+        "[HKEY_LOCAL_MACHINE\\Software\\Fa\xC3\xA7"
+        "ade]",
+        "@=\"d\xC3\xA9"
+        "faut\"",
+        "\"Name\"=\"caf\xC3\xA9 \xE2\x82\xAC\"",
+        "\"Na\xC3\xAFve\"=dword:0000002a",
+        "\"Lines\"=\"one\\r\\ntwo \\\"q\\\" C:\\\\\"",
+        "\"Dir\"=hex(2):43,00,3a,00,5c,00,43,00,61,00,63,00,68,00,e9,00,5c,00,25,00,54,00,\\",
+        "  25,00,00,00",
+        "\"List\"=hex(7):75,00,6e,00,00,00,ac,20,32,00,00,00,00,00",
+        "\"Bin\"=hex:e9,00,ac,20",
+        "\"Text1\"=hex(1):53,01,00,00",
+        "",
+    });
+    const std::pair<const char*, std::string> files[] = {
+        {"UTF-16LE with a byte order mark", "\xFF\xFE" + utf16},
+        {"UTF-16LE without one", utf16},
+        {"UTF-8 with a byte order mark", "\xEF\xBB\xBF" + utf8},
+    };
+    for (const auto& [what, text] : files) {
+        SCOPED_TRACE(what);
+        RegFileError error;
+        ASSERT_TRUE(Import(text, &error)) << error.line << ": " << error.reason;
+        EXPECT_EQ(Values("Software\\Fa\xE7"
+                         "ade"),
+                  (std::vector<Value>{
+                      {"", REG_SZ, Hex("64 e9 66 61 75 74 00")},
+                      {"Name", REG_SZ, Hex("63 61 66 e9 20 80 00")},
+                      {"Na\xEFve", REG_DWORD, Hex("2a 00 00 00")},
+                      {"Lines", REG_SZ, Bytes(std::string_view("one\r\ntwo \"q\" C:\\\0", 17))},
+                      {"Dir", REG_EXPAND_SZ, Hex("43 3a 5c 43 61 63 68 e9 5c 25 54 25 00")},
+                      {"List", 7, Hex("75 6e 00 80 32 00 00")},
+                      {"Bin", REG_BINARY, Hex("e9 00 ac 20")}, // binary data is never text
+                      {"Text1", REG_SZ, Hex("9c 00")},         // œ
+                  }));
+        ASSERT_EQ(Registry().DeleteTree(HKEY_LOCAL_MACHINE, "Software\\Fa\xE7"
+                                                            "ade"),
+                  ERROR_SUCCESS);
+    }
+}
+
+// The registry editor's REGEDIT4 export writes line breaks and zeros in a text as \r, \n and \0;
+// its 8-bit text is the stored text, byte for byte, hex(2) data included.
+TEST_F(RegFileTest, ImportsRegedit4EscapesAndKeepsEightBitBytes) {
+    std::string text = Crlf({
+        "REGEDIT4",
+        "",
+        "[HKEY_LOCAL_MACHINE\\Software\\Caf\xE9]",
+        "\"Lines\"=\"first\\r\\nsecond\\nthird\\r\"",
+        "\"Zero\"=\"a\\0b\"",
+        "\"Euro\xE9\"=\"\x80 \x81 \xFF\"",
+        "\"Exp\"=hex(2):25,80,25,00",
+        "",
+    });
+    RegFileError error;
+    ASSERT_TRUE(Import(text, &error)) << error.line << ": " << error.reason;
+    EXPECT_EQ(Values("Software\\Caf\xE9"),
+              (std::vector<Value>{
+                  {"Lines", REG_SZ, Bytes(std::string_view("first\r\nsecond\nthird\r\0", 21))},
+                  {"Zero", REG_SZ, Hex("61 00 62 00")},
+                  {"Euro\xE9", REG_SZ, Hex("80 20 81 20 ff 00")},
+                  {"Exp", REG_EXPAND_SZ, Hex("25 80 25 00")},
+              }));
+}
+
 // A malformed file is refused with its line, and nothing of it lands, not even its sound first part.
 TEST_F(RegFileTest, MalformedFilesChangeNothing) {
     Put("Software\\Keep", "v", REG_SZ, Bytes(std::string_view("old\0", 4)));
@@ -275,8 +387,15 @@ TEST_F(RegFileTest, MalformedFilesChangeNothing) {
     const std::tuple<std::string, std::size_t, std::string> cases[] = {
         {"REGEDIT5\n[HKLM\\Software\\A]\n", 1, "not a registry file: the first line must be REGEDIT4"},
         {"", 1, "the file is empty; a registry file begins with REGEDIT4"},
-        {"\xFF\xFER\0E\0G\0", 1,
-         "the file is UTF-16 text; only registry files in 8-bit text (REGEDIT4) can be imported"},
+        {"\xFF\xFE" + Utf16Le({"REGEDIT4", "[HKLM\\Software\\A]", "\"v\"=\"{00 d8}\""}), 3,
+         "the file is not valid UTF-16 text"},
+        {Utf16Le({"Windows Registry Editor Version 5.00", "", "[HKLM\\Software\\A]", "\"{a9 03}\"=\"x\""}), 4,
+         "the character '\xCE\xA9' (U+03A9) cannot be stored: the settings hold Windows-1252 (Western European) "
+         "text"},
+        {"\xEF\xBB\xBFWindows Registry Editor Version 5.00\n[HKLM\\Software\\\xE2\x82\xAC\xCE\xA9]\n", 2,
+         "the character '\xCE\xA9' (U+03A9) cannot be stored: the settings hold Windows-1252 (Western European) "
+         "text"},
+        {"\xEF\xBB\xBFREGEDIT4\n[HKLM\\Software\\A]\n\"v\"=\"caf\xE9\"\n", 3, "the text is not valid UTF-8"},
         {"REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\A]\n", 3,
          "only HKEY_LOCAL_MACHINE keys can be imported, not 'HKEY_CURRENT_USER'"},
         {"REGEDIT4\n[HKLM\\Software\\A]\n\"v\"=dword:1\n[HKLM\\Software\\Keep]\n\"v\"=\"new\"\n\"w\"=hex:00,01,\\\n"
@@ -307,7 +426,10 @@ TEST_F(RegFileTest, MalformedFilesChangeNothing) {
         {"REGEDIT4\n[HKLM\\Software\\A]\n\"v\"=\"\x1b[2J\"x\n", 3, "unexpected text after the value: 'x'"},
         {"REGEDIT4\n[HKLM\\Software\\A]\n\x1b[31m\n", 3, "unexpected text '\\x1B[31m'"},
         {"Windows Registry Editor Version 5.00\n[HKLM\\Software\\A]\n\"e\"=hex(2):41,01,00,00\n", 3,
-         "UTF-16 text holds a character outside the 8-bit character set"},
+         "the character '\xC5\x81' (U+0141) cannot be stored: the settings hold Windows-1252 (Western European) "
+         "text"},
+        {"Windows Registry Editor Version 5.00\n[HKLM\\Software\\A]\n\"e\"=hex(1):41,00,00,dc,00,00\n", 3,
+         "invalid UTF-16 text (a lone surrogate)"},
         {"Windows Registry Editor Version 5.00\n[HKLM\\Software\\A]\n\"e\"=hex(7):41\n", 3,
          "UTF-16 text of an odd number of bytes"},
         // Refused by the store while applying: everything before it is rolled back.

@@ -4,11 +4,14 @@
 
 #include "tests/common/TestSupport.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace platform;
@@ -379,6 +382,75 @@ TEST(RegistryFiles, TwoProcessesWritingAtOnceLoseNothing) {
         }
     }
     registry->CloseKey(key);
+}
+
+// An empty file taken as a new store is made owner-only before anything is written into it.
+TEST(RegistryFiles, AnEmptyFileTakenAsAStoreBecomesOwnerOnly) {
+    TempDir dir;
+    const std::string path = dir.File("empty.db");
+    WriteFile(path, "");
+    ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+    std::string error;
+    auto registry = OpenSqliteRegistry(path, &error);
+    ASSERT_TRUE(registry) << error;
+    HKEY key = 0;
+    ASSERT_EQ(registry->CreateKey(HKEY_LOCAL_MACHINE, kKey, "", KEY_ALL_ACCESS, &key, nullptr), ERROR_SUCCESS);
+    registry->CloseKey(key);
+    for (const std::string& file : {path, path + "-wal"}) {
+        struct stat st {};
+        ASSERT_EQ(stat(file.c_str(), &st), 0) << file;
+        EXPECT_EQ(st.st_mode & 0777, 0600u) << file;
+    }
+}
+
+// A hold: another connection's hold waits until it ends and then sees what it wrote; a failed
+// step inside takes back only itself; on a read-only store nothing is held and reads go on.
+TEST_F(RegistryTest, AHoldSerialisesConnections) {
+    std::string error;
+    auto other = OpenSqliteRegistry(m_path, &error);
+    ASSERT_TRUE(other) << error;
+    std::atomic<bool> otherHeld{false};
+    std::vector<std::uint8_t> seen;
+    std::thread waiter;
+    {
+        StoreHold hold(*m_registry);
+        ASSERT_TRUE(hold.Held());
+        ASSERT_EQ(Set("first", REG_DWORD, Hex("01 00 00 00")), ERROR_SUCCESS);
+        waiter = std::thread([&] {
+            StoreHold second(*other);
+            otherHeld = second.Held();
+            HKEY key = 0;
+            if (other->OpenKey(HKEY_LOCAL_MACHINE, kKey, KEY_READ, &key) == ERROR_SUCCESS) {
+                seen.resize(4);
+                DWORD size = 4;
+                if (other->QueryValue(key, "first", nullptr, seen.data(), &size) != ERROR_SUCCESS)
+                    seen.clear();
+                other->CloseKey(key);
+            }
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_FALSE(otherHeld) << "the second hold must wait for the first";
+        // Inside the hold, a failed step is undone alone; what came before stays.
+        EXPECT_EQ(m_registry->Atomically([&]() -> LONG {
+            Set("undone", REG_DWORD, Hex("02 00 00 00"));
+            return ERROR_INVALID_PARAMETER;
+        }),
+                  ERROR_INVALID_PARAMETER);
+        EXPECT_EQ(hold.End(), ERROR_SUCCESS);
+    }
+    waiter.join();
+    EXPECT_TRUE(otherHeld);
+    EXPECT_EQ(seen, Hex("01 00 00 00"));
+    EXPECT_EQ(ValueNames(), std::vector<std::string>{"first"});
+
+    auto reader = OpenSqliteRegistry(m_path, &error, StoreMode::ReadOnly);
+    ASSERT_TRUE(reader) << error;
+    EXPECT_FALSE(reader->Writable());
+    StoreHold none(*reader);
+    EXPECT_FALSE(none.Held());
+    HKEY key = 0;
+    EXPECT_EQ(reader->OpenKey(HKEY_LOCAL_MACHINE, kKey, KEY_READ, &key), ERROR_SUCCESS);
+    reader->CloseKey(key);
 }
 
 } // namespace

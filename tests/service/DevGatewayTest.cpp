@@ -142,6 +142,7 @@ TEST_F(CacheExpiryTest, MissingCacheRemovesNothing) {
 TEST(CacheRootPathTest, BothSeparatorsCount) {
     EXPECT_EQ(CacheRootPath("C:\\CACHE\\").string(), "C:/CACHE/");
     EXPECT_EQ(CacheRootPath("/var/cache/norvo\\sub/").string(), "/var/cache/norvo/sub/");
+    EXPECT_EQ(CacheRootPath("/var/caf\xE9\\\x80/").string(), "/var/caf\xC3\xA9/\xE2\x82\xAC/");
 }
 
 } // namespace

@@ -381,4 +381,12 @@ TEST_F(Installation, LongReplyShowsItsFirst1024Bytes) {
     EXPECT_EQ(r.out, text.substr(0, 1024) + "\n");
 }
 
+// The reply is the gateway's text: its lines and tabs stay, escape sequences are written \xHH.
+TEST_F(Installation, StatEscapesControlCharactersOfTheReply) {
+    service_test::ControlPeer peer(service_test::ControlPeer::Reply("Up\tfor 5s\r\n\x1b[2JServed: 3\r\n"));
+    Result r = Norvo({"gateway", "stat"}, {{"NORVO_CONTROL_PORT", std::to_string(peer.Port())}});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "Up\tfor 5s\r\n\\x1b[2JServed: 3\r\n");
+}
+
 } // namespace

@@ -124,6 +124,9 @@ TEST_F(ConfigStoreTest, UnusableStoreFailsEveryOperationQuietly) {
     HKEY key = 0;
     EXPECT_FALSE(OpenConfigKey(&key, KEY_READ, ""));
     EXPECT_FALSE(CreateConfigKey(""));
+    ConfigKey scoped;
+    EXPECT_FALSE(scoped.Open(KEY_READ, "\\Cache"));
+    EXPECT_TRUE(m_presenter.messages.empty()) << m_presenter.messages[0].text;
     SetRegistryPath("");
 }
 

@@ -43,6 +43,15 @@ TEST(GroupCodecs, NamesDecodeToWholeEntries) {
     for (const auto& c : cases)
         EXPECT_EQ(DecodeGroupNames(c.bytes), c.names) << c.what;
 
+    // 1025 one-letter names: the first 1024 are the list.
+    std::vector<std::uint8_t> many;
+    for (int i = 0; i < 1025; ++i)
+        many.insert(many.end(), {0x01, static_cast<std::uint8_t>('A' + i % 26)});
+    many.push_back(0x00);
+    auto decoded = DecodeGroupNames(many);
+    ASSERT_EQ(decoded.size(), kMaxGroups);
+    EXPECT_EQ(decoded[1023], "J"); // 1023 % 26 == 9
+
     std::vector<std::uint8_t> image;
     std::string longName(128, 'n');
     std::vector<std::string_view> names{longName};
@@ -139,6 +148,52 @@ TEST_F(GroupsTest, SaveWritesAddressesAndKeepsLogonGroups) {
     ASSERT_EQ(again.Count(), 2u);
     EXPECT_EQ(again.Group(1).Name(), "Staff");
     EXPECT_EQ(again.Group(1).logonFlag, 1);
+}
+
+TEST_F(GroupsTest, AtMost1024GroupsAreLoadedOrCounted) {
+    // 1025 distinct two-letter names: 3076 bytes, a value the store reads whole.
+    const std::string letters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghij";
+    auto nameOf = [&letters](std::size_t i) { return std::string{letters[i / 36], letters[i % 36]}; };
+    std::vector<std::uint8_t> names;
+    for (std::size_t i = 0; i < 1025; ++i) {
+        std::string name = nameOf(i);
+        names.push_back(static_cast<std::uint8_t>(name.size()));
+        names.insert(names.end(), name.begin(), name.end());
+    }
+    names.push_back(0x00);
+    Put(kResourcesKey, "TyrGroups", REG_BINARY, names);
+    GroupList groups;
+    groups.LoadGroups();
+    ASSERT_EQ(groups.Count(), kMaxGroups);
+    EXPECT_EQ(groups.Group(1023).Name(), nameOf(1023));
+    groups.SetCount(kMaxGroups + 1);
+    EXPECT_EQ(groups.Count(), kMaxGroups);
+}
+
+TEST_F(GroupsTest, SaveClampsTheRangeCountToTheTable) {
+    GroupList groups;
+    groups.SetCount(2);
+    AccessGroup& wide = groups.Group(0);
+    wide.SetName("Wide");
+    wide.logonFlag = 0;
+    wide.rangeCount = 300; // more than the table holds
+    for (std::size_t i = 0; i < kMaxRanges; ++i) {
+        wide.rangeFrom[i] = 0x0A000000u + static_cast<std::uint32_t>(i);
+        wide.rangeTo[i] = 0x0B000000u + static_cast<std::uint32_t>(i);
+    }
+    AccessGroup& negative = groups.Group(1);
+    negative.SetName("Negative");
+    negative.logonFlag = 0;
+    negative.rangeCount = -3;
+    ASSERT_TRUE(groups.SaveGroups());
+
+    auto stored = Get(kSecurityKey, "Wide");
+    ASSERT_TRUE(stored.has_value());
+    ASSERT_EQ(stored->size(), 4u + 8 * kMaxRanges);
+    EXPECT_EQ(std::vector<std::uint8_t>(stored->begin(), stored->begin() + 12),
+              Hex("00 01 00 00 00 00 00 0B 00 00 00 0A"));
+    EXPECT_EQ(std::vector<std::uint8_t>(stored->end() - 8, stored->end()), Hex("FF 00 00 0B FF 00 00 0A"));
+    EXPECT_EQ(Get(kSecurityKey, "Negative"), Hex("00 00 00 00"));
 }
 
 TEST_F(GroupsTest, SaveRefusesAListTheGatewayCouldNotRead) {

@@ -4,6 +4,9 @@
 #include "store/ResourceRecord.h"
 #include "tests/common/TestSupport.h"
 
+#include <netdb.h>
+#include <netinet/in.h>
+
 using namespace store;
 using namespace platform;
 using testing_support::Bytes;
@@ -88,25 +91,34 @@ TEST(ResourceRecords, DamagedValuesDecodeToTheirWholeRecords) {
     EXPECT_EQ(records.size(), kMaxResources);
 }
 
-TEST(ProtocolKinds, TableAndPortMap) {
+TEST(ProtocolKinds, Table) {
     EXPECT_EQ(FindProtocolKind(0)->displayName, "WWW Browser Proxy ((S)HTTP/FTP)");
     EXPECT_EQ(FindProtocolKind(7)->timeoutSeconds, 8);
     EXPECT_FALSE(FindProtocolKind(13)->shortName.has_value());
     EXPECT_EQ(FindProtocolKind(17)->shortName, "CU-SeeMe Proxy");
     EXPECT_EQ(FindProtocolKind(18), nullptr);
     EXPECT_EQ(FindProtocolKind(-1), nullptr);
+}
 
+TEST(ProtocolKinds, PortTextToKind) {
+    // Every number and name the map knows; anything else is a TCP bridge. A name is matched
+    // exactly (case included) and wins over the number.
     const struct {
         const char* text;
         ProtocolKind kind;
-    } cases[] = {{"80", KindWwwProxy},    {"8080", KindWwwProxy}, {"2021", KindFtpProxy}, {"7648", KindCuSeeMe},
-                 {"9999", KindTcpBridge}, {"", KindTcpBridge},    {"Telnet", KindTelnet}, {"telnet", KindTcpBridge},
-                 {"DNS", KindDns},        {"FTP", KindFtpProxy},  {"HTTP", KindTcpBridge}};
+    } cases[] = {{"80", KindWwwProxy},    {"8080", KindWwwProxy},   {"2021", KindFtpProxy},    {"25", KindSmtp},
+                 {"110", KindPop3},       {"23", KindTelnet},       {"119", KindNntp},         {"6667", KindIrc},
+                 {"53", KindDns},         {"1080", KindSocks},      {"1090", KindRealAudio},   {"7000", KindVdoLive},
+                 {"5190", KindAol},       {"4144", KindCompuserve}, {"569", KindMsn},          {"7648", KindCuSeeMe},
+                 {"Telnet", KindTelnet},  {"DNS", KindDns},         {"NNTP", KindNntp},        {"POP3", KindPop3},
+                 {"SMTP", KindSmtp},      {"FTP", KindFtpProxy},    {"21", KindTcpBridge},     {"9999", KindTcpBridge},
+                 {"0", KindTcpBridge},    {"", KindTcpBridge},      {"telnet", KindTcpBridge}, {"HTTP", KindTcpBridge},
+                 {"8080x", KindWwwProxy}, {"IRC", KindTcpBridge}};
     for (const auto& c : cases)
         EXPECT_EQ(KindForPortText(c.text), c.kind) << c.text;
 }
 
-TEST(ResolvePort, NumbersServicesAndFixedNames) {
+TEST(ResolvePort, NumbersAndFixedNames) {
     EXPECT_EQ(ResolvePort("8080"), 8080);
     EXPECT_EQ(ResolvePort(" 25abc"), 25);
     EXPECT_EQ(ResolvePort("0"), std::nullopt);
@@ -117,6 +129,26 @@ TEST(ResolvePort, NumbersServicesAndFixedNames) {
     EXPECT_EQ(ResolvePort("SMTP"), 25);
     EXPECT_EQ(ResolvePort("POP3"), 110);
     EXPECT_EQ(ResolvePort("HTTP"), 80);
+}
+
+// The services database's port for `name` under `protocol`, or 0.
+int DatabasePort(const char* name, const char* protocol) {
+    servent entry{};
+    servent* found = nullptr;
+    char buffer[1024];
+    if (getservbyname_r(name, protocol, &entry, buffer, sizeof buffer, &found) != 0 || !found)
+        return 0;
+    return ntohs(static_cast<std::uint16_t>(found->s_port));
+}
+
+TEST(ResolvePort, NamesFromTheServicesDatabaseTcpFirstThenUdp) {
+    // Names the fixed list lacks, so only the database can answer them.
+    if (DatabasePort("telnet", "tcp") != 23)
+        GTEST_SKIP() << "this machine's services database has no telnet 23/tcp";
+    EXPECT_EQ(ResolvePort("telnet"), 23);
+    if (DatabasePort("tftp", "tcp") != 0 || DatabasePort("tftp", "udp") != 69)
+        GTEST_SKIP() << "this machine's services database does not list tftp as 69/udp only";
+    EXPECT_EQ(ResolvePort("tftp"), 69);
 }
 
 class ResourceListTest : public testing_support::StoreTest {};

@@ -1,0 +1,108 @@
+// `norvo COMMAND --help`: what each subcommand does and takes, on stdout. The manual page
+// (packaging/norvo.1.scd) says the same at more length; change both together.
+
+#include "access/ExportNames.h"
+#include "hosts/Command.h"
+
+#include <cstdio>
+
+namespace hosts {
+namespace {
+
+struct Help {
+    const char* command;
+    const char* text;
+};
+
+constexpr Help kHelp[] = {
+    {"control", "usage: norvo [--registry PATH] control [--screenshots DIR]\n"
+                "\n"
+                "The Control Panel: opens the administration sheet \"Norvo Gateway Server Properties\".\n"
+                "The first opening of a settings store writes every page's defaults.\n"
+                "\n"
+                "  --screenshots DIR  build the sheet, draw each page into DIR/1-general.png ...,\n"
+                "                     close it with Cancel and exit 0; every message the sheet would\n"
+                "                     show goes to stderr as TITLE: TEXT. Without a display this\n"
+                "                     happens anyway, into $TMPDIR/norvo-screenshots.\n"},
+    {"ism", "usage: norvo [--registry PATH] ism [--helper] query|discover|info NAME|change 0|1|2|configure\n"
+            "\n"
+            "The Internet Service Manager console: calls one console entry point of Zelta and prints\n"
+            "result= and the filled record's fields as field=value lines (states as numbers).\n"
+            "\n"
+            "  query          the service's names, version and pictures\n"
+            "  discover       the servers running the service (this machine)\n"
+            "  info NAME      the state of the service on server NAME\n"
+            "  change 0|1|2   stop, start or pause the gateway\n"
+            "  configure      open the administration sheet\n"
+            "  --helper       call the decorated copies in NorvoHlp instead\n"},
+    {"call", "usage: norvo [--registry PATH] call EXPORT [--param TEXT] [KEYWORD=VALUE ...]\n"
+             "\n"
+             "The installer script host: builds a variable block holding the given variables in order\n"
+             "(KEYWORD becomes %KEYWORD%), calls EXPORT of NorvoHlp, and prints every variable of the\n"
+             "block as KEYWORD=VALUE, one a line. Backslash, CR and LF are written \\\\, \\r and \\n, in\n"
+             "arguments too. Messages of the library go to stderr as TITLE: TEXT. The exit status is\n"
+             "the export's result (0 for RestartService and _StopService@0).\n"
+             "\n"
+             "  --param TEXT   the script's parameter text (WiseGetCPU reads the name of the\n"
+             "                 variable to set from it)\n"
+             "\n"
+             "exports:\n"},
+    {"reg", "usage: norvo [--registry PATH] reg query KEY [/v NAME | /ve]\n"
+            "       norvo reg add KEY [/v NAME | /ve] [/t REG_SZ|REG_EXPAND_SZ|REG_BINARY|REG_DWORD] [/d DATA] [/f]\n"
+            "       norvo reg delete KEY [/v NAME | /ve] [/f]\n"
+            "       norvo reg export KEY [FILE]\n"
+            "       norvo reg import FILE\n"
+            "\n"
+            "The registry tool: reads and changes the settings store. KEY is written\n"
+            "HKLM\\Software\\Norvo\\Gateway\\3.0\\... (or HKEY_LOCAL_MACHINE\\...). export writes REGEDIT4\n"
+            "text to FILE or stdout with values in stored order; import reads REGEDIT4 or version 5.00\n"
+            "files. Changing or removing what exists needs /f; the tool never asks.\n"},
+    {"cache", "usage: norvo cache hash TEXT | file ROOT ADDRESS | refresh ROOT | list ROOT\n"
+              "\n"
+              "The proxy's disk cache below ROOT:\n"
+              "\n"
+              "  hash TEXT          the cache name hash of TEXT, 8 upper-case hex digits\n"
+              "  file ROOT ADDRESS  the document file of a web address, a blank and HTTP or FTP\n"
+              "  refresh ROOT       rebuild ROOT/!Proxy.fat as the cache browser does\n"
+              "  list ROOT          the cached sites and documents, indented two blanks per level\n"},
+    {"service", "usage: norvo [--registry PATH] service state|start|stop|pause|restart\n"
+                "\n"
+                "The service controller: asks for or changes the gateway's state and prints the result\n"
+                "as its number and name (0 stopped, 1 running, 2 paused, 3 undetermined). Exit 0 when\n"
+                "the request reached its target state, 1 otherwise. The gateway program started is\n"
+                "$NORVO_GATEWAY, else Zelta.exe beside norvo, else Zelta.exe on PATH.\n"},
+    {"gateway", "usage: norvo gateway stat|expire\n"
+                "\n"
+                "One request over the gateway's control channel (127.0.0.1, $NORVO_CONTROL_PORT or 38121):\n"
+                "\n"
+                "  stat    print the gateway's statistics text\n"
+                "  expire  have the gateway expire its cache now\n"},
+};
+
+constexpr const char* kCommonOptions = "\n"
+                                       "  --registry PATH  the settings store (else $NORVO_REGISTRY, else\n"
+                                       "                   $XDG_CONFIG_HOME/norvo/registry.db)\n"
+                                       "  --help           this text\n"
+                                       "\n"
+                                       "See norvo(1).\n";
+
+} // namespace
+
+bool PrintCommandHelp(std::string_view command) {
+    for (const auto& h : kHelp) {
+        if (command != h.command)
+            continue;
+        std::fputs(h.text, stdout);
+        if (command == "call") {
+            for (const auto& e : hlp::kExports) {
+                if (e.kind == hlp::ExportKind::Block || e.kind == hlp::ExportKind::NoArguments)
+                    std::printf("  %.*s\n", static_cast<int>(e.name.size()), e.name.data());
+            }
+        }
+        std::fputs(kCommonOptions, stdout);
+        return true;
+    }
+    return false;
+}
+
+} // namespace hosts

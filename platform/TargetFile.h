@@ -1,0 +1,50 @@
+#pragma once
+// A file the system writes on the user's behalf (a registry export, the cache index, a picture of
+// a page), named by the user. Writing never replaces what the name stands for:
+//   - a regular file, or a name not yet in use, is written beside and renamed into place, so a
+//     failed write leaves the old file whole and never half a new one;
+//   - a symbolic link is followed, and its target is written by the same rule;
+//   - a character device (/dev/null) or a FIFO that a process reads is written in place;
+//   - anything else (a folder, a block device, a socket, a FIFO nobody reads) is refused.
+
+#include "platform/UniqueFd.h"
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+enum class NewFileMode {
+    OwnerOnly, ///< 0600 whatever was there: the file may hold passwords the gateway keeps in clear
+    Shared,    ///< a new file 0666 less the umask; an existing one keeps its mode
+};
+
+class TargetFile {
+public:
+    TargetFile() = default;
+    TargetFile(const TargetFile&) = delete;
+    TargetFile& operator=(const TargetFile&) = delete;
+    /// Without a Commit, a file written beside the target is removed and the target stays as it was.
+    ~TargetFile();
+
+    /// Prepares writing `path`; false with a one-line reason when it cannot be written.
+    bool Open(const std::string& path, NewFileMode mode, std::string* error);
+    /// Appends; false once any write has failed (the reason is kept for Commit).
+    bool Write(std::string_view bytes);
+    /// Makes the written bytes the file's content; false with a reason when anything failed.
+    bool Commit(std::string* error);
+    bool IsOpen() const { return static_cast<bool>(m_fd); }
+
+private:
+    void Discard();
+
+    UniqueFd m_fd;
+    std::string m_target; // the file renamed onto, after the links are followed
+    std::string m_temp;   // empty when writing in place
+    int m_errno = 0;
+};
+
+/// Open, one Write and Commit.
+bool WriteTargetFile(const std::string& path, std::string_view bytes, NewFileMode mode, std::string* error);
+
+} // namespace platform

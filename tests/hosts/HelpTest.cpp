@@ -1,0 +1,83 @@
+// `norvo --help`, `norvo --version` and `norvo COMMAND --help`: asked-for text goes to stdout and
+// exits 0; a missing or unknown command stays a usage error.
+
+#include "tests/common/TestSupport.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+
+namespace {
+
+struct Result {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+class HelpTest : public ::testing::Test {
+protected:
+    Result Norvo(const std::string& arguments) {
+        std::string out = m_dir.File("out.txt"), err = m_dir.File("err.txt");
+        std::string command = "'" + testing_support::BinDir() + "/norvo' --registry '" + m_dir.File("store.db") + "' " +
+                              arguments + " >'" + out + "' 2>'" + err + "'";
+        int raw = std::system(command.c_str());
+        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Read(out), Read(err)};
+    }
+    static std::string Read(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+
+    testing_support::TempDir m_dir;
+};
+
+TEST_F(HelpTest, AskedForTextGoesToStdoutAndExits0) {
+    struct Case {
+        const char* arguments;
+        const char* begins;
+    };
+    const Case cases[] = {
+        {"--help", "usage: norvo [--registry PATH] COMMAND ...\n"},
+        {"-h", "usage: norvo [--registry PATH] COMMAND ...\n"},
+        {"--version", "norvo 3.1\n"},
+        {"control --help", "usage: norvo [--registry PATH] control [--screenshots DIR]\n"},
+        {"ism -h", "usage: norvo [--registry PATH] ism [--helper] "},
+        {"call --help", "usage: norvo [--registry PATH] call EXPORT "},
+        {"reg --help", "usage: norvo [--registry PATH] reg query KEY "},
+        {"cache --help", "usage: norvo cache hash TEXT "},
+        {"service --help", "usage: norvo [--registry PATH] service state|start|stop|pause|restart\n"},
+        {"gateway --help", "usage: norvo gateway stat|expire\n"},
+    };
+    for (const auto& c : cases) {
+        Result run = Norvo(c.arguments);
+        EXPECT_EQ(run.status, 0) << c.arguments;
+        EXPECT_EQ(run.out.rfind(c.begins, 0), 0u) << c.arguments << ":\n" << run.out;
+        EXPECT_EQ(run.err, "") << c.arguments;
+    }
+    // Nothing ran: asking for help writes no store.
+    EXPECT_FALSE(std::ifstream(m_dir.File("store.db")).good());
+}
+
+TEST_F(HelpTest, CallHelpListsTheExportsItCanCall) {
+    Result run = Norvo("call --help");
+    for (const char* name : {"  WiseGetConfig\n", "  WiseGetCPU\n", "  RestartService\n", "  _StopService@0\n"})
+        EXPECT_NE(run.out.find(name), std::string::npos) << name;
+    // The console copies and the record exports are not called through `call`.
+    for (const char* name : {"_ISMQueryServiceInfo@4", "  GetConfig\n", "  SetConfig\n"})
+        EXPECT_EQ(run.out.find(name), std::string::npos) << name;
+}
+
+TEST_F(HelpTest, NoOrUnknownCommandIsAUsageError) {
+    for (const char* arguments : {"", "bogus", "bogus --help", "--versions"}) {
+        Result run = Norvo(arguments);
+        EXPECT_EQ(run.status, 2) << arguments;
+        EXPECT_EQ(run.out, "") << arguments;
+        EXPECT_NE(run.err.find("usage: norvo"), std::string::npos) << arguments;
+    }
+}
+
+} // namespace
