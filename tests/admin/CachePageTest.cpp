@@ -516,6 +516,19 @@ TEST_F(CachePageTest, OpenHandsOnlyWebAndFtpAddresses) {
     EXPECT_THAT(m_presenter.openedAddresses, ElementsAre("http://ok.example/a"));
 }
 
+TEST_F(CachePageTest, StoredAddressesShowAsWindows1252) {
+    WriteFile(fs::path(Root()) / "!Proxy.fat", "http://caf\xE9.example/men\x80 x\r\n");
+    ShowCache();
+    WaitForBrowser();
+    EXPECT_TRUE(Find(QString::fromUtf8("caf\u00E9.example")).isValid());
+    EXPECT_TRUE(Find(QString::fromUtf8("http://caf\u00E9.example/men\u20AC")).isValid());
+    Browser()->OpenFindBar();
+    Browser()->FindText()->setText(QString::fromUtf8("\u20AC"));
+    EXPECT_EQ(Browser()->StatusBar()->currentMessage(), "1 document found");
+    Browser()->FindText()->setText(QString::fromUtf8("\u03A9"));
+    EXPECT_EQ(Browser()->StatusBar()->currentMessage(), "0 documents found");
+}
+
 TEST_F(CachePageTest, RemoveDeletesTheFileAndTheItemButLeavesTheSite) {
     MakeFixtureCache();
     const std::string file = cache::LocateCacheFile(cache::CacheFileForUrl(Root(), "http://hostname/a").path).value();
