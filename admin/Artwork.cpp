@@ -64,4 +64,9 @@ QPixmap ProtocolIconPixmap(int index) {
     return QPixmap::fromImage(strip.copy(index * kProtocolIconSize, 0, kProtocolIconSize, kProtocolIconSize));
 }
 
+QPixmap Bitmap131() {
+    EnsureResources();
+    return QPixmap(QStringLiteral(":/bitmaps/131.png"));
+}
+
 } // namespace admin

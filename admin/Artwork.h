@@ -18,5 +18,7 @@ QPixmap Bitmap129();
 std::vector<QIcon> ProtocolIcons();
 /// Image `index` of the protocol icon strip, or a null pixmap outside it.
 QPixmap ProtocolIconPixmap(int index);
+/// Bitmap 131, the cache browser's eight 16-pixel images on the mask colour RGB(128, 0, 128).
+QPixmap Bitmap131();
 
 } // namespace admin

@@ -3,6 +3,7 @@
 #include "admin/Artwork.h"
 #include "admin/CAboutDlg.h"
 #include "admin/CAdminPage.h"
+#include "admin/pages/CCache.h"
 #include "admin/pages/CDialing.h"
 #include "admin/pages/CGeneral.h"
 #include "admin/pages/CGroups.h"
@@ -47,7 +48,7 @@ const std::vector<PageSlot>& PageTable() {
         {500, "Allowed Connections", "4-allowed-connections",
          [](SheetSettings& s) -> CAdminPage* { return new CGroups(s.allowedConnections); }},
         {141, "Logging", "5-logging", [](SheetSettings& s) -> CAdminPage* { return new CLogging(s.logging); }},
-        {200, "Web Cache", "6-web-cache", nullptr},
+        {200, "Web Cache", "6-web-cache", [](SheetSettings& s) -> CAdminPage* { return new CCache(s.webCache); }},
         {700, "Resources", "7-resources", [](SheetSettings& s) -> CAdminPage* { return new CResources(s.resources); }},
     };
     return table;

@@ -1,14 +1,18 @@
 #include "admin/RunSheet.h"
 
+#include "admin/CAdminPage.h"
 #include "admin/CAdminSheet.h"
 #include "admin/QtPresenter.h"
 #include "admin/ZeltaExports.h"
+#include "cache/browser/CCacheBrowser.h"
 #include "platform/Display.h"
 #include "platform/Presenter.h"
 #include "platform/TargetFile.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QThread>
 #include <QtWidgets/QApplication>
 #include <cstdio>
 #include <cstdlib>
@@ -95,6 +99,16 @@ bool WritePagePictures(CAdminSheet& sheet, const QString& directory) {
     for (int i = 0; i < sheet.PageCount(); ++i) {
         sheet.SetActivePage(i);
         QCoreApplication::processEvents();
+        // The Web Cache page loads its tree on a worker: the picture shows the loaded tree.
+        for (auto* browser : sheet.Page(i)->findChildren<cache::CCacheBrowser*>()) {
+            QElapsedTimer waited;
+            waited.start();
+            while (browser->Busy() && waited.elapsed() < 60000) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+                QThread::msleep(2);
+            }
+            QCoreApplication::processEvents();
+        }
         QString file = QDir(directory).filePath(QString::fromLatin1(sheet.SlotOf(i).pictureName) + ".png");
         QByteArray png;
         QBuffer buffer(&png);

@@ -1,10 +1,10 @@
 #include "cache/CacheIndexLoader.h"
 
 #include "cache/CacheIndex.h"
-#include "platform/Presenter.h"
 #include "platform/UniqueFd.h"
 #include "resources/Strings.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -43,7 +43,12 @@ bool IsPicture(std::string_view text) {
 
 CacheIndexLoader::CacheIndexLoader(CacheTree& tree, CacheProgress& progress, const std::atomic<bool>& stopRequest,
                                    const LoadOptions& options)
-    : m_tree(tree), m_progress(progress), m_stop(stopRequest), m_options(options) {}
+    : m_ownTarget(std::make_unique<TreeLoadTarget>(tree)), m_tree(*m_ownTarget), m_progress(progress),
+      m_stop(stopRequest), m_options(options) {}
+
+CacheIndexLoader::CacheIndexLoader(CacheLoadTarget& target, CacheProgress& progress,
+                                   const std::atomic<bool>& stopRequest, const LoadOptions& options)
+    : m_tree(target), m_progress(progress), m_stop(stopRequest), m_options(options) {}
 
 bool CacheIndexLoader::Start() {
     m_progress.ShowStatusMessage(kStatusLoading, {}, StatusMark::Plain);
@@ -75,7 +80,8 @@ bool CacheIndexLoader::Start() {
     m_capacity = kInitialCapacity;
 
     m_progress.Step();
-    m_tree.SetRootItem(m_tree.AddItem(kRootText, CacheItemKind::Root, CacheTree::kNoItem));
+    m_root = m_tree.AddItem(kRootText, CacheItemKind::Root, CacheTree::kNoItem);
+    m_tree.SetRootItem(m_root);
     m_ended = LoadResult::Loaded;
     m_running = true;
     return true;
@@ -91,8 +97,7 @@ bool CacheIndexLoader::Grow() {
         } catch (const std::bad_alloc&) {
         }
     }
-    platform::CurrentPresenter().ShowMessage(resources::kApplicationTitle, resources::LoadMessage(kNoSiteArray),
-                                             platform::Buttons::Ok, platform::Icon::None);
+    m_progress.ShowMessage(kNoSiteArray, {}, platform::Buttons::Ok);
     m_progress.ShowStatusMessage(kNoSiteArray, {}, StatusMark::TextOnly);
     m_progress.Reset();
     return false;
@@ -118,13 +123,12 @@ bool CacheIndexLoader::TakeLine(std::string_view line) {
         // site item every time.
         if (hostEnd != std::string_view::npos) {
             if (auto found = m_siteByName.find(host); found != m_siteByName.end())
-                site = m_sites[found->second].item;
+                site = m_sites[found->second];
         }
         if (site == CacheTree::kNoItem) {
-            site = m_tree.AddItem(host, CacheItemKind::Site, m_tree.RootItem());
-            std::string_view name = m_tree.Text(site);
-            m_siteByName.try_emplace(name, static_cast<std::uint32_t>(m_sites.size()));
-            m_sites.push_back({name, site});
+            site = m_tree.AddItem(host, CacheItemKind::Site, m_root);
+            m_siteByName.try_emplace(std::string(host), static_cast<std::uint32_t>(m_sites.size()));
+            m_sites.push_back(site);
             if (m_sites.size() >= m_capacity && !Grow()) {
                 m_ended = LoadResult::SiteArrayFull;
                 m_running = false;
@@ -173,7 +177,7 @@ LoadResult CacheIndexLoader::Finish() {
         TakeLine(m_pending);
     m_pending.clear();
     m_pending.shrink_to_fit();
-    m_tree.SortItems();
+    m_tree.Finish();
     if (m_running) {
         m_running = false;
         m_progress.Reset();
@@ -184,26 +188,39 @@ LoadResult CacheIndexLoader::Finish() {
 
 LoadResult LoadCacheIndex(std::string_view root, CacheTree& tree, CacheProgress& progress,
                           const std::atomic<bool>& stopRequest, const LoadOptions& options) {
+    TreeLoadTarget target(tree);
+    return LoadCacheIndex(root, target, progress, stopRequest, options);
+}
+
+LoadResult LoadCacheIndex(std::string_view root, CacheLoadTarget& tree, CacheProgress& progress,
+                          const std::atomic<bool>& stopRequest, const LoadOptions& options) {
     if (root.empty()) {
         tree.Clear();
         tree.SetRootItem(
             tree.AddItem(resources::LoadMessage(kNoCachePath), CacheItemKind::LoadError, CacheTree::kNoItem));
         progress.ShowStatusMessage(kNoCachePath, {}, StatusMark::Reset);
+        tree.Finish();
         return LoadResult::NoRoot;
     }
 
     CacheIndexLoader loader(tree, progress, stopRequest, options);
-    if (!loader.Start())
+    if (!loader.Start()) {
+        tree.Finish();
         return LoadResult::NoSiteArray;
+    }
 
     // Only a regular file is an index: a directory or a device in its place cannot be read as one.
     platform::UniqueFd file(::open(CacheIndexPath(root).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     struct stat st {};
     if (file.Get() < 0 || fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
-        tree.SortItems();
+        tree.Finish();
         return LoadResult::NoIndex;
     }
 
+    // An index line takes some 40 bytes at the least; items are its lines and their sites.
+    constexpr std::size_t kLeastLineBytes = 40;
+    constexpr std::size_t kMostExpected = std::size_t{1} << 24;
+    tree.ExpectItems(std::min(static_cast<std::size_t>(st.st_size) / kLeastLineBytes + 16, kMostExpected));
     progress.Step();
     std::vector<char> buffer(std::size_t{1} << 20);
     for (;;) {

@@ -9,7 +9,9 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <limits>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -26,6 +28,39 @@ enum class LoadResult {
     SiteArrayFull, // the site array could not grow (message 142 shown); the tree holds what was read
 };
 
+/// Where a load puts its items, in the order it makes them. A CacheTree takes them at once; the
+/// browser's worker hands them to the window in batches (CacheLoadBatches.h).
+class CacheLoadTarget {
+public:
+    virtual ~CacheLoadTarget() = default;
+    /// Deletes every item; ids start again at 0.
+    virtual void Clear() = 0;
+    /// Ids are given in order: 0, 1, 2, ... after each Clear.
+    virtual CacheTree::ItemId AddItem(std::string_view text, CacheItemKind kind, CacheTree::ItemId parent) = 0;
+    virtual void SetRootItem(CacheTree::ItemId item) = 0;
+    /// The load has ended: nothing more follows.
+    virtual void Finish() = 0;
+    /// About how many items are to come (an upper estimate from the index's size), so that room
+    /// can be made once rather than grown step by step.
+    virtual void ExpectItems(std::size_t count) { (void)count; }
+};
+
+/// A CacheTree as a load's target; Finish sorts it.
+class TreeLoadTarget final : public CacheLoadTarget {
+public:
+    explicit TreeLoadTarget(CacheTree& tree) : m_tree(tree) {}
+    void Clear() override { m_tree.Clear(); }
+    CacheTree::ItemId AddItem(std::string_view text, CacheItemKind kind, CacheTree::ItemId parent) override {
+        return m_tree.AddItem(text, kind, parent);
+    }
+    void SetRootItem(CacheTree::ItemId item) override { m_tree.SetRootItem(item); }
+    void Finish() override { m_tree.SortItems(); }
+    void ExpectItems(std::size_t count) override { m_tree.Reserve(count); }
+
+private:
+    CacheTree& m_tree;
+};
+
 struct LoadOptions {
     /// The most sites the site array may hold; a load that needs more ends as when memory runs
     /// out. No limit by default.
@@ -36,11 +71,16 @@ struct LoadOptions {
 /// before each line.
 LoadResult LoadCacheIndex(std::string_view root, CacheTree& tree, CacheProgress& progress,
                           const std::atomic<bool>& stopRequest, const LoadOptions& options = {});
+/// The same into any target.
+LoadResult LoadCacheIndex(std::string_view root, CacheLoadTarget& target, CacheProgress& progress,
+                          const std::atomic<bool>& stopRequest, const LoadOptions& options = {});
 
 /// The load of index text fed in pieces of any size. LoadCacheIndex reads the file through it.
 class CacheIndexLoader {
 public:
     CacheIndexLoader(CacheTree& tree, CacheProgress& progress, const std::atomic<bool>& stopRequest,
+                     const LoadOptions& options = {});
+    CacheIndexLoader(CacheLoadTarget& target, CacheProgress& progress, const std::atomic<bool>& stopRequest,
                      const LoadOptions& options = {});
 
     /// Empties the tree, reserves the site array and adds "Cache Root". false (NoSiteArray) when
@@ -58,22 +98,24 @@ public:
     std::size_t Lines() const { return m_lines; }
 
 private:
-    struct SiteEntry {
-        std::string_view name;
-        CacheTree::ItemId item;
-    };
-
     bool TakeLine(std::string_view line);
     bool Grow();
 
-    CacheTree& m_tree;
+    std::unique_ptr<TreeLoadTarget> m_ownTarget;
+    CacheLoadTarget& m_tree;
     CacheProgress& m_progress;
     const std::atomic<bool>& m_stop;
     LoadOptions m_options;
     std::size_t m_capacity = 0;
-    std::vector<SiteEntry> m_sites;
-    // Sites by name; a name keeps the first site that had it, as a scan in site order finds.
-    std::unordered_map<std::string_view, std::uint32_t> m_siteByName;
+    CacheTree::ItemId m_root = CacheTree::kNoItem;
+    std::vector<CacheTree::ItemId> m_sites;
+    // Sites by name; a name keeps the first site that had it, as a scan in site order finds. The
+    // names are the loader's own: a target may hand its texts on as soon as they are added.
+    struct NameHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+    };
+    std::unordered_map<std::string, std::uint32_t, NameHash, std::equal_to<>> m_siteByName;
     std::string m_pending; // the start of a line whose end has not been fed yet
     std::size_t m_lines = 0;
     LoadResult m_ended = LoadResult::Loaded;

@@ -1,5 +1,6 @@
 #include "cache/CacheProgress.h"
 
+#include "platform/Presenter.h"
 #include "resources/Strings.h"
 
 namespace cache {
@@ -21,6 +22,11 @@ void CacheProgress::ShowStatusMessage(int id, std::string_view argument, StatusM
         Step();
     else if (mark == StatusMark::Reset)
         Reset();
+}
+
+platform::Answer CacheProgress::ShowMessage(int id, std::string_view argument, platform::Buttons buttons) {
+    return platform::CurrentPresenter().ShowMessage(resources::kApplicationTitle, FormatCacheMessage(id, argument),
+                                                    buttons, platform::Icon::None);
 }
 
 void ProgressCounter::Step() {

@@ -1,7 +1,10 @@
 #pragma once
 // How the cache jobs (refresh walk, index load) report what they do. The browser maps this to
 // its progress and status bars; `norvo cache` to a line on the terminal; tests record it.
-// The jobs call it from the thread they run on.
+// The jobs call it from the thread they run on; a job on a worker thread reports into a
+// CacheProgressSink, which the window reads on its own thread.
+
+#include "platform/Presenter.h"
 
 #include <string>
 #include <string_view>
@@ -29,6 +32,11 @@ public:
     /// or reset its mark asks for. Displays that show only some messages (a terminal line that
     /// redraws ten times a second) override this to skip the formatting.
     virtual void ShowStatusMessage(int id, std::string_view argument, StatusMark mark);
+
+    /// A message box with message `id` (its "%1" or "%s" filled with `argument`): the refresh's
+    /// 135 and 136, the load's 142. The base shows it through the presenter on the calling
+    /// thread, which must then be the one that may show windows; a sink hands it to that thread.
+    virtual platform::Answer ShowMessage(int id, std::string_view argument, platform::Buttons buttons);
 };
 
 /// Message `id` with its first "%1" or "%s" replaced by `argument` (the argument is never read

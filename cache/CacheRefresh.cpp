@@ -2,7 +2,6 @@
 
 #include "cache/CacheIndex.h"
 #include "cache/CacheName.h"
-#include "platform/Presenter.h"
 #include "platform/TargetFile.h"
 #include "platform/Text.h"
 #include "platform/UniqueFd.h"
@@ -28,11 +27,6 @@ constexpr int kCannotOpenFile = 136;
 constexpr int kStatusAdded = 137;
 constexpr int kStatusEnd = 138;
 constexpr int kStatusInterrupted = 151;
-
-void ShowMessage(int id, std::string_view argument) {
-    platform::CurrentPresenter().ShowMessage(resources::kApplicationTitle, FormatCacheMessage(id, argument),
-                                             platform::Buttons::Ok, platform::Icon::None);
-}
 
 struct DirCloser {
     void operator()(DIR* d) const { closedir(d); }
@@ -81,10 +75,16 @@ bool ListedBefore(const std::string& a, const std::string& b) {
 }
 
 // The entries of an open directory, in index order. Only directories when `directoriesOnly`.
-std::vector<std::string> ListEntries(DIR* dir, bool directoriesOnly) {
+// A stop request ends the listing early (the caller sees the request and stops).
+std::vector<std::string> ListEntries(DIR* dir, bool directoriesOnly, const std::atomic<bool>& stopRequest,
+                                     bool* cutShort) {
     std::vector<std::string> names;
     int fd = dirfd(dir);
     while (dirent* e = readdir(dir)) {
+        if ((names.size() & 1023) == 1023 && stopRequest.load(std::memory_order_relaxed)) {
+            *cutShort = true;
+            return {};
+        }
         if (directoriesOnly) {
             bool isDir = e->d_type == DT_DIR;
             if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
@@ -95,6 +95,10 @@ std::vector<std::string> ListEntries(DIR* dir, bool directoriesOnly) {
                 continue;
         }
         names.emplace_back(e->d_name);
+    }
+    if (stopRequest.load(std::memory_order_relaxed)) {
+        *cutShort = true;
+        return {};
     }
     std::sort(names.begin(), names.end(), ListedBefore);
     return names;
@@ -145,16 +149,30 @@ RefreshResult RefreshCacheIndex(std::string_view rootText, CacheProgress& progre
     const std::string indexPath = root.empty() ? std::string(kIndexFileName) : CacheIndexPath(root);
     IndexWriter index(root.empty() ? std::string() : indexPath);
     if (!index.IsOpen()) {
-        ShowMessage(kCannotCreateIndex, indexPath);
+        progress.ShowMessage(kCannotCreateIndex, indexPath, platform::Buttons::Ok);
         return RefreshResult::IndexFailed;
     }
 
+    const auto stopped = [&] {
+        progress.ShowStatusMessage(kStatusInterrupted, {}, StatusMark::Reset);
+        index.Append(kStoppedNoteLines);
+        index.Close();
+        return RefreshResult::Stopped;
+    };
+
+    bool cutShort = false;
     DirHandle rootDir(opendir(root.c_str()));
-    std::vector<std::string> hosts = rootDir ? ListEntries(rootDir.get(), true) : std::vector<std::string>();
+    std::vector<std::string> hosts =
+        rootDir ? ListEntries(rootDir.get(), true, stopRequest, &cutShort) : std::vector<std::string>();
+    if (cutShort)
+        return stopped();
 
     std::string line;
     std::string lowerName;
     for (const std::string& host : hosts) {
+        // Checked per folder as well: a long run of empty or unlistable folders holds no file.
+        if (stopRequest.load(std::memory_order_relaxed))
+            return stopped();
         if (host[0] == '.')
             continue;
         std::vector<std::string> names;
@@ -163,16 +181,14 @@ RefreshResult RefreshCacheIndex(std::string_view rootText, CacheProgress& progre
         if (hostFd >= 0 && !hostDir)
             ::close(hostFd);
         if (hostDir)
-            names = ListEntries(hostDir.get(), false);
+            names = ListEntries(hostDir.get(), false, stopRequest, &cutShort);
+        if (cutShort)
+            return stopped();
         progress.Step();
 
         for (const std::string& name : names) {
-            if (stopRequest.load(std::memory_order_relaxed)) {
-                progress.ShowStatusMessage(kStatusInterrupted, {}, StatusMark::Reset);
-                index.Append(kStoppedNoteLines);
-                index.Close();
-                return RefreshResult::Stopped;
-            }
+            if (stopRequest.load(std::memory_order_relaxed))
+                return stopped();
             if (name[0] == '.' || name[0] == '!')
                 continue;
 
@@ -180,7 +196,7 @@ RefreshResult RefreshCacheIndex(std::string_view rootText, CacheProgress& progre
                 ::openat(dirfd(hostDir.get()), name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
             FirstLine read = file.Get() < 0 ? FirstLine::Unreadable : ReadFirstLine(file.Get(), line);
             if (read == FirstLine::Unreadable) {
-                ShowMessage(kCannotOpenFile, root + host + '/' + name);
+                progress.ShowMessage(kCannotOpenFile, root + host + '/' + name, platform::Buttons::Ok);
                 continue;
             }
             if (read == FirstLine::Empty)
@@ -202,7 +218,7 @@ RefreshResult RefreshCacheIndex(std::string_view rootText, CacheProgress& progre
     rootDir.reset();
 
     if (!index.Close()) {
-        ShowMessage(kCannotCreateIndex, indexPath);
+        progress.ShowMessage(kCannotCreateIndex, indexPath, platform::Buttons::Ok);
         return RefreshResult::IndexFailed;
     }
     progress.ShowStatusMessage(kStatusEnd, {}, StatusMark::Step);

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstring>
 #include <limits>
+#include <new>
+#include <stdexcept>
 
 namespace cache {
 namespace {
@@ -56,6 +58,14 @@ void CacheTree::Clear() {
     *this = CacheTree();
 }
 
+void CacheTree::Reserve(std::size_t count) {
+    try {
+        m_items.reserve(count);
+    } catch (const std::bad_alloc&) {
+    } catch (const std::length_error&) {
+    }
+}
+
 std::string_view CacheTree::StoreText(std::string_view text) {
     if (text.empty())
         return {};
@@ -64,12 +74,12 @@ std::string_view CacheTree::StoreText(std::string_view text) {
             m_lastBlockSize == 0 ? kFirstBlockSize : std::min(m_lastBlockSize * 2, kLargestBlockSize);
         // A text longer than a quarter block gets a block of its own; the current block stays in use.
         if (text.size() > blockSize / 4) {
-            m_blocks.push_back(std::make_unique<char[]>(text.size()));
+            m_blocks.push_back(std::make_unique_for_overwrite<char[]>(text.size()));
             m_blockBytes += text.size();
             std::memcpy(m_blocks.back().get(), text.data(), text.size());
             return {m_blocks.back().get(), text.size()};
         }
-        m_blocks.push_back(std::make_unique<char[]>(blockSize));
+        m_blocks.push_back(std::make_unique_for_overwrite<char[]>(blockSize));
         m_lastBlockSize = blockSize;
         m_blockBytes += blockSize;
         m_blockNext = m_blocks.back().get();
@@ -82,24 +92,127 @@ std::string_view CacheTree::StoreText(std::string_view text) {
     return {at, text.size()};
 }
 
-CacheTree::ItemId CacheTree::AddItem(std::string_view text, CacheItemKind kind, ItemId parent) {
-    // Texts beyond 4 GiB cannot occur in an index line a person could use; they are cut.
-    if (text.size() > std::numeric_limits<std::uint32_t>::max())
-        text = text.substr(0, std::numeric_limits<std::uint32_t>::max());
-    std::string_view stored = StoreText(text);
+CacheTree::ItemId CacheTree::NewItem(const char* text, std::uint32_t length, CacheItemKind kind, ItemId parent) {
     auto id = static_cast<ItemId>(m_items.size());
-    m_items.push_back({stored.data(), static_cast<std::uint32_t>(stored.size()), parent, kNoItem, kind});
-    if (parent == kNoItem) {
-        m_topLevel.push_back(id);
-    } else {
-        Item& p = m_items[parent];
-        if (p.children == kNoItem) {
-            p.children = static_cast<std::uint32_t>(m_childLists.size());
-            m_childLists.emplace_back();
-        }
-        m_childLists[p.children].push_back(id);
-    }
+    Item item{};
+    item.text = text;
+    item.length = length & kMaxTextLength;
+    item.kind = static_cast<std::uint32_t>(kind) & 7u;
+    item.removed = 0;
+    item.parent = parent;
+    item.children = kNoItem;
+    item.row = 0;
+    m_items.push_back(item);
     return id;
+}
+
+std::vector<CacheTree::ItemId>& CacheTree::ListOf(ItemId parent) {
+    if (parent == kNoItem)
+        return m_topLevel;
+    Item& p = m_items[parent];
+    if (p.children == kNoItem) {
+        p.children = static_cast<std::uint32_t>(m_childLists.size());
+        m_childLists.emplace_back();
+        m_staleFrom.push_back(kRowsValid);
+    }
+    return m_childLists[p.children];
+}
+
+std::uint32_t& CacheTree::StaleFrom(ItemId parent) {
+    return parent == kNoItem ? m_topStaleFrom : m_staleFrom[m_items[parent].children];
+}
+
+void CacheTree::MarkStale(ItemId parent, std::uint32_t row) {
+    std::uint32_t& from = StaleFrom(parent);
+    from = std::min(from, row);
+}
+
+CacheTree::ItemId CacheTree::AddItem(std::string_view text, CacheItemKind kind, ItemId parent) {
+    ItemId id = AddPendingItem(text, kind, parent);
+    std::vector<ItemId>& list = ListOf(parent);
+    m_items[id].row = static_cast<std::uint32_t>(list.size());
+    list.push_back(id);
+    return id;
+}
+
+CacheTree::ItemId CacheTree::AddPendingItem(std::string_view text, CacheItemKind kind, ItemId parent) {
+    // Texts beyond 256 MiB cannot occur in an index line a person could use; they are cut.
+    if (text.size() > kMaxTextLength)
+        text = text.substr(0, kMaxTextLength);
+    std::string_view stored = StoreText(text);
+    return NewItem(stored.data(), static_cast<std::uint32_t>(stored.size()), kind, parent);
+}
+
+CacheTree::ItemId CacheTree::AddPendingItemInPlace(const char* text, std::uint32_t length, CacheItemKind kind,
+                                                   ItemId parent) {
+    return NewItem(text, std::min(length, kMaxTextLength), kind, parent);
+}
+
+void CacheTree::AdoptTextBlock(std::unique_ptr<char[]> block, std::size_t size) {
+    // The block goes before the current one, which stays the one that new texts are copied into.
+    m_blocks.insert(m_blocks.empty() ? m_blocks.end() : m_blocks.end() - 1, std::move(block));
+    m_blockBytes += size;
+}
+
+void CacheTree::InsertChildren(ItemId parent, std::vector<ItemId>& items, ChangeObserver& observer) {
+    if (items.empty())
+        return;
+    SortList(items);
+    std::vector<ItemId>& list = ListOf(parent);
+    const auto before = static_cast<std::uint32_t>(list.size());
+    const auto less = [this](ItemId a, ItemId b) {
+        const Item& x = m_items[a];
+        const Item& y = m_items[b];
+        int order = CompareFolded(x.text, x.length, y.text, y.length, 0);
+        return order != 0 ? order < 0 : a < b;
+    };
+    const bool inOrder = before == 0 || less(list.back(), items.front());
+
+    observer.BeforeAppend(parent, before, static_cast<std::uint32_t>(items.size()));
+    list.insert(list.end(), items.begin(), items.end());
+    for (std::uint32_t row = before; row < list.size(); ++row)
+        m_items[list[row]].row = row;
+    observer.AfterAppend();
+    if (inOrder)
+        return;
+
+    observer.BeforeReorder(parent);
+    std::inplace_merge(list.begin(), list.begin() + before, list.end(), less);
+    MarkStale(parent, 0);
+    observer.AfterReorder(parent);
+}
+
+void CacheTree::RemoveItem(ItemId item) {
+    Item& it = m_items[item];
+    if (it.removed)
+        return;
+    std::uint32_t row = Row(item);
+    std::vector<ItemId>& list = ListOf(it.parent);
+    list.erase(list.begin() + row);
+    it.removed = 1;
+    MarkStale(it.parent, row);
+    if (m_root == item)
+        m_root = kNoItem;
+}
+
+std::uint32_t CacheTree::Row(ItemId item) const {
+    const Item& it = m_items[item];
+    const ItemId parent = it.parent;
+    if (parent != kNoItem && m_items[parent].children == kNoItem)
+        return 0; // a pending item of a parent without a list yet
+    std::uint32_t& from = parent == kNoItem ? m_topStaleFrom : m_staleFrom[m_items[parent].children];
+    if (from != kRowsValid) {
+        std::span<const ItemId> list = ChildrenOf(parent);
+        for (std::uint32_t row = from; row < list.size(); ++row)
+            m_items[list[row]].row = row;
+        from = kRowsValid;
+    }
+    return it.row;
+}
+
+CacheTree::ItemId CacheTree::ItemAt(ItemId parent, std::uint32_t row) const {
+    std::span<const ItemId> list = ChildrenOf(parent);
+    return row < list.size() ? list[row] : kNoItem;
 }
 
 std::span<const CacheTree::ItemId> CacheTree::Children(ItemId item) const {
@@ -167,14 +280,18 @@ void CacheTree::SortList(std::vector<ItemId>& list) const {
 
 void CacheTree::SortItems() {
     SortList(m_topLevel);
+    m_topStaleFrom = 0;
     for (auto& list : m_childLists)
         SortList(list);
+    std::fill(m_staleFrom.begin(), m_staleFrom.end(), 0u);
 }
 
 std::size_t CacheTree::MemoryBytes() const {
-    std::size_t bytes = m_items.capacity() * sizeof(Item) + m_topLevel.capacity() * sizeof(ItemId) +
+    // Items count as far as they are used: room reserved ahead is not touched.
+    std::size_t bytes = m_items.size() * sizeof(Item) + m_topLevel.capacity() * sizeof(ItemId) +
                         m_childLists.capacity() * sizeof(std::vector<ItemId>) +
-                        m_blocks.capacity() * sizeof(std::unique_ptr<char[]>) + m_blockBytes;
+                        m_blocks.capacity() * sizeof(std::unique_ptr<char[]>) +
+                        m_staleFrom.capacity() * sizeof(std::uint32_t) + m_blockBytes;
     for (const auto& list : m_childLists)
         bytes += list.capacity() * sizeof(ItemId);
     return bytes;

@@ -2,6 +2,7 @@
 // does them, from the command line.
 
 #include "cache/CacheIndexLoader.h"
+#include "cache/CacheJobRunner.h"
 #include "cache/CacheName.h"
 #include "cache/CacheProgress.h"
 #include "cache/CacheRefresh.h"
@@ -13,16 +14,19 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <signal.h>
 #include <string>
 #include <sys/ioctl.h>
+#include <thread>
 #include <unistd.h>
 
 namespace hosts {
 namespace {
 
 constexpr int kAskRefresh = 133;
-constexpr int kStatusAdded = 137;
+constexpr auto kDrawEvery = std::chrono::milliseconds(100);
+constexpr auto kLookEvery = std::chrono::milliseconds(5);
 constexpr int kStatusRefreshingTree = 139;
 constexpr int kStatusInterrupted = 151;
 
@@ -54,55 +58,29 @@ private:
     struct sigaction m_previous {};
 };
 
-// One line on a terminal's stderr: a bar and the current status, redrawn at most ten times a
-// second. Nothing at all when stderr is no terminal, so that scripts see only results.
-class TerminalProgress : public cache::CacheProgress {
+// One line on a terminal's stderr: a bar and the job's current status, redrawn at most ten times
+// a second. Nothing at all when stderr is no terminal, so that scripts see only results.
+class TerminalLine {
 public:
-    TerminalProgress() : m_enabled(isatty(STDERR_FILENO) == 1) {}
-    TerminalProgress(const TerminalProgress&) = delete;
-    TerminalProgress& operator=(const TerminalProgress&) = delete;
-    ~TerminalProgress() override {
+    TerminalLine() : m_enabled(isatty(STDERR_FILENO) == 1) {}
+    TerminalLine(const TerminalLine&) = delete;
+    TerminalLine& operator=(const TerminalLine&) = delete;
+    ~TerminalLine() {
         if (m_drawn)
             std::fputc('\n', stderr);
     }
 
-    void SetStepSize(int size) override { m_counter.SetStepSize(size); }
-    void Step() override {
-        m_counter.Step();
-        Draw(false);
-    }
-    void Reset() override {
-        m_counter.Reset();
-        Draw(false);
-    }
-    void ShowStatus(std::string_view text, bool repaint) override {
-        m_text = text;
-        Draw(repaint);
-    }
-    void ShowStatusMessage(int id, std::string_view argument, cache::StatusMark mark) override {
+    void Draw(const cache::CacheProgressSink::Status& status) {
+        if (status.changed)
+            m_text = status.text;
         if (!m_enabled)
             return;
-        // One "Added" message per document: format only those that will be drawn.
-        if (id == kStatusAdded && !Due()) {
-            Step();
-            return;
-        }
-        CacheProgress::ShowStatusMessage(id, argument, mark);
-    }
-
-private:
-    bool Due() const { return std::chrono::steady_clock::now() - m_lastDraw >= std::chrono::milliseconds(100); }
-
-    void Draw(bool now) {
-        if (!m_enabled || (!now && !Due()))
-            return;
-        m_lastDraw = std::chrono::steady_clock::now();
         int columns = 80;
         winsize size{};
         if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
             columns = size.ws_col;
         constexpr int kBar = 20;
-        int filled = m_counter.Position() * kBar / cache::ProgressCounter::kMaximum;
+        int filled = status.position * kBar / cache::ProgressCounter::kMaximum;
         std::string line = "\r[" + std::string(static_cast<std::size_t>(filled), '#') +
                            std::string(static_cast<std::size_t>(kBar - filled), ' ') + "] ";
         std::string text = TerminalText(m_text);
@@ -115,12 +93,41 @@ private:
         m_drawn = true;
     }
 
+private:
     bool m_enabled;
     bool m_drawn = false;
-    cache::ProgressCounter m_counter;
     std::string m_text;
-    std::chrono::steady_clock::time_point m_lastDraw{};
 };
+
+// Runs a cache job on a worker as the browser does, this thread drawing its progress from the
+// sink and showing its messages through the presenter. Ctrl-C becomes the job's stop request.
+int RunJob(cache::CacheJobRunner& runner, TerminalLine& terminal, const std::string& root,
+           cache::CacheJobRunner::Job job) {
+    runner.SetStopRequest(g_stopRequest.load());
+    runner.Start(root, std::move(job));
+    cache::CacheProgressSink& sink = runner.Sink();
+    auto lastDraw = std::chrono::steady_clock::now();
+    for (;;) {
+        if (g_stopRequest.load() && !runner.StopRequest().load())
+            runner.SetStopRequest(true);
+        while (std::optional<cache::CacheEvent> event = sink.TakeEvent()) {
+            if (event->type == cache::CacheEvent::Type::Message) {
+                sink.Answer(event->ticket,
+                            platform::CurrentPresenter().ShowMessage(resources::kApplicationTitle, event->text,
+                                                                     event->buttons, platform::Icon::None));
+            } else if (event->type == cache::CacheEvent::Type::JobDone) {
+                runner.Join();
+                terminal.Draw(sink.TakeStatus());
+                return event->result;
+            }
+        }
+        if (std::chrono::steady_clock::now() - lastDraw >= kDrawEvery) {
+            lastDraw = std::chrono::steady_clock::now();
+            terminal.Draw(sink.TakeStatus());
+        }
+        std::this_thread::sleep_for(kLookEvery);
+    }
+}
 
 int Usage(const std::string& problem) {
     UsageError("cache: " + problem);
@@ -147,8 +154,13 @@ int Refresh(const std::string& root) {
     InterruptStopsJob interrupt;
     cache::RefreshResult result;
     {
-        TerminalProgress progress;
-        result = cache::RefreshCacheIndex(root, progress, g_stopRequest);
+        cache::CacheJobRunner runner;
+        TerminalLine terminal;
+        result = static_cast<cache::RefreshResult>(
+            RunJob(runner, terminal, root,
+                   [](const std::string& at, cache::CacheProgressSink& sink, const std::atomic<bool>& stop) {
+                       return static_cast<int>(cache::RefreshCacheIndex(at, sink, stop));
+                   }));
     }
     switch (result) {
     case cache::RefreshResult::Completed:
@@ -167,18 +179,31 @@ int List(const std::string& root) {
     cache::LoadResult loaded;
     bool refreshFailed = false;
     {
-        TerminalProgress progress;
-        loaded = cache::LoadCacheIndex(root, tree, progress, g_stopRequest);
+        cache::CacheJobRunner runner;
+        TerminalLine terminal;
+        // The tree is the worker's until the job has ended; this thread reads it only after.
+        auto load = [&tree](const std::string& at, cache::CacheProgressSink& sink, const std::atomic<bool>& stop) {
+            return static_cast<int>(cache::LoadCacheIndex(at, tree, sink, stop));
+        };
+        loaded = static_cast<cache::LoadResult>(RunJob(runner, terminal, root, load));
         // Without an index the browser offers to build one, then shows what it built.
         if (loaded == cache::LoadResult::NoIndex &&
             platform::CurrentPresenter().ShowMessage(resources::kApplicationTitle, resources::LoadMessage(kAskRefresh),
                                                      platform::Buttons::OkCancel,
                                                      platform::Icon::None) == platform::Answer::Ok) {
             g_stopRequest.store(false);
-            cache::RefreshResult refreshed = cache::RefreshCacheIndex(root, progress, g_stopRequest);
-            if (refreshed == cache::RefreshResult::Completed) {
-                progress.ShowStatusMessage(kStatusRefreshingTree, {}, cache::StatusMark::Plain);
-                loaded = cache::LoadCacheIndex(root, tree, progress, g_stopRequest);
+            auto refreshThenLoad = [&tree](const std::string& at, cache::CacheProgressSink& sink,
+                                           const std::atomic<bool>& stop) {
+                cache::RefreshResult refreshed = cache::RefreshCacheIndex(at, sink, stop);
+                if (refreshed != cache::RefreshResult::Completed)
+                    return static_cast<int>(refreshed);
+                sink.ShowStatusMessage(kStatusRefreshingTree, {}, cache::StatusMark::Plain);
+                return 0x100 | static_cast<int>(cache::LoadCacheIndex(at, tree, sink, stop));
+            };
+            int outcome = RunJob(runner, terminal, root, refreshThenLoad);
+            auto refreshed = static_cast<cache::RefreshResult>(outcome & 0xFF);
+            if ((outcome & 0x100) != 0) {
+                loaded = static_cast<cache::LoadResult>(outcome & 0xFF);
             } else {
                 refreshFailed = true;
                 loaded = refreshed == cache::RefreshResult::Stopped ? cache::LoadResult::Stopped : loaded;

@@ -5,6 +5,7 @@
 #include "platform/DefaultDirectories.h"
 #include "platform/Presenter.h"
 #include "platform/Registry.h"
+#include "service/ControlChannel.h"
 #include "store/ConfigStore.h"
 
 #include <string_view>
@@ -18,6 +19,8 @@ constexpr std::string_view kCachingProxyValue = "CachingProxy";
 constexpr std::string_view kMasterProxyValue = "MasterProxy";
 constexpr std::string_view kMasterProxyPortValue = "MasterProxyPort";
 constexpr std::string_view kCacheStatViewValue = "CacheStatView";
+constexpr int kMsgExpireFailed = 126;
+constexpr int kMsgExpireStarted = 127;
 
 } // namespace
 
@@ -66,6 +69,29 @@ bool CacheSettings::SaveSettings() {
     bool written = store::WriteConfigFields(key.Get(), fields);
     key.Close();
     return written;
+}
+
+} // namespace admin
+
+namespace admin {
+
+bool CacheDefaultEnabled(bool cachingChecked, std::int32_t daysCached, bool channelingChecked,
+                         std::uint32_t masterProxyPort) {
+    return !(cachingChecked && daysCached == 20 && !channelingChecked && masterProxyPort == 8080);
+}
+
+std::string WithTrailingSeparator(std::string text) {
+    if (!text.empty() && (text.back() == '/' || text.back() == '\\'))
+        return text;
+    const bool backslashesOnly = text.find('\\') != std::string::npos && text.find('/') == std::string::npos;
+    text += backslashesOnly ? '\\' : '/';
+    return text;
+}
+
+bool RequestCacheExpiry() {
+    const bool sent = service::SendControlRequest(service::kExpireRequest, false);
+    platform::ShowMessageNumber(sent ? kMsgExpireStarted : kMsgExpireFailed);
+    return sent;
 }
 
 } // namespace admin

@@ -38,6 +38,19 @@ private:
     void Load();
 };
 
+/// "Default" on the Web Cache page is enabled unless caching is on, 20 days, no channeling and
+/// port 8080.
+bool CacheDefaultEnabled(bool cachingChecked, std::int32_t daysCached, bool channelingChecked,
+                         std::uint32_t masterProxyPort);
+
+/// The directory field's text as the page keeps it: ending with a separator. A text without one
+/// at its end gets the kind it already uses ("\" when it has only backslashes, else "/").
+std::string WithTrailingSeparator(std::string text);
+
+/// "Expire Cache": sends "EXPIRE" to the gateway's control channel without waiting for a reply,
+/// then shows message 127, or 126 when the request could not be sent. True when sent.
+bool RequestCacheExpiry();
+
 constexpr std::int32_t kMinDaysCached = 0;
 constexpr std::int32_t kMaxDaysCached = 32672;
 constexpr std::uint32_t kMinMasterProxyPort = 1;

@@ -1,8 +1,8 @@
 // Draws the product's artwork into resources/images/: icon 128 (the applet's and the sheet's icon,
 // at 16, 32 and 48 pixels), bitmap 129 (the product picture of the General page and the About
-// box), bitmap 130 (the protocol icon strip of the Resources page) and bitmaps 132 and 133 (the
-// console's small and large service pictures). Icon 128 is also drawn at the desktop's usual sizes
-// for the installed menu entry (packaging/).
+// box), bitmap 130 (the protocol icon strip of the Resources page), bitmap 131 (the cache browser's
+// images) and bitmaps 132 and 133 (the console's small and large service pictures). Icon 128 is also
+// drawn at the desktop's usual sizes for the installed menu entry (packaging/).
 //
 // The pictures are checked in; run this only to change them:
 //   cmake --build build/admin --target norvo_draw_artwork && build/admin/bin/norvo_draw_artwork resources/images docs
@@ -570,6 +570,68 @@ QImage GlyphSheet(const QImage& strip) {
     return sheet;
 }
 
+/// Bitmap 131: eight 16-pixel images in a row on the mask colour RGB(128, 0, 128): a globe, a
+/// globe with a magnifying glass, a page with a globe and a page with a picture, each followed by
+/// its selected form, which adds a small red arrow. Drawn without smoothing so that the mask
+/// colour stays exact.
+QImage CacheImages() {
+    const QColor mask(128, 0, 128);
+    QImage image(8 * 16, 16, QImage::Format_RGB32);
+    image.fill(mask);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    auto globe = [&](int x, int y, int size) {
+        p.setPen(kDeep);
+        p.setBrush(QColor(120, 180, 225));
+        p.drawEllipse(QRect(x, y, size - 1, size - 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawLine(x, y + size / 2, x + size - 1, y + size / 2);
+        p.drawLine(x + size / 2, y, x + size / 2, y + size - 1);
+        p.drawEllipse(QRect(x + size / 4, y, size / 2 - 1, size - 1));
+        p.setPen(QColor(60, 150, 60));
+        p.drawPoint(x + size / 4, y + size / 4 + 1);
+        p.drawPoint(x + 3 * size / 4 - 1, y + 3 * size / 4 - 1);
+    };
+    auto page = [&](int x) {
+        p.setPen(QColor(80, 80, 80));
+        p.setBrush(kLight);
+        p.drawPolygon(
+            QPolygon({QPoint(x + 2, 0), QPoint(x + 10, 0), QPoint(x + 13, 3), QPoint(x + 13, 15), QPoint(x + 2, 15)}));
+        p.drawLine(x + 10, 0, x + 10, 3);
+        p.drawLine(x + 10, 3, x + 13, 3);
+    };
+    auto arrow = [&](int x) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(220, 0, 0));
+        p.drawPolygon(QPolygon({QPoint(x + 10, 9), QPoint(x + 15, 12), QPoint(x + 10, 15)}));
+        p.fillRect(QRect(x + 7, 11, 3, 3), QColor(220, 0, 0));
+    };
+    for (int selected = 0; selected < 2; ++selected) {
+        int x = 16 * selected;
+        globe(x + 1, 1, 14); // root
+        x += 32;
+        globe(x, 0, 11); // site: a globe under a magnifying glass
+        p.setPen(QPen(QColor(60, 60, 60), 2));
+        p.setBrush(Qt::NoBrush);
+        p.drawEllipse(QRect(x + 7, 7, 6, 6));
+        p.drawLine(x + 12, 12, x + 15, 15);
+        x += 32;
+        page(x); // document: a page with a globe
+        globe(x + 4, 6, 8);
+        x += 32;
+        page(x); // picture: a page with a landscape
+        p.fillRect(QRect(x + 4, 5, 8, 8), QColor(150, 200, 240));
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(60, 150, 60));
+        p.drawPolygon(
+            QPolygon({QPoint(x + 4, 12), QPoint(x + 7, 8), QPoint(x + 9, 11), QPoint(x + 10, 9), QPoint(x + 12, 12)}));
+        p.fillRect(QRect(x + 9, 6, 2, 2), QColor(240, 200, 0));
+    }
+    for (int i = 0; i < 4; ++i)
+        arrow(32 * i + 16);
+    return image;
+}
+
 bool Save(const QImage& image, const QString& directory, const QString& name) {
     QString path = directory + "/" + name;
     if (!image.save(path)) {
@@ -588,7 +650,7 @@ int main(int argc, char** argv) {
     bool ok = Save(Icon(16), dir, "icon128-16.png") && Save(Icon(32), dir, "icon128-32.png") &&
               Save(Icon(48), dir, "icon128-48.png") && Save(ProductPicture(), dir, "bitmap129.png") &&
               Save(Icon(16), dir, "bitmap132.png") && Save(Icon(32), dir, "bitmap133.png") &&
-              Save(ProtocolStrip(), dir, "bitmap130.png");
+              Save(ProtocolStrip(), dir, "bitmap130.png") && Save(CacheImages(), dir, "bitmap131.png");
     for (int size : {22, 24, 64, 128, 256})
         ok = ok && Save(Icon(size), dir, QString("icon128-%1.png").arg(size));
     // With a second folder, the review sheet of the protocol glyphs goes there (docs/).

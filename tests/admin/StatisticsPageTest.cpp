@@ -38,7 +38,7 @@ TEST_F(StatisticsPageTest, WithoutItsSubkeyTheDefaultsShow) {
     EXPECT_FALSE(Page()->RefreshTimer().isActive());
     EXPECT_FALSE(Button(kText)->isVisible());
     EXPECT_FALSE(Button(kGraphics)->isVisible());
-    EXPECT_EQ(Button(kRefresh)->text(), "Refresh");
+    EXPECT_EQ(Control<QAbstractButton>(Page(), kRefresh)->text(), "Refresh");
 }
 
 TEST_F(StatisticsPageTest, WithTheGatewayStoppedTheTextAreaShowsMessage106) {
@@ -51,7 +51,8 @@ TEST_F(StatisticsPageTest, ShowsTheAnswerAndFetchesAgainOnRefresh) {
     ControlPeer peer(ControlPeer::Reply("Uptime: 5 s\r\nConnections: 3\r\n"));
     ShowStatistics();
     EXPECT_EQ(Shown(), "Uptime: 5 s\nConnections: 3\n");
-    Click(kRefresh);
+    // Ids are per page: the Web Cache page has a Refresh button 2008 as well.
+    QTest::mouseClick(Control<QAbstractButton>(Page(), kRefresh), Qt::LeftButton);
     EXPECT_THAT(peer.Requests(2), ElementsAre("STAT", "STAT"));
 }
 

@@ -1,0 +1,225 @@
+#include "admin/pages/CCache.h"
+
+#include "admin/Artwork.h"
+#include "admin/DataExchange.h"
+#include "admin/settings/EnsureDirectory.h"
+#include "admin/settings/Messages.h"
+#include "cache/browser/CCacheBrowser.h"
+#include "platform/DefaultDirectories.h"
+#include "platform/Presenter.h"
+#include "ui_CCache.h"
+
+#include <QtCore/QEvent>
+
+namespace admin {
+namespace {
+
+constexpr int kMsgCancelRefresh = 149;
+constexpr int kMsgRefreshLost = 150;
+constexpr std::string_view kPickFolderTitle = "Select the Cache Directory ";
+
+} // namespace
+
+CCache::CCache(CacheSettings& settings, QWidget* parent)
+    : CAdminPage(200, QStringLiteral("Web Cache"), parent), m_settings(settings),
+      m_ui(std::make_unique<Ui::CachePageForm>()) {
+    m_ui->setupUi(this);
+
+    // The browser takes over the frame "Cache Browse Display"; the stats display shares its place.
+    m_browser = new cache::CCacheBrowser(Bitmap131(), this);
+    m_browser->setObjectName(QStringLiteral("cacheBrowseDisplay"));
+    m_browser->setProperty("controlId", 2011);
+    m_browser->setAccessibleName(QStringLiteral("Cache Browse Display"));
+    m_ui->cacheDisplayLayout->addWidget(m_browser, 0, 0);
+    m_ui->cacheStatsDisplay->hide();
+    // Never shown, bound to nothing.
+    for (QWidget* hidden : {static_cast<QWidget*>(m_ui->cacheMaxSize), static_cast<QWidget*>(m_ui->cacheMaxSizeLabel),
+                            static_cast<QWidget*>(m_ui->cacheMaxSizeUnit)})
+        hidden->hide();
+
+    connect(m_ui->cacheCachingEnabled, &QCheckBox::clicked, this, &CCache::OnCachingClicked);
+    connect(m_ui->cacheExpire, &QCheckBox::clicked, this, &CCache::OnExpireClicked);
+    connect(m_ui->cacheChanneling, &QCheckBox::clicked, this, &CCache::OnChannelingClicked);
+    for (QLineEdit* edit : {m_ui->cacheDays, m_ui->cacheDirectory, m_ui->cacheMasterProxyPort, m_ui->cacheMasterProxy})
+        connect(edit, &QLineEdit::textEdited, this, &CCache::Changed);
+    connect(m_ui->cacheDefault, &QPushButton::clicked, this, &CCache::OnDefault);
+    connect(m_ui->cacheBrowseFolder, &QPushButton::clicked, this, &CCache::OnPickFolder);
+    connect(m_ui->cacheExpireCache, &QPushButton::clicked, this, [] { RequestCacheExpiry(); });
+    connect(m_ui->cacheRefresh, &QPushButton::clicked, m_browser, &cache::CCacheBrowser::RefreshRequest);
+    m_ui->cacheDirectory->installEventFilter(this);
+
+    connect(m_browser, &cache::CCacheBrowser::refreshBegin, this, [this] { OnCommand(ID_CACHE_REFRESH_BEGIN); });
+    connect(m_browser, &cache::CCacheBrowser::refreshEnd, this, [this] { OnCommand(ID_CACHE_REFRESH_END); });
+    connect(m_browser, &cache::CCacheBrowser::command, this, &CCache::OnCommand);
+}
+
+CCache::~CCache() = default;
+
+void CCache::DoDataExchange(DataExchange& dx) {
+    dx.Check(m_ui->cacheCachingEnabled, m_settings.cachingProxy);
+    std::uint32_t expire = m_settings.expireEnabled ? 1 : 0;
+    dx.Check(m_ui->cacheExpire, expire);
+    m_settings.expireEnabled = expire != 0;
+    dx.Int(m_ui->cacheDays, m_settings.daysCached, kMinDaysCached, kMaxDaysCached);
+    dx.Text(m_ui->cacheDirectory, m_settings.cacheDirectory);
+    std::uint32_t channeling = m_settings.channelingEnabled ? 1 : 0;
+    dx.Check(m_ui->cacheChanneling, channeling);
+    m_settings.channelingEnabled = channeling != 0;
+    dx.Text(m_ui->cacheMasterProxy, m_settings.masterProxy);
+    dx.UInt(m_ui->cacheMasterProxyPort, m_settings.masterProxyPort, kMinMasterProxyPort, kMaxMasterProxyPort);
+}
+
+bool CCache::OnSetActive() {
+    const bool caching = m_ui->cacheCachingEnabled->isChecked();
+    const bool channeling = m_ui->cacheChanneling->isChecked();
+    m_ui->cacheDays->setEnabled(caching);
+    m_ui->cacheDirectory->setEnabled(caching);
+    m_ui->cacheMasterProxy->setEnabled(channeling);
+    m_ui->cacheMasterProxyPort->setEnabled(channeling);
+
+    m_settings.expireEnabled = m_settings.daysCached != 0;
+    m_ui->cacheExpire->setChecked(m_settings.expireEnabled);
+    m_ui->cacheExpireCache->setEnabled(caching);
+    m_ui->cacheDefault->setEnabled(
+        CacheDefaultEnabled(caching, m_settings.daysCached, channeling, m_settings.masterProxyPort));
+
+    m_ui->cacheBrowseMode->hide();
+    m_ui->cacheStatsMode->hide();
+    m_settings.cacheStatView = 0;
+    m_ui->cacheBrowseMode->setChecked(true);
+
+    m_browser->SetRootPath(m_settings.cacheDirectory);
+    m_browser->show();
+    m_ui->cacheStatsDisplay->hide();
+    m_browser->Build();
+    return CAdminPage::OnSetActive();
+}
+
+bool CCache::OnApply() {
+    m_settings.SaveSettings();
+    return CAdminPage::OnApply();
+}
+
+void CCache::OnOK() {
+    if (!m_ui->cacheRefresh->isEnabled())
+        StopRefreshAndWait();
+    m_ui->cacheRefresh->setEnabled(true);
+}
+
+bool CCache::OnQueryCancel() {
+    if (m_ui->cacheRefresh->isEnabled())
+        return true;
+    if (platform::ShowMessageNumber(kMsgCancelRefresh, platform::Buttons::YesNo) != platform::Answer::Yes)
+        return false;
+    m_browser->SetStopRequest(true);
+    m_browser->StopAndJoin();
+    return true;
+}
+
+void CCache::StopRefreshAndWait() {
+    m_browser->SetStopRequest(true);
+    platform::ShowMessageNumber(kMsgRefreshLost);
+    // Joined rather than given a fixed time: no worker outlives the page.
+    m_browser->StopAndJoin();
+}
+
+void CCache::OnCommand(int id) {
+    switch (id) {
+    case ID_CACHE_PROPERTIES:
+    case ID_CACHE_OPEN:
+    case ID_CACHE_REMOVE:
+        if (m_settings.cacheStatView == 0)
+            m_browser->OnCommand(id);
+        break;
+    case ID_CACHE_REFRESH_BEGIN:
+        m_ui->cacheRefresh->setEnabled(false);
+        break;
+    case ID_CACHE_REFRESH_END:
+        m_ui->cacheRefresh->setEnabled(true);
+        break;
+    default:
+        break;
+    }
+}
+
+void CCache::Changed() {
+    m_ui->cacheDefault->setEnabled(true);
+    SetModified();
+}
+
+void CCache::OnCachingClicked() {
+    const bool caching = m_ui->cacheCachingEnabled->isChecked();
+    if (!caching)
+        m_ui->cacheExpireCache->setEnabled(false); // checking it again does not enable it
+    m_ui->cacheExpire->setEnabled(caching);
+    m_ui->cacheDays->setEnabled(caching);
+    m_ui->cacheDirectory->setEnabled(caching);
+    Changed();
+}
+
+void CCache::OnExpireClicked() {
+    const bool expire = m_ui->cacheExpire->isChecked();
+    m_ui->cacheExpireCache->setEnabled(expire);
+    m_ui->cacheDays->setEnabled(expire);
+    Changed();
+}
+
+void CCache::OnChannelingClicked() {
+    const bool channeling = m_ui->cacheChanneling->isChecked();
+    m_ui->cacheMasterProxy->setEnabled(channeling);
+    m_ui->cacheMasterProxyPort->setEnabled(channeling);
+    Changed();
+}
+
+void CCache::OnDefault() {
+    m_settings.cacheDirectory = platform::DefaultCacheDirectory();
+    m_settings.daysCached = 20;
+    m_settings.cachingProxy = 1;
+    m_settings.masterProxy.clear();
+    m_settings.masterProxyPort = 8080;
+    m_settings.channelingEnabled = false;
+    // Expiring is left as the box shows it: the exchange must not put an older state back.
+    m_settings.expireEnabled = m_ui->cacheExpire->isChecked();
+    UpdateData(false);
+
+    const bool caching = m_ui->cacheCachingEnabled->isChecked();
+    m_ui->cacheExpire->setEnabled(caching);
+    m_ui->cacheDays->setEnabled(caching);
+    m_ui->cacheDirectory->setEnabled(caching);
+    m_ui->cacheMasterProxy->setEnabled(false);
+    m_ui->cacheMasterProxyPort->setEnabled(false);
+    m_ui->cacheDefault->setEnabled(false);
+    SetModified();
+}
+
+void CCache::NormalizeDirectory() {
+    std::string text;
+    if (!StoredTextFromQt(m_ui->cacheDirectory->text(), &text))
+        return; // the data exchange refuses it, naming the character
+    const std::string normal = WithTrailingSeparator(text);
+    if (normal != text) {
+        m_ui->cacheDirectory->setText(QtFromStoredText(normal));
+        m_settings.cacheDirectory = normal;
+    }
+    if (!EnsureDirectory(normal)) {
+        platform::ShowMessageNumber(kMsgDirectoryFailed);
+        m_ui->cacheDirectory->setText(QtFromStoredText(m_settings.cacheDirectory));
+    }
+}
+
+void CCache::OnPickFolder() {
+    std::string folder;
+    if (!platform::CurrentPresenter().PickFolder(kPickFolderTitle, &folder) || folder.empty())
+        return;
+    m_settings.cacheDirectory = folder;
+    m_ui->cacheDirectory->setText(QtFromStoredText(folder));
+    NormalizeDirectory();
+}
+
+bool CCache::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_ui->cacheDirectory && event->type() == QEvent::FocusOut)
+        NormalizeDirectory();
+    return CAdminPage::eventFilter(watched, event);
+}
+
+} // namespace admin

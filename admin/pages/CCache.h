@@ -1,0 +1,64 @@
+#pragma once
+// The Web Cache page (dialog 200): the proxy cache's settings, "Expire Cache", and the cache
+// browse display (`CCacheBrowser`) in the frame 2011. Settings and the rules that need no window
+// live in admin/settings/CacheSettings.h; this class wires them to the controls of CCache.ui.
+
+#include "admin/CAdminPage.h"
+#include "admin/settings/CacheSettings.h"
+
+#include <memory>
+
+namespace Ui {
+class CachePageForm;
+}
+
+namespace cache {
+class CCacheBrowser;
+}
+
+namespace admin {
+
+class CCache : public CAdminPage {
+    Q_OBJECT
+
+public:
+    // Commands the page handles besides its controls.
+    static constexpr int ID_CACHE_PROPERTIES = 32771;
+    static constexpr int ID_CACHE_OPEN = 32772;
+    static constexpr int ID_CACHE_REMOVE = 32773;
+    static constexpr int ID_CACHE_REFRESH_BEGIN = 32774;
+    /// Our choice: the next free number after the page's other commands.
+    static constexpr int ID_CACHE_REFRESH_END = 32775;
+
+    explicit CCache(CacheSettings& settings, QWidget* parent = nullptr);
+    ~CCache() override;
+
+    bool OnSetActive() override;
+    bool OnApply() override;
+    void OnOK() override;
+    bool OnQueryCancel() override;
+
+    /// The command messages of the page: the browser's context menu and refresh notices.
+    void OnCommand(int id);
+    cache::CCacheBrowser* Browser() const { return m_browser; }
+
+protected:
+    void DoDataExchange(DataExchange& dx) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void Changed();
+    void OnCachingClicked();
+    void OnExpireClicked();
+    void OnChannelingClicked();
+    void OnDefault();
+    void NormalizeDirectory();
+    void OnPickFolder();
+    void StopRefreshAndWait();
+
+    CacheSettings& m_settings;
+    std::unique_ptr<Ui::CachePageForm> m_ui;
+    cache::CCacheBrowser* m_browser = nullptr;
+};
+
+} // namespace admin

@@ -1,0 +1,241 @@
+// The cache browser at scale: the load of a generated index of 1,000,000 documents in 2,000
+// sites into the browse display, measured against `norvo cache list` on the same index in the
+// same run. Prints five figures beside their goals:
+//  - the longest stall of the window's event loop during the whole load (a 1 ms timer measures
+//    the gaps between its ticks; goal: under 50 ms);
+//  - the time from the start of the load (the page's activation) to the first site items in the
+//    tree (goal: within 200 ms);
+//  - the whole load into the widget against `norvo cache list` (goal: at most 1.5 times);
+//  - the process's memory for the loaded tree (goal: under 150 MB);
+//  - find over all addresses (goal: under 100 ms).
+
+#include "cache/browser/CCacheBrowser.h"
+#include "cache/browser/CacheTreeModel.h"
+#include "platform/Presenter.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QEventLoop>
+#include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr int kDocuments = 1'000'000;
+constexpr int kSites = 2'000;
+constexpr int kRounds = 3;
+
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::duration d) {
+    return std::chrono::duration<double, std::milli>(d).count();
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+long StatusKilobytes(const char* field) {
+    std::ifstream in("/proc/self/status");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind(field, 0) == 0)
+            return std::strtol(line.c_str() + std::strlen(field), nullptr, 10);
+    }
+    return -1;
+}
+
+// An index as a refresh writes it: the documents of a host directory together, in file-name
+// (hash) order, so that a site's documents arrive unsorted; a few pictures.
+std::string GenerateIndex(const std::filesystem::path& root) {
+    std::string text;
+    text.reserve(std::size_t{90} * kDocuments);
+    const int perSite = kDocuments / kSites;
+    for (int s = 0; s < kSites; ++s) {
+        const std::string site = "http://www.site" + std::to_string((s * 7919) % 10007) + ".example";
+        for (int d = 0; d < perSite; ++d) {
+            int page = (d * 211) % perSite;
+            text += site + "/section" + std::to_string(page % 13) + "/page" + std::to_string(page) +
+                    (page % 5 == 0 ? ".jpg" : ".html") + " 0a1b2c3d\\9a2ac3ba.tyr\r\n";
+        }
+    }
+    std::string path = (root / "!Proxy.fat").string();
+    std::ofstream(path, std::ios::binary) << text;
+    return root.string() + "/";
+}
+
+// `norvo cache list ROOT` with its output to /dev/null, as a script would run it.
+double TimeCacheList(const std::string& norvo, const std::string& root) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> args = {norvo, "cache", "list", root};
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    auto start = Clock::now();
+    pid_t pid = 0;
+    if (posix_spawn(&pid, norvo.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
+        std::perror("posix_spawn");
+        std::exit(1);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    posix_spawn_file_actions_destroy(&actions);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "norvo cache list failed\n");
+        std::exit(1);
+    }
+    return Ms(Clock::now() - start);
+}
+
+// CPU time of the calling thread: the window's own work between two ticks, whatever other
+// processes on a busy machine take from it.
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+double LoadAverage() {
+    double load = 0;
+    std::ifstream("/proc/loadavg") >> load;
+    return load;
+}
+
+struct WidgetLoad {
+    double total = 0, firstSites = 0, longestStall = 0, longestWork = 0;
+    long rssGrowthKb = 0;
+    std::size_t items = 0, treeBytes = 0;
+    double findRare = 0, findCommon = 0;
+    std::size_t rareMatches = 0, commonMatches = 0;
+};
+
+WidgetLoad LoadIntoWidget(const std::string& root, bool measureFind) {
+    WidgetLoad result;
+    QPixmap strip(128, 16);
+    strip.fill(Qt::white);
+    long rssBefore = StatusKilobytes("VmRSS:");
+    auto* browser = new cache::CCacheBrowser(strip);
+    browser->resize(500, 400);
+    browser->show();
+    QCoreApplication::processEvents();
+    browser->SetRootPath(root);
+
+    QEventLoop loop;
+    QObject::connect(browser, &cache::CCacheBrowser::jobFinished, &loop, &QEventLoop::quit);
+    QElapsedTimer sinceStart;
+    QTimer heartbeat;
+    heartbeat.setInterval(1);
+    qint64 lastTick = 0;
+    double lastCpu = ThreadCpuMs();
+    QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+        qint64 now = sinceStart.nsecsElapsed();
+        double cpu = ThreadCpuMs();
+        result.longestWork = std::max(result.longestWork, cpu - lastCpu);
+        lastCpu = cpu;
+        if (std::getenv("BENCH_STALLS") && now - lastTick > 20'000'000)
+            std::fprintf(stderr, "stall %.1f ms ending at %.1f ms\n", static_cast<double>(now - lastTick) / 1e6,
+                         static_cast<double>(now) / 1e6);
+        result.longestStall = std::max(result.longestStall, static_cast<double>(now - lastTick) / 1e6);
+        lastTick = now;
+        if (result.firstSites == 0) {
+            const cache::CacheTree& tree = browser->Model()->Tree();
+            if (tree.RootItem() != cache::CacheTree::kNoItem && !tree.Children(tree.RootItem()).empty())
+                result.firstSites = static_cast<double>(now) / 1e6;
+        }
+    });
+    heartbeat.start();
+    sinceStart.start();
+    auto start = Clock::now();
+    browser->Build();
+    loop.exec();
+    result.total = Ms(Clock::now() - start);
+    heartbeat.stop();
+    QCoreApplication::processEvents();
+    result.rssGrowthKb = StatusKilobytes("VmRSS:") - rssBefore;
+    result.items = browser->Model()->Tree().ItemCount();
+    result.treeBytes = browser->Model()->Tree().MemoryBytes();
+
+    if (measureFind) {
+        auto a = Clock::now();
+        result.rareMatches = browser->Model()->SetFilter("page499.");
+        auto b = Clock::now();
+        result.commonMatches = browser->Model()->SetFilter("SECTION7/");
+        auto c = Clock::now();
+        browser->Model()->SetFilter({});
+        result.findRare = Ms(b - a);
+        result.findCommon = Ms(c - b);
+    }
+    delete browser;
+    return result;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    platform::ConsolePresenter console;
+    platform::ScopedPresenter presenter(console);
+
+    std::string pattern = (std::filesystem::temp_directory_path() / "norvo-browser-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    const std::filesystem::path scratch = pattern;
+    const std::string norvo = (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "norvo").string();
+
+    std::printf("generating an index of %d documents in %d sites ...\n", kDocuments, kSites);
+    const std::string root = GenerateIndex(scratch);
+    TimeCacheList(norvo, root); // both start from a warm page cache
+
+    std::vector<double> cli, widget;
+    WidgetLoad first;
+    for (int round = 0; round < kRounds; ++round) {
+        cli.push_back(TimeCacheList(norvo, root));
+        WidgetLoad load = LoadIntoWidget(root, round == 0);
+        if (round == 0)
+            first = load;
+        widget.push_back(load.total);
+        first.longestStall = std::max(first.longestStall, load.longestStall);
+        first.longestWork = std::max(first.longestWork, load.longestWork);
+        first.firstSites = std::max(first.firstSites, load.firstSites);
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(scratch, ignored);
+
+    const double cliMedian = Median(cli), widgetMedian = Median(widget);
+    std::printf("cache browser, %zu items (median of %d rounds; stalls and first sites: worst round):\n", first.items,
+                kRounds);
+    std::printf("  longest stall of the event loop during the load  %7.1f ms   (goal < 50 ms)\n", first.longestStall);
+    std::printf("    of which the window thread's own work           %7.1f ms   (the rest: other processes; load "
+                "average %.1f)\n",
+                first.longestWork, LoadAverage());
+    std::printf("  first site items in the tree after               %7.1f ms   (goal < 200 ms)\n", first.firstSites);
+    std::printf("  whole load into the widget                        %7.1f ms\n", widgetMedian);
+    std::printf("  norvo cache list on the same index                %7.1f ms\n", cliMedian);
+    std::printf("  ratio widget / norvo cache list: %.2f (goal <= 1.50)\n", widgetMedian / cliMedian);
+    std::printf("  memory of the loaded tree: process RSS +%.1f MB (tree holds %.1f MB)  (goal < 150 MB)\n",
+                static_cast<double>(first.rssGrowthKb) / 1e3, static_cast<double>(first.treeBytes) / 1e6);
+    std::printf("  find over all addresses: %.1f ms for %zu matches, %.1f ms for %zu matches  (goal < 100 ms)\n",
+                first.findRare, first.rareMatches, first.findCommon, first.commonMatches);
+    return 0;
+}

@@ -1,0 +1,458 @@
+#include "cache/browser/CCacheBrowser.h"
+
+#include "cache/CacheHeader.h"
+#include "cache/CacheName.h"
+#include "cache/CacheProgress.h"
+#include "cache/browser/CCacheGeneral.h"
+#include "cache/browser/CacheTreeModel.h"
+#include "platform/Presenter.h"
+#include "platform/Text.h"
+#include "platform/TextEncoding.h"
+#include "resources/Strings.h"
+
+#include <QtGui/QBitmap>
+#include <QtGui/QContextMenuEvent>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QKeySequence>
+#include <QtGui/QShortcut>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QProgressBar>
+#include <QtWidgets/QStatusBar>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QTreeView>
+#include <QtWidgets/QVBoxLayout>
+#include <unistd.h>
+
+namespace cache {
+namespace {
+
+constexpr int kAskRefresh = 133;
+constexpr int kCannotOpenFile = 136;
+constexpr int kIdTree = 101;
+constexpr int kIdProgress = 102;
+constexpr int kIdStatus = 103;
+constexpr auto kPollInterval = std::chrono::milliseconds(15);
+// The most time one poll spends taking in batches, so that the window keeps answering.
+constexpr qint64 kPollBudgetMs = 10;
+// Find opens the sites of its results when there are no more than this many.
+constexpr std::size_t kExpandFoundUpTo = 5000;
+
+std::array<QIcon, 4> ImagesFromStrip(const QPixmap& strip) {
+    QPixmap masked = strip;
+    if (!masked.isNull())
+        masked.setMask(masked.createMaskFromColor(QColor(128, 0, 128)));
+    std::array<QIcon, 4> images;
+    for (int i = 0; i < 4; ++i) {
+        images[static_cast<std::size_t>(i)].addPixmap(masked.copy(2 * i * 16, 0, 16, 16), QIcon::Normal);
+        images[static_cast<std::size_t>(i)].addPixmap(masked.copy((2 * i + 1) * 16, 0, 16, 16), QIcon::Selected);
+    }
+    return images;
+}
+
+// The typed text as stored text (Windows-1252); a character it cannot hold matches nothing.
+std::string ToStored(const QString& text, bool* storable) {
+    const QByteArray utf8 = text.toUtf8();
+    std::string stored;
+    *storable = platform::Windows1252FromUtf8(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())),
+                                              &stored);
+    return stored;
+}
+
+QString FromStored(std::string_view stored) {
+    return QString::fromStdString(platform::Utf8FromWindows1252(stored));
+}
+
+} // namespace
+
+bool IsOpenableCacheAddress(std::string_view address) {
+    auto starts = [address](std::string_view prefix) {
+        return address.size() >= prefix.size() && platform::EqualsNoCase(address.substr(0, prefix.size()), prefix);
+    };
+    return starts("http://") || starts("ftp://");
+}
+
+CCacheBrowser::CCacheBrowser(const QPixmap& imageStrip, QWidget* parent)
+    : QWidget(parent), m_images(ImagesFromStrip(imageStrip)) {
+    m_model = new CacheTreeModel(m_images, this);
+
+    m_progress = new QProgressBar(this);
+    m_progress->setObjectName(QStringLiteral("cacheProgress"));
+    m_progress->setProperty("controlId", kIdProgress);
+    m_progress->setRange(ProgressCounter::kMinimum, ProgressCounter::kMaximum);
+    m_progress->setValue(0);
+    m_progress->setTextVisible(false);
+    m_progress->setFixedHeight(20);
+
+    m_tree = new QTreeView(this);
+    m_tree->setObjectName(QStringLiteral("cacheTree"));
+    m_tree->setProperty("controlId", kIdTree);
+    m_tree->setModel(m_model);
+    m_tree->setHeaderHidden(true);
+    m_tree->setUniformRowHeights(true);
+    m_tree->setRootIsDecorated(false); // no lines, no buttons
+    m_tree->setItemsExpandable(true);
+    m_tree->setFrameShape(QFrame::StyledPanel);
+    m_tree->setFrameShadow(QFrame::Sunken);
+    m_tree->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_tree->installEventFilter(this);
+    connect(m_tree, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { ContextMenu(m_tree->viewport()->mapToGlobal(at)); });
+
+    m_findBar = new QWidget(this);
+    m_findBar->setObjectName(QStringLiteral("cacheFindBar"));
+    auto* findLayout = new QHBoxLayout(m_findBar);
+    findLayout->setContentsMargins(0, 2, 0, 2);
+    auto* findLabel = new QLabel(tr("Find:"), m_findBar);
+    m_findText = new QLineEdit(m_findBar);
+    m_findText->setObjectName(QStringLiteral("cacheFindText"));
+    m_findText->setPlaceholderText(tr("part of an address"));
+    m_findText->setClearButtonEnabled(true);
+    m_findText->installEventFilter(this);
+    findLabel->setBuddy(m_findText);
+    auto* findClose = new QToolButton(m_findBar);
+    findClose->setObjectName(QStringLiteral("cacheFindClose"));
+    findClose->setText(QStringLiteral("\u00D7"));
+    findClose->setToolTip(tr("Close (Esc)"));
+    findLayout->addWidget(findLabel);
+    findLayout->addWidget(m_findText, 1);
+    findLayout->addWidget(findClose);
+    m_findBar->hide();
+    connect(m_findText, &QLineEdit::textChanged, this, [this](const QString& text) {
+        bool storable = true;
+        std::string needle = ToStored(text, &storable);
+        // A character no stored address can hold: nothing is found (a NUL never occurs in one).
+        m_model->SetFilter(storable ? needle : std::string(1, '\0'));
+        ExpandFound();
+        ShowFindCount();
+    });
+    connect(findClose, &QToolButton::clicked, this, &CCacheBrowser::CloseFindBar);
+
+    m_status = new QStatusBar(this);
+    m_status->setObjectName(QStringLiteral("cacheStatus"));
+    m_status->setProperty("controlId", kIdStatus);
+    m_status->setSizeGripEnabled(false);
+    m_status->setFixedHeight(20);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_progress);
+    layout->addSpacing(3);
+    layout->addWidget(m_tree, 1);
+    layout->addWidget(m_findBar);
+    layout->addSpacing(1);
+    layout->addWidget(m_status);
+
+    auto* find = new QShortcut(QKeySequence::Find, this);
+    find->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(find, &QShortcut::activated, this, &CCacheBrowser::OpenFindBar);
+
+    m_poll.setInterval(kPollInterval);
+    connect(&m_poll, &QTimer::timeout, this, &CCacheBrowser::Poll);
+    setVisible(false); // shown by Build
+}
+
+CCacheBrowser::~CCacheBrowser() {
+    m_poll.stop();
+    m_runner.StopAndJoin();
+}
+
+void CCacheBrowser::Build() {
+    if (m_built)
+        return;
+    m_built = true;
+    setVisible(true);
+    m_model->Clear();
+    StartJob(RunLoadJob);
+}
+
+void CCacheBrowser::StartJob(CacheJobRunner::Job job) {
+    // The root is stored text; the jobs work on the file system's name of it.
+    m_runner.Start(m_root.empty() ? std::string() : platform::FileSystemPathFromWindows1252(m_root), std::move(job));
+    m_poll.start();
+}
+
+void CCacheBrowser::RefreshRequest() {
+    m_inMessage = true;
+    platform::Answer answer =
+        platform::CurrentPresenter().ShowMessage(resources::kApplicationTitle, resources::LoadMessage(kAskRefresh),
+                                                 platform::Buttons::OkCancel, platform::Icon::None);
+    m_inMessage = false;
+    if (answer != platform::Answer::Ok)
+        return;
+    // Two workers never work on the tree at once: a load still running ends first.
+    if (m_runner.Busy())
+        StopAndJoin();
+    m_runner.SetStopRequest(false);
+    StartJob(m_refreshJob);
+}
+
+void CCacheBrowser::StopAndJoin() {
+    m_runner.StopAndJoin();
+    while (TakeEvent(true)) {
+    }
+    UpdateStatus();
+}
+
+bool CCacheBrowser::Busy() {
+    return m_runner.Busy() || m_runner.Sink().HasEvents();
+}
+
+void CCacheBrowser::Poll() {
+    if (m_inMessage)
+        return; // a box of ours is open; its answer comes first
+    QElapsedTimer spent;
+    spent.start();
+    while (spent.elapsed() < kPollBudgetMs && TakeEvent(false)) {
+    }
+    UpdateStatus();
+    if (!m_runner.Busy() && !m_runner.Sink().HasEvents())
+        m_poll.stop();
+}
+
+void CCacheBrowser::UpdateStatus() {
+    CacheProgressSink::Status status = m_runner.Sink().TakeStatus();
+    if (status.changed) {
+        m_statusText = FromStored(status.text);
+        if (!m_findBar->isVisible())
+            m_status->showMessage(m_statusText);
+    }
+    m_progress->setValue(status.position);
+}
+
+bool CCacheBrowser::TakeEvent(bool dropMessages) {
+    std::optional<CacheEvent> event = m_runner.Sink().TakeEvent();
+    if (!event)
+        return false;
+    switch (event->type) {
+    case CacheEvent::Type::Batch: {
+        const bool hadRoot = m_model->Tree().RootItem() != CacheTree::kNoItem;
+        m_model->ApplyBatch(*event->batch);
+        const CacheTree::ItemId root = m_model->Tree().RootItem();
+        if (!hadRoot && root != CacheTree::kNoItem && !m_model->Filtering())
+            m_tree->expand(m_model->IndexOf(root));
+        break;
+    }
+    case CacheEvent::Type::RefreshBegin:
+        emit refreshBegin();
+        break;
+    case CacheEvent::Type::RefreshEnd:
+        emit refreshEnd();
+        break;
+    case CacheEvent::Type::Message:
+        if (dropMessages)
+            break;
+        m_inMessage = true;
+        m_runner.Sink().Answer(event->ticket,
+                               platform::CurrentPresenter().ShowMessage(resources::kApplicationTitle, event->text,
+                                                                        event->buttons, platform::Icon::None));
+        m_inMessage = false;
+        break;
+    case CacheEvent::Type::JobDone:
+        m_runner.Join();
+        UpdateStatus();
+        if (!dropMessages)
+            OnJobDone(event->result);
+        else
+            emit jobFinished();
+        break;
+    }
+    return true;
+}
+
+void CCacheBrowser::OnJobDone(int code) {
+    if (m_model->Filtering()) {
+        m_model->SetFilter(m_model->FilterText());
+        ExpandFound();
+        ShowFindCount();
+    }
+    emit jobFinished();
+    // Without an index the load offers to build one.
+    if (JobOutcome::Loaded(code) && JobOutcome::ResultOf(code) == static_cast<int>(LoadResult::NoIndex))
+        RefreshRequest();
+}
+
+CacheTree::ItemId CCacheBrowser::SelectedItem() const {
+    return m_model->ItemOf(m_tree->currentIndex());
+}
+
+void CCacheBrowser::ContextMenu(const QPoint& globalPoint) {
+    const QModelIndex index = m_tree->indexAt(m_tree->viewport()->mapFromGlobal(globalPoint));
+    if (!index.isValid())
+        return;
+    m_tree->setCurrentIndex(index);
+    // The root, sites and the note lines have no "/": they get the selection only.
+    if (!m_model->Text(m_model->ItemOf(index)).contains(QLatin1Char('/')))
+        return;
+    if (m_menu == nullptr) {
+        m_menu = new QMenu(window());
+        m_menu->setObjectName(QStringLiteral("cacheMenu"));
+        auto add = [this](const QString& text, int id) {
+            QAction* action = m_menu->addAction(text);
+            action->setData(id);
+            connect(action, &QAction::triggered, this, [this, id] {
+                if (id == ID_CACHE_FIND)
+                    OpenFindBar();
+                else
+                    emit command(id);
+            });
+        };
+        add(tr("&Open"), ID_CACHE_OPEN);
+        add(tr("&Remove"), ID_CACHE_REMOVE);
+        m_menu->addSeparator();
+        add(tr("&Properties"), ID_CACHE_PROPERTIES);
+        m_menu->addSeparator();
+        add(tr("&Find in Cache...\tCtrl+F"), ID_CACHE_FIND);
+    }
+    m_menu->popup(globalPoint);
+}
+
+void CCacheBrowser::ContextMenuForSelection() {
+    const QModelIndex current = m_tree->currentIndex();
+    if (!current.isValid())
+        return;
+    m_tree->scrollTo(current);
+    ContextMenu(m_tree->viewport()->mapToGlobal(m_tree->visualRect(current).center()));
+}
+
+void CCacheBrowser::OnCommand(int id) {
+    switch (id) {
+    case ID_CACHE_OPEN:
+        Open();
+        break;
+    case ID_CACHE_REMOVE:
+        Remove();
+        break;
+    case ID_CACHE_PROPERTIES:
+        Properties();
+        break;
+    case ID_CACHE_FIND:
+        OpenFindBar();
+        break;
+    default:
+        break;
+    }
+}
+
+void CCacheBrowser::Open() {
+    const CacheTree::ItemId item = SelectedItem();
+    if (item == CacheTree::kNoItem)
+        return;
+    // Only web and FTP addresses go to the user's browser; the opener never sees a command.
+    const std::string address(m_model->Tree().Text(item));
+    if (IsOpenableCacheAddress(address))
+        platform::CurrentPresenter().OpenAddress(address);
+}
+
+void CCacheBrowser::Remove() {
+    const CacheTree::ItemId item = SelectedItem();
+    if (item == CacheTree::kNoItem)
+        return;
+    const CacheFile file = CacheFileForUrl(m_root, m_model->Tree().Text(item));
+    if (std::optional<std::string> found = LocateCacheFile(platform::FileSystemPathFromWindows1252(file.path)))
+        ::unlink(found->c_str()); // a file already gone is not reported
+    m_model->RemoveItem(item);
+}
+
+void CCacheBrowser::Properties() {
+    const CacheTree::ItemId item = SelectedItem();
+    if (item == CacheTree::kNoItem)
+        return;
+    const std::string url(m_model->Tree().Text(item));
+    const CacheFile file = CacheFileForUrl(m_root, url);
+    const std::string onDisk = platform::FileSystemPathFromWindows1252(file.path);
+    const std::string path = LocateCacheFile(onDisk).value_or(onDisk);
+    std::optional<std::string> head = ReadCacheFileHead(path);
+    if (!head) {
+        m_inMessage = true;
+        platform::CurrentPresenter().ShowMessage(resources::kApplicationTitle,
+                                                 FormatCacheMessage(kCannotOpenFile, file.path), platform::Buttons::Ok,
+                                                 platform::Icon::None);
+        m_inMessage = false;
+        return;
+    }
+    m_inMessage = true;
+    ShowCacheFileProperties(window(), url, ParseCacheHeader(*head));
+    m_inMessage = false;
+}
+
+void CCacheBrowser::OpenFindBar() {
+    m_findBar->show();
+    m_findText->setFocus();
+    m_findText->selectAll();
+    ShowFindCount();
+}
+
+void CCacheBrowser::CloseFindBar() {
+    if (!m_findBar->isVisible())
+        return;
+    const CacheTree::ItemId selected = SelectedItem();
+    m_findBar->hide();
+    {
+        const QSignalBlocker quiet(m_findText);
+        m_findText->clear();
+    }
+    m_model->SetFilter({});
+    const CacheTree::ItemId root = m_model->Tree().RootItem();
+    if (root != CacheTree::kNoItem)
+        m_tree->expand(m_model->IndexOf(root));
+    if (selected != CacheTree::kNoItem && !m_model->Tree().IsRemoved(selected)) {
+        const QModelIndex index = m_model->IndexOf(selected);
+        m_tree->setCurrentIndex(index);
+        m_tree->scrollTo(index);
+    }
+    m_status->showMessage(m_statusText);
+    m_tree->setFocus();
+}
+
+void CCacheBrowser::ShowFindCount() {
+    if (!m_findBar->isVisible())
+        return;
+    if (!m_model->Filtering()) {
+        m_status->showMessage(m_statusText);
+        return;
+    }
+    const std::size_t found = m_model->Matches();
+    m_status->showMessage(found == 1 ? tr("1 document found")
+                                     : tr("%1 documents found").arg(static_cast<qulonglong>(found)));
+}
+
+void CCacheBrowser::ExpandFound() {
+    if (!m_model->Filtering())
+        return;
+    const CacheTree::ItemId root = m_model->Tree().RootItem();
+    if (root != CacheTree::kNoItem)
+        m_tree->expand(m_model->IndexOf(root));
+    if (m_model->Matches() > kExpandFoundUpTo)
+        return;
+    const QModelIndex rootIndex = m_model->IndexOf(root);
+    for (int row = 0; row < m_model->rowCount(rootIndex); ++row)
+        m_tree->expand(m_model->index(row, 0, rootIndex));
+}
+
+bool CCacheBrowser::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (watched == m_tree &&
+            (key->key() == Qt::Key_Menu || (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier))) {
+            ContextMenuForSelection();
+            return true;
+        }
+        if (watched == m_findText && key->key() == Qt::Key_Escape) {
+            CloseFindBar();
+            return true;
+        }
+    }
+    if (watched == m_tree && event->type() == QEvent::ContextMenu &&
+        static_cast<QContextMenuEvent*>(event)->reason() == QContextMenuEvent::Keyboard) {
+        ContextMenuForSelection();
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace cache

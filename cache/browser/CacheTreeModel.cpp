@@ -1,0 +1,246 @@
+#include "cache/browser/CacheTreeModel.h"
+
+#include "platform/TextEncoding.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace cache {
+namespace {
+
+// Top-level items first, then the others by parent (a parent's id is below its children's, so
+// a site is in place before its documents are).
+std::uint64_t ParentOrder(CacheTree::ItemId parent) {
+    return parent == CacheTree::kNoItem ? 0 : std::uint64_t{parent} + 1;
+}
+
+} // namespace
+
+CacheTreeModel::CacheTreeModel(std::array<QIcon, 4> images, QObject* parent)
+    : QAbstractItemModel(parent), m_images(std::move(images)) {}
+
+void CacheTreeModel::Clear() {
+    beginResetModel();
+    m_tree.Clear();
+    if (m_filter)
+        m_filter = CacheFindResult{};
+    m_filterRow.clear();
+    endResetModel();
+}
+
+bool CacheTreeModel::ApplyBatch(CacheLoadBatch& batch) {
+    if (batch.clearFirst)
+        Clear();
+    if (batch.firstId != m_tree.ItemCount() && !batch.items.empty())
+        return false;
+    if (batch.expectedItems != 0)
+        m_tree.Reserve(batch.expectedItems);
+    for (std::size_t i = 0; i < batch.blocks.size(); ++i)
+        m_tree.AdoptTextBlock(std::move(batch.blocks[i]), batch.blockSizes[i]);
+    batch.blocks.clear();
+
+    std::vector<std::pair<std::uint64_t, CacheTree::ItemId>> added;
+    added.reserve(batch.items.size());
+    for (const CacheLoadBatch::Item& item : batch.items) {
+        CacheTree::ItemId id = m_tree.AddPendingItemInPlace(item.text, item.length, item.kind, item.parent);
+        added.emplace_back(ParentOrder(item.parent), id);
+    }
+    if (batch.rootItem)
+        m_tree.SetRootItem(*batch.rootItem);
+    std::stable_sort(added.begin(), added.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+
+    // While find shows its own tree, the items join the whole tree unseen; find is run again
+    // when the load ends.
+    struct Silent final : CacheTree::ChangeObserver {
+        void BeforeAppend(CacheTree::ItemId, std::uint32_t, std::uint32_t) override {}
+        void AfterAppend() override {}
+        void BeforeReorder(CacheTree::ItemId) override {}
+        void AfterReorder(CacheTree::ItemId) override {}
+    } silent;
+    CacheTree::ChangeObserver& observer = m_filter ? static_cast<CacheTree::ChangeObserver&>(silent) : *this;
+
+    std::vector<CacheTree::ItemId> group;
+    for (std::size_t i = 0; i < added.size();) {
+        const std::uint64_t order = added[i].first;
+        group.clear();
+        for (; i < added.size() && added[i].first == order; ++i)
+            group.push_back(added[i].second);
+        const CacheTree::ItemId parent = order == 0 ? CacheTree::kNoItem : static_cast<CacheTree::ItemId>(order - 1);
+        m_tree.InsertChildren(parent, group, observer);
+    }
+    return true;
+}
+
+void CacheTreeModel::RemoveItem(CacheTree::ItemId item) {
+    if (item >= m_tree.ItemCount() || m_tree.IsRemoved(item))
+        return;
+    const CacheTree::ItemId parentItem = m_tree.Parent(item);
+    if (m_filter) {
+        std::vector<CacheTree::ItemId>* list = &m_filter->topLevel;
+        if (parentItem != CacheTree::kNoItem) {
+            auto found = m_filter->children.find(parentItem);
+            list = found == m_filter->children.end() ? nullptr : &found->second;
+        }
+        auto at = list ? std::find(list->begin(), list->end(), item) : std::vector<CacheTree::ItemId>::iterator();
+        if (list && at != list->end()) {
+            const int row = static_cast<int>(at - list->begin());
+            beginRemoveRows(IndexOf(parentItem), row, row);
+            list->erase(at);
+            m_tree.RemoveItem(item);
+            if (m_tree.Kind(item) == CacheItemKind::Document || m_tree.Kind(item) == CacheItemKind::Picture)
+                --m_filter->matches;
+            IndexFilterRows();
+            endRemoveRows();
+        } else {
+            m_tree.RemoveItem(item);
+        }
+        return;
+    }
+    const int row = static_cast<int>(m_tree.Row(item));
+    beginRemoveRows(IndexOf(parentItem), row, row);
+    m_tree.RemoveItem(item);
+    endRemoveRows();
+}
+
+std::span<const CacheTree::ItemId> CacheTreeModel::VisibleChildren(CacheTree::ItemId parent) const {
+    if (!m_filter)
+        return m_tree.ChildrenOf(parent);
+    if (parent == CacheTree::kNoItem)
+        return m_filter->topLevel;
+    auto found = m_filter->children.find(parent);
+    if (found == m_filter->children.end())
+        return {};
+    return found->second;
+}
+
+std::uint32_t CacheTreeModel::VisibleRow(CacheTree::ItemId item) const {
+    if (!m_filter)
+        return m_tree.Row(item);
+    if (auto found = m_filterRow.find(item); found != m_filterRow.end())
+        return found->second;
+    std::span<const CacheTree::ItemId> list = VisibleChildren(m_tree.Parent(item));
+    return static_cast<std::uint32_t>(std::find(list.begin(), list.end(), item) - list.begin());
+}
+
+void CacheTreeModel::IndexFilterRows() {
+    m_filterRow.clear();
+    if (!m_filter)
+        return;
+    auto index = [this](const std::vector<CacheTree::ItemId>& list) {
+        for (std::size_t row = 0; row < list.size(); ++row) {
+            if (m_filter->children.count(list[row]) != 0)
+                m_filterRow[list[row]] = static_cast<std::uint32_t>(row);
+        }
+    };
+    index(m_filter->topLevel);
+    for (const auto& [parent, list] : m_filter->children)
+        index(list);
+}
+
+std::size_t CacheTreeModel::SetFilter(const std::string& text) {
+    beginResetModel();
+    m_filterText = text;
+    if (text.empty())
+        m_filter.reset();
+    else
+        m_filter = FindInCache(m_tree, text);
+    IndexFilterRows();
+    endResetModel();
+    return Matches();
+}
+
+QModelIndex CacheTreeModel::IndexOf(CacheTree::ItemId item) const {
+    if (item == CacheTree::kNoItem || item >= m_tree.ItemCount())
+        return {};
+    return createIndex(static_cast<int>(VisibleRow(item)), 0, static_cast<quintptr>(item));
+}
+
+CacheTree::ItemId CacheTreeModel::ItemOf(const QModelIndex& index) const {
+    return index.isValid() ? static_cast<CacheTree::ItemId>(index.internalId()) : CacheTree::kNoItem;
+}
+
+QString CacheTreeModel::Text(CacheTree::ItemId item) const {
+    // Stored text (Windows-1252): plain ASCII, nearly every address, needs no conversion.
+    std::string_view text = m_tree.Text(item);
+    for (char c : text) {
+        if (static_cast<unsigned char>(c) >= 0x80)
+            return QString::fromStdString(platform::Utf8FromWindows1252(text));
+    }
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QModelIndex CacheTreeModel::index(int row, int column, const QModelIndex& parent) const {
+    if (column != 0 || row < 0)
+        return {};
+    std::span<const CacheTree::ItemId> list = VisibleChildren(ItemOf(parent));
+    if (static_cast<std::size_t>(row) >= list.size())
+        return {};
+    return createIndex(row, 0, static_cast<quintptr>(list[static_cast<std::size_t>(row)]));
+}
+
+QModelIndex CacheTreeModel::parent(const QModelIndex& child) const {
+    if (!child.isValid())
+        return {};
+    return IndexOf(m_tree.Parent(ItemOf(child)));
+}
+
+int CacheTreeModel::rowCount(const QModelIndex& parent) const {
+    if (parent.column() > 0)
+        return 0;
+    return static_cast<int>(VisibleChildren(ItemOf(parent)).size());
+}
+
+int CacheTreeModel::columnCount(const QModelIndex&) const {
+    return 1;
+}
+
+bool CacheTreeModel::hasChildren(const QModelIndex& parent) const {
+    return rowCount(parent) > 0;
+}
+
+QVariant CacheTreeModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid())
+        return {};
+    const CacheTree::ItemId item = ItemOf(index);
+    if (role == Qt::DisplayRole || role == Qt::ToolTipRole)
+        return Text(item);
+    if (role == Qt::DecorationRole) {
+        int image = CacheItemImage(m_tree.Kind(item));
+        if (image < 0)
+            return {};
+        return m_images[static_cast<std::size_t>(image / 2)];
+    }
+    return {};
+}
+
+void CacheTreeModel::BeforeAppend(CacheTree::ItemId parent, std::uint32_t row, std::uint32_t count) {
+    beginInsertRows(IndexOf(parent), static_cast<int>(row), static_cast<int>(row + count - 1));
+}
+
+void CacheTreeModel::AfterAppend() {
+    endInsertRows();
+}
+
+void CacheTreeModel::BeforeReorder(CacheTree::ItemId parent) {
+    QPersistentModelIndex parentIndex(IndexOf(parent));
+    emit layoutAboutToBeChanged({parentIndex}, QAbstractItemModel::VerticalSortHint);
+    m_reordering.clear();
+    for (const QModelIndex& index : persistentIndexList()) {
+        if (index.isValid() && m_tree.Parent(ItemOf(index)) == parent)
+            m_reordering.push_back(index);
+    }
+}
+
+void CacheTreeModel::AfterReorder(CacheTree::ItemId parent) {
+    QModelIndexList moved;
+    moved.reserve(m_reordering.size());
+    for (const QModelIndex& index : m_reordering) {
+        CacheTree::ItemId item = ItemOf(index);
+        moved.push_back(createIndex(static_cast<int>(m_tree.Row(item)), index.column(), static_cast<quintptr>(item)));
+    }
+    changePersistentIndexList(m_reordering, moved);
+    m_reordering.clear();
+    emit layoutChanged({QPersistentModelIndex(IndexOf(parent))}, QAbstractItemModel::VerticalSortHint);
+}
+
+} // namespace cache

@@ -1,0 +1,641 @@
+// The Web Cache page and its cache browser, driven by clicks and typing: the settings and their
+// rules, "Expire Cache", the tree of a fixture cache, the refresh and the page's OK, Apply and
+// Cancel while it runs, the context menu with Open, Remove and Properties, the find bar, and
+// closing the sheet in the middle of a load or a refresh.
+
+#include "admin/pages/CCache.h"
+#include "cache/CacheIndex.h"
+#include "cache/CacheName.h"
+#include "cache/browser/CCacheBrowser.h"
+#include "cache/browser/CacheTreeModel.h"
+#include "platform/DefaultDirectories.h"
+#include "resources/Strings.h"
+#include "tests/admin/WidgetTestSupport.h"
+#include "tests/cache/CacheFixture.h"
+#include "tests/service/ControlPeer.h"
+
+#include <QtCore/QTimer>
+#include <QtGui/QContextMenuEvent>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QDialog>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QProgressBar>
+#include <QtWidgets/QRadioButton>
+#include <QtWidgets/QStatusBar>
+#include <QtWidgets/QTreeView>
+#include <deque>
+#include <filesystem>
+#include <map>
+#include <thread>
+
+namespace admin_test {
+namespace {
+
+namespace fs = std::filesystem;
+using cache::CCacheBrowser;
+using cache_fixture::WriteFile;
+using service_test::ControlPeer;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+constexpr int kCaching = 2000, kExpire = 2013, kDays = 2002, kDirectory = 2003, kFolder = 2012, kChanneling = 2001,
+              kMasterProxy = 2005, kPort = 2004, kBrowse = 2011, kRefresh = 2008, kExpireCache = 2009, kDefault = 2010,
+              kBrowseMode = 2006, kStatsMode = 2007, kStats = 1016, kMaxSize = 2014, kApply = 0x3021, kOk = 1,
+              kCancel = 2;
+
+std::string Message(int id) {
+    return std::string(resources::LoadMessage(id));
+}
+
+class CachePageTest : public SheetTest {
+protected:
+    std::string Root() const { return platform::DefaultCacheDirectory(); }
+
+    // A cache root with an empty index, unless a test says otherwise.
+    void SetUp() override {
+        SheetTest::SetUp();
+        WriteFile(fs::path(Root()) / "!Proxy.fat", "");
+    }
+
+    /// Opens the sheet and shows the Web Cache page; `answers` answer the messages from then on.
+    void ShowCache(std::deque<platform::Answer> answers = {}) {
+        OpenSheet();
+        m_sheet->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_sheet.get()));
+        m_presenter.answers = std::move(answers);
+        for (int i = 0; i < m_sheet->PageCount(); ++i) {
+            if (m_sheet->Page(i)->DialogId() == 200)
+                m_index = i;
+        }
+        ASSERT_GE(m_index, 0);
+        ClickTab(m_index);
+        ASSERT_EQ(m_sheet->ActiveIndex(), m_index);
+    }
+    admin::CCache* Page() { return static_cast<admin::CCache*>(m_sheet->Page(m_index)); }
+    CCacheBrowser* Browser() { return Page()->Browser(); }
+    cache::CacheTreeModel* Model() { return Browser()->Model(); }
+    QTreeView* Tree() { return Browser()->Tree(); }
+    QAbstractButton* PageButton(int id) { return Control<QAbstractButton>(Page(), id); }
+    QLineEdit* PageEdit(int id) { return Control<QLineEdit>(Page(), id); }
+    void ClickPage(int id) { QTest::mouseClick(PageButton(id), Qt::LeftButton); }
+    void TypePage(int id, const QString& text) {
+        QLineEdit* edit = PageEdit(id);
+        edit->setFocus();
+        edit->selectAll();
+        if (text.isEmpty())
+            QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, text);
+    }
+    /// Waits until the browser's worker has ended and all it said is taken in.
+    void WaitForBrowser() {
+        QTRY_VERIFY_WITH_TIMEOUT(!Browser()->Busy(), 60000);
+        QCoreApplication::processEvents();
+    }
+
+    /// The shown tree as `norvo cache list` prints it.
+    std::string Shown(const QModelIndex& parent = {}, int depth = 0) {
+        std::string out;
+        for (int row = 0; row < Model()->rowCount(parent); ++row) {
+            QModelIndex index = Model()->index(row, 0, parent);
+            out += std::string(2 * depth, ' ') + index.data().toString().toStdString() + "\n";
+            out += Shown(index, depth + 1);
+        }
+        return out;
+    }
+    QModelIndex Find(const QString& text, const QModelIndex& parent = {}) {
+        for (int row = 0; row < Model()->rowCount(parent); ++row) {
+            QModelIndex index = Model()->index(row, 0, parent);
+            if (index.data().toString() == text)
+                return index;
+            if (QModelIndex found = Find(text, index); found.isValid())
+                return found;
+        }
+        return {};
+    }
+    /// A right click on the item showing `text` (the platform's context menu request).
+    void RightClick(const QModelIndex& index) {
+        Tree()->scrollTo(index);
+        QPoint at = Tree()->visualRect(index).center();
+        QContextMenuEvent event(QContextMenuEvent::Mouse, at, Tree()->viewport()->mapToGlobal(at));
+        QApplication::sendEvent(Tree()->viewport(), &event);
+    }
+    QAction* MenuAction(int id) {
+        for (QAction* action : Browser()->Menu()->actions()) {
+            if (action->data().toInt() == id)
+                return action;
+        }
+        return nullptr;
+    }
+    /// The fixture store and its index (ending with the notes of a stopped refresh), with the
+    /// documents that the commands act on at the files the naming rule gives them.
+    void MakeFixtureCache() {
+        cache_fixture::MakeStore(Root());
+        WriteFile(fs::path(Root()) / "!Proxy.fat",
+                  std::string(cache_fixture::kIndex) + std::string(cache::kStoppedNoteLines));
+        PutDocument("http://hostname/a", "hostname/a\nDate: Mon, 01 Jan 1996 00:00:00 GMT\n");
+        PutDocument("http://hostname/pics/logo.gif", "hostname/pics/logo.gif\r\n");
+        PutDocument("http://hostname:80/index.html", "hostname:80/index.html\r\nContent-Type: text/html\r\n"
+                                                     "Content-length: 1234\r\n\r\n<html>");
+    }
+    void PutDocument(const std::string& address, std::string_view content) {
+        WriteFile(cache::CacheFileForUrl(Root(), address).path, content);
+    }
+
+    int m_index = -1;
+};
+
+// A refresh that runs until it is asked to stop, as a long walk over a large cache does.
+int HeldRefresh(const std::string&, cache::CacheProgressSink& sink, const std::atomic<bool>& stop) {
+    cache::CacheEvent begin;
+    begin.type = cache::CacheEvent::Type::RefreshBegin;
+    sink.Post(std::move(begin));
+    sink.ShowStatusMessage(134, {}, cache::StatusMark::Step);
+    while (!stop.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    sink.ShowStatusMessage(151, {}, cache::StatusMark::Reset);
+    cache::CacheEvent end;
+    end.type = cache::CacheEvent::Type::RefreshEnd;
+    sink.Post(std::move(end));
+    return cache::JobOutcome::Encode(cache::JobOutcome::Kind::Refresh, 1);
+}
+
+TEST_F(CachePageTest, ControlsAndDefaultsOfAFirstRun) {
+    ShowCache();
+    EXPECT_EQ(PageButton(kCaching)->text(), "Enable WWW Proxy Caching");
+    EXPECT_EQ(PageButton(kExpire)->text(), "Expire files after (days):");
+    EXPECT_EQ(PageButton(kChanneling)->text(), "Enable Proxy-Proxy Channeling");
+    EXPECT_EQ(PageButton(kFolder)->text(), "...");
+    EXPECT_EQ(PageButton(kRefresh)->text(), "Refresh");
+    EXPECT_EQ(PageButton(kExpireCache)->text(), "Expire Cache");
+    EXPECT_EQ(PageButton(kDefault)->text(), "Default");
+    EXPECT_EQ(PageButton(kCaching)->objectName(), "cacheCachingEnabled");
+    EXPECT_EQ(Control<QWidget>(Page(), kBrowse), Browser());
+
+    EXPECT_TRUE(PageButton(kCaching)->isChecked());
+    EXPECT_TRUE(PageButton(kExpire)->isChecked());
+    EXPECT_EQ(PageEdit(kDays)->text(), "20");
+    EXPECT_EQ(PageEdit(kDirectory)->text().toStdString(), Root());
+    EXPECT_FALSE(PageButton(kChanneling)->isChecked());
+    EXPECT_EQ(PageEdit(kMasterProxy)->text(), "");
+    EXPECT_FALSE(PageEdit(kMasterProxy)->isEnabled());
+    EXPECT_EQ(PageEdit(kPort)->text(), "8080");
+    EXPECT_FALSE(PageEdit(kPort)->isEnabled());
+    EXPECT_FALSE(PageButton(kDefault)->isEnabled()) << "all defaults in place";
+    EXPECT_TRUE(PageButton(kExpireCache)->isEnabled());
+    EXPECT_TRUE(PageButton(kRefresh)->isEnabled());
+    for (int hidden : {kBrowseMode, kStatsMode, kStats, kMaxSize})
+        EXPECT_FALSE(Control<QWidget>(Page(), hidden)->isVisible()) << hidden;
+    EXPECT_TRUE(Control<QRadioButton>(Page(), kBrowseMode)->isChecked());
+    EXPECT_TRUE(Browser()->isVisible());
+    for (const std::string& text : m_presenter.Texts())
+        EXPECT_EQ(text, ReadFailed()) << "only the other pages' first-run messages";
+    WaitForBrowser();
+}
+
+TEST_F(CachePageTest, LoadFallsBackToDefaultsWithMessage104Once) {
+    admin::SheetSettings settings;
+    ASSERT_EQ(service::InstallConfiguration(settings.SetupPages()), 0);
+    PutDword("\\Cache", "DaysCached", 0xFFFFFFFFu); // reads as -1: unreadable
+    DeleteValue("\\Cache", "DaysCached");
+    DeleteValue("\\Cache", "MasterProxyPort");
+    m_presenter.messages.clear();
+    ShowCache();
+    EXPECT_THAT(m_presenter.Texts(), ElementsAre(ReadFailed()));
+    EXPECT_EQ(PageEdit(kDays)->text(), "20");
+    EXPECT_EQ(PageEdit(kPort)->text(), "8080");
+    WaitForBrowser();
+}
+
+TEST_F(CachePageTest, NoDaysMeansExpiryOffAndApplyStoresZeroWhenUnticked) {
+    admin::SheetSettings settings;
+    ASSERT_EQ(service::InstallConfiguration(settings.SetupPages()), 0);
+    PutDword("\\Cache", "DaysCached", 0);
+    ShowCache();
+    EXPECT_FALSE(PageButton(kExpire)->isChecked());
+    EXPECT_TRUE(PageButton(kExpireCache)->isEnabled()) << "caching is on";
+
+    // Ticked again, days typed, then unticked: 0 is stored whatever the field shows.
+    ClickPage(kExpire);
+    TypePage(kDays, "45");
+    ClickPage(kExpire);
+    EXPECT_FALSE(PageButton(kExpireCache)->isEnabled());
+    EXPECT_FALSE(PageEdit(kDays)->isEnabled());
+    Click(kApply);
+    EXPECT_EQ(GetValue("\\Cache", "DaysCached"), Dword(0));
+    WaitForBrowser();
+}
+
+TEST_F(CachePageTest, CachingBoxEnablesItsFieldsButNeverExpireCacheAgain) {
+    ShowCache();
+    ClickPage(kCaching);
+    for (int id : {kExpire, kDays, kDirectory, kExpireCache})
+        EXPECT_FALSE(Control<QWidget>(Page(), id)->isEnabled()) << id;
+    EXPECT_TRUE(PageButton(kDefault)->isEnabled());
+    EXPECT_TRUE(Button(kApply)->isEnabled());
+    ClickPage(kCaching);
+    for (int id : {kExpire, kDays, kDirectory})
+        EXPECT_TRUE(Control<QWidget>(Page(), id)->isEnabled()) << id;
+    EXPECT_FALSE(PageButton(kExpireCache)->isEnabled());
+    Click(kApply);
+    EXPECT_EQ(GetValue("\\Cache", "CachingProxy"), Dword(1));
+    WaitForBrowser();
+}
+
+TEST_F(CachePageTest, DirectoryIsGivenItsSeparatorAndCreated) {
+    ShowCache();
+    const std::string typed = m_dir.File("proxycache");
+    TypePage(kDirectory, QString::fromStdString(typed));
+    PageEdit(kDays)->setFocus(); // leaving the field
+    EXPECT_EQ(PageEdit(kDirectory)->text().toStdString(), typed + "/");
+    EXPECT_TRUE(fs::is_directory(typed));
+    Click(kApply);
+    EXPECT_EQ(GetValue("\\Cache", "CacheDir"), Sz(typed + "/"));
+
+    // A directory that cannot be made: message 108 and the page's directory back in the field.
+    WriteFile(m_dir.Path() / "plain-file", "x");
+    m_presenter.messages.clear();
+    TypePage(kDirectory, QString::fromStdString(m_dir.File("plain-file") + "/sub/"));
+    PageEdit(kDays)->setFocus();
+    EXPECT_THAT(m_presenter.Texts(), ElementsAre(Message(108)));
+    EXPECT_EQ(PageEdit(kDirectory)->text().toStdString(), typed + "/");
+
+    // The folder picker's choice goes through the same steps.
+    m_presenter.folders = {m_dir.File("picked")};
+    ClickPage(kFolder);
+    EXPECT_EQ(PageEdit(kDirectory)->text().toStdString(), m_dir.File("picked") + "/");
+    EXPECT_TRUE(fs::is_directory(m_dir.File("picked")));
+    WaitForBrowser();
+}
+
+TEST_F(CachePageTest, DefaultButtonRule) {
+    ShowCache();
+    EXPECT_FALSE(PageButton(kDefault)->isEnabled());
+    TypePage(kDays, "21");
+    EXPECT_TRUE(PageButton(kDefault)->isEnabled());
+    Click(kApply);
+    CloseSheet();
+    ShowCache();
+    EXPECT_TRUE(PageButton(kDefault)->isEnabled()) << "days are not 20";
+    TypePage(kDays, "20");
+    Click(kApply);
+    EXPECT_FALSE(PageButton(kDefault)->isEnabled()) << "activated again after Apply, all defaults";
+    ClickPage(kChanneling);
+    TypePage(kPort, "8081");
+    EXPECT_TRUE(PageButton(kDefault)->isEnabled());
+
+    ClickPage(kExpire); // unticked
+    TypePage(kDays, "3");
+    TypePage(kMasterProxy, "up.example");
+    ClickPage(kDefault);
+    EXPECT_FALSE(PageButton(kDefault)->isEnabled());
+    EXPECT_EQ(PageEdit(kPort)->text(), "8080");
+    EXPECT_EQ(PageEdit(kDays)->text(), "20");
+    EXPECT_EQ(PageEdit(kMasterProxy)->text(), "");
+    EXPECT_FALSE(PageButton(kChanneling)->isChecked());
+    EXPECT_FALSE(PageEdit(kMasterProxy)->isEnabled());
+    EXPECT_FALSE(PageButton(kExpire)->isChecked()) << "Default leaves the expiry box alone";
+    Click(kApply);
+    EXPECT_EQ(GetValue("\\Cache", "DaysCached"), Dword(0));
+    EXPECT_EQ(GetValue("\\Cache", "MasterProxyPort"), Dword(8080));
+    WaitForBrowser();
+}
+
+TEST_F(CachePageTest, ChannelingFollowsTheStoredText) {
+    admin::SheetSettings settings;
+    ASSERT_EQ(service::InstallConfiguration(settings.SetupPages()), 0);
+    PutSz("\\Cache", "MasterProxy", "up.example");
+    ShowCache();
+    EXPECT_TRUE(PageButton(kChanneling)->isChecked());
+    EXPECT_TRUE(PageButton(kDefault)->isEnabled());
+    ClickPage(kChanneling); // unticking alone keeps the text
+    Click(kOk);
+    CloseSheet();
+
+    ShowCache();
+    EXPECT_TRUE(PageButton(kChanneling)->isChecked());
+    TypePage(kMasterProxy, "");
+    ClickPage(kChanneling);
+    Click(kOk);
+    CloseSheet();
+
+    ShowCache();
+    EXPECT_FALSE(PageButton(kChanneling)->isChecked());
+    EXPECT_EQ(GetValue("\\Cache", "MasterProxy"), Sz(""));
+    WaitForBrowser();
+}
+
+TEST_F(CachePageTest, FieldsOutsideTheirRangesKeepTheUserOnThePage) {
+    const struct {
+        int id;
+        const char* typed;
+        std::string message;
+    } cases[] = {
+        {kDays, "32673", "Please enter an integer between 0 and 32672."},
+        {kDays, "-1", "Please enter an integer between 0 and 32672."},
+        {kDays, "x", "Please enter an integer."},
+        {kPort, "0", "Please enter an integer between 1 and 32000."},
+        {kPort, "-5", "Please enter a positive integer."},
+    };
+    ShowCache();
+    ClickPage(kChanneling);
+    for (const auto& c : cases) {
+        TypePage(kDays, "20");
+        TypePage(kPort, "8080");
+        TypePage(c.id, c.typed);
+        m_presenter.messages.clear();
+        EXPECT_FALSE(m_sheet->Apply()) << c.typed;
+        EXPECT_THAT(m_presenter.Texts(), ElementsAre(c.message)) << c.typed;
+        EXPECT_EQ(m_sheet->ActiveIndex(), m_index);
+    }
+    WaitForBrowser();
+}
+
+TEST_F(CachePageTest, ExpireCacheAsksTheGateway) {
+    ShowCache();
+    m_presenter.messages.clear();
+    ClickPage(kExpireCache); // nobody listens
+    EXPECT_THAT(m_presenter.Texts(), ElementsAre(Message(126)));
+
+    ControlPeer peer(ControlPeer::Reply(""));
+    m_presenter.messages.clear();
+    ClickPage(kExpireCache);
+    EXPECT_THAT(peer.Requests(1), ElementsAre("EXPIRE"));
+    EXPECT_THAT(m_presenter.Texts(), ElementsAre(Message(127)));
+    WaitForBrowser();
+}
+
+TEST_F(CachePageTest, TheTreeOfAFixtureCache) {
+    MakeFixtureCache();
+    ShowCache();
+    WaitForBrowser();
+    EXPECT_EQ(Shown(),
+              std::string(cache_fixture::kTree) + "Partial.Cache.displayed.\nRefersh.operation.did.not.complete.\n");
+    EXPECT_EQ(Browser()->StatusBar()->currentMessage(), "Ready...");
+    EXPECT_EQ(Browser()->StatusBar()->property("controlId").toInt(), 103);
+    EXPECT_EQ(Browser()->ProgressBar()->property("controlId").toInt(), 102);
+    EXPECT_EQ(Tree()->property("controlId").toInt(), 101);
+    EXPECT_TRUE(Tree()->isExpanded(Find("Cache Root")));
+
+    // The images: root, sites, documents and pictures each their own; notes get the document's.
+    auto image = [this](const char* text) {
+        QModelIndex index = Find(text);
+        EXPECT_TRUE(index.isValid()) << text;
+        return index.data(Qt::DecorationRole).value<QIcon>().pixmap(16).toImage();
+    };
+    EXPECT_EQ(image("http://pic.example.com/img/photo.jpg"), image("http://hostname/pics/logo.gif"));
+    EXPECT_NE(image("http://hostname/a"), image("http://hostname/pics/logo.gif"));
+    EXPECT_NE(image("hostname"), image("Cache Root"));
+    EXPECT_EQ(image("Partial.Cache.displayed."), image("http://hostname/a"));
+}
+
+TEST_F(CachePageTest, AnEmptyCachePathShowsItsErrorItem) {
+    admin::SheetSettings settings;
+    ASSERT_EQ(service::InstallConfiguration(settings.SetupPages()), 0);
+    PutSz("\\Cache", "CacheDir", "");
+    m_presenter.messages.clear();
+    ShowCache();
+    WaitForBrowser();
+    EXPECT_EQ(Shown(), Message(141) + "\n");
+    EXPECT_EQ(Browser()->StatusBar()->currentMessage().toStdString(), Message(141));
+}
+
+TEST_F(CachePageTest, AMissingIndexOffersARefresh) {
+    cache_fixture::MakeStore(Root());
+    fs::remove(cache::CacheIndexPath(Root()));
+    ShowCache({platform::Answer::Cancel});
+    WaitForBrowser();
+    EXPECT_THAT(m_presenter.Texts(), Contains(Message(133)));
+    EXPECT_EQ(Shown(), "Cache Root\n");
+    EXPECT_FALSE(fs::exists(cache::CacheIndexPath(Root())));
+
+    // Refresh, accepted: the index is built and the tree shown; the unreadable document is
+    // reported once, on the window's thread.
+    m_presenter.messages.clear();
+    ClickPage(kRefresh);
+    WaitForBrowser();
+    EXPECT_THAT(m_presenter.Texts(),
+                ElementsAre(Message(133), "Cannot open file " + cache::NormalizeCacheRoot(Root()) +
+                                              std::string(cache_fixture::kUnreadable) + " from the cache."));
+    EXPECT_EQ(Shown(), cache_fixture::kTree);
+    EXPECT_TRUE(PageButton(kRefresh)->isEnabled());
+    EXPECT_EQ(Browser()->StatusBar()->currentMessage(), "Ready...");
+}
+
+TEST_F(CachePageTest, ApplyAndOkDuringARefreshStopItAndWait) {
+    ShowCache();
+    WaitForBrowser();
+    Browser()->SetRefreshJob(HeldRefresh);
+    ClickPage(kRefresh);
+    QTRY_VERIFY(!PageButton(kRefresh)->isEnabled());
+    ClickPage(kCaching);
+    m_presenter.messages.clear();
+    Click(kApply);
+    EXPECT_THAT(m_presenter.Texts(), ElementsAre(Message(150)));
+    EXPECT_TRUE(PageButton(kRefresh)->isEnabled());
+    EXPECT_FALSE(Browser()->Busy()) << "the worker was joined, not given time";
+
+    // Apply with no refresh running shows nothing and leaves Refresh enabled.
+    m_presenter.messages.clear();
+    ClickPage(kCaching);
+    Click(kApply);
+    EXPECT_THAT(m_presenter.Texts(), IsEmpty());
+    EXPECT_TRUE(PageButton(kRefresh)->isEnabled());
+
+    ClickPage(kRefresh);
+    QTRY_VERIFY(!PageButton(kRefresh)->isEnabled());
+    Click(kOk);
+    EXPECT_THAT(m_presenter.Texts(), ElementsAre(Message(133), Message(150)));
+    EXPECT_FALSE(m_sheet->isVisible());
+}
+
+TEST_F(CachePageTest, CancelDuringARefreshAsksFirst) {
+    ShowCache();
+    WaitForBrowser();
+    Browser()->SetRefreshJob(HeldRefresh);
+    ClickPage(kRefresh);
+    QTRY_VERIFY(!PageButton(kRefresh)->isEnabled());
+
+    m_presenter.messages.clear();
+    m_presenter.answers = {platform::Answer::No};
+    Click(kCancel);
+    EXPECT_THAT(m_presenter.Texts(), ElementsAre(Message(149)));
+    EXPECT_EQ(m_presenter.messages[0].buttons, platform::Buttons::YesNo);
+    EXPECT_TRUE(m_sheet->isVisible());
+    EXPECT_FALSE(PageButton(kRefresh)->isEnabled()) << "the refresh goes on";
+    EXPECT_TRUE(Browser()->Busy());
+
+    m_presenter.answers = {platform::Answer::Yes};
+    Click(kCancel);
+    EXPECT_FALSE(m_sheet->isVisible());
+    EXPECT_FALSE(Browser()->Busy());
+}
+
+TEST_F(CachePageTest, ContextMenuOnDocumentsOnly) {
+    MakeFixtureCache();
+    ShowCache();
+    WaitForBrowser();
+
+    for (const char* noMenu : {"Cache Root", "hostname", "Partial.Cache.displayed."}) {
+        RightClick(Find(noMenu));
+        EXPECT_EQ(Tree()->currentIndex(), Find(noMenu)) << "selected all the same";
+        EXPECT_TRUE(Browser()->Menu() == nullptr || !Browser()->Menu()->isVisible()) << noMenu;
+    }
+    RightClick(Find("http://hostname/a"));
+    ASSERT_NE(Browser()->Menu(), nullptr);
+    EXPECT_TRUE(Browser()->Menu()->isVisible());
+    QStringList texts;
+    for (QAction* action : Browser()->Menu()->actions())
+        texts << (action->isSeparator() ? QStringLiteral("-") : action->text());
+    EXPECT_EQ(texts, QStringList({"&Open", "&Remove", "-", "&Properties", "-", "&Find in Cache...\tCtrl+F"}));
+    MenuAction(CCacheBrowser::ID_CACHE_OPEN)->trigger();
+    EXPECT_THAT(m_presenter.openedAddresses, ElementsAre("http://hostname/a"));
+    Browser()->Menu()->hide();
+
+    // The keyboard opens the same menu for the selected document.
+    Tree()->setCurrentIndex(Find("ftp://ftp.site.org/pub/file.txt"));
+    Tree()->setFocus();
+    QTest::keyClick(Tree(), Qt::Key_F10, Qt::ShiftModifier);
+    EXPECT_TRUE(Browser()->Menu()->isVisible());
+    MenuAction(CCacheBrowser::ID_CACHE_OPEN)->trigger();
+    Browser()->Menu()->hide();
+    QTest::keyClick(Tree(), Qt::Key_Menu);
+    EXPECT_TRUE(Browser()->Menu()->isVisible());
+    Browser()->Menu()->hide();
+    EXPECT_THAT(m_presenter.openedAddresses, ElementsAre("http://hostname/a", "ftp://ftp.site.org/pub/file.txt"));
+}
+
+TEST_F(CachePageTest, OpenHandsOnlyWebAndFtpAddresses) {
+    WriteFile(fs::path(Root()) / "!Proxy.fat", "file:///etc/passwd x\r\n$(reboot)/x x\r\nhttp://ok.example/a x\r\n");
+    ShowCache();
+    WaitForBrowser();
+    for (const char* text : {"file:///etc/passwd", "$(reboot)/x", "http://ok.example/a"}) {
+        Tree()->setCurrentIndex(Find(text));
+        Browser()->OnCommand(CCacheBrowser::ID_CACHE_OPEN);
+    }
+    EXPECT_THAT(m_presenter.openedAddresses, ElementsAre("http://ok.example/a"));
+}
+
+TEST_F(CachePageTest, StoredAddressesShowAsWindows1252) {
+    WriteFile(fs::path(Root()) / "!Proxy.fat", "http://caf\xE9.example/men\x80 x\r\n");
+    ShowCache();
+    WaitForBrowser();
+    EXPECT_TRUE(Find(QString::fromUtf8("caf\u00E9.example")).isValid());
+    EXPECT_TRUE(Find(QString::fromUtf8("http://caf\u00E9.example/men\u20AC")).isValid());
+    Browser()->OpenFindBar();
+    Browser()->FindText()->setText(QString::fromUtf8("\u20AC"));
+    EXPECT_EQ(Browser()->StatusBar()->currentMessage(), "1 document found");
+    Browser()->FindText()->setText(QString::fromUtf8("\u03A9"));
+    EXPECT_EQ(Browser()->StatusBar()->currentMessage(), "0 documents found");
+}
+
+TEST_F(CachePageTest, RemoveDeletesTheFileAndTheItemButLeavesTheSite) {
+    MakeFixtureCache();
+    const std::string file = cache::LocateCacheFile(cache::CacheFileForUrl(Root(), "http://hostname/a").path).value();
+    const std::string index = cache_fixture::ReadFile(cache::CacheIndexPath(Root()));
+    ShowCache();
+    WaitForBrowser();
+    RightClick(Find("http://hostname/a"));
+    MenuAction(CCacheBrowser::ID_CACHE_REMOVE)->trigger();
+    EXPECT_FALSE(fs::exists(file));
+    EXPECT_FALSE(Find("http://hostname/a").isValid());
+    ASSERT_TRUE(Find("hostname").isValid());
+    RightClick(Find("http://hostname/pics/logo.gif"));
+    MenuAction(CCacheBrowser::ID_CACHE_REMOVE)->trigger();
+    EXPECT_EQ(Model()->rowCount(Find("hostname")), 0) << "the site stays, empty";
+    EXPECT_EQ(cache_fixture::ReadFile(cache::CacheIndexPath(Root())), index) << "the index is not touched";
+
+    // A reload without a refresh brings the documents back.
+    Click(kOk);
+    CloseSheet();
+    ShowCache();
+    WaitForBrowser();
+    EXPECT_TRUE(Find("http://hostname/a").isValid());
+}
+
+TEST_F(CachePageTest, PropertiesShowTheStoredHeader) {
+    MakeFixtureCache();
+    ShowCache();
+    WaitForBrowser();
+    RightClick(Find("http://hostname:80/index.html"));
+    std::map<int, QString> fields;
+    QString caption, tab;
+    QTimer::singleShot(0, [&] {
+        QWidget* sheet = QApplication::activeModalWidget();
+        ASSERT_NE(sheet, nullptr);
+        caption = sheet->windowTitle();
+        for (int id : {1007, 1008, 1009, 1010})
+            fields[id] = Control<QLineEdit>(sheet, id)->text();
+        EXPECT_TRUE(Control<QLineEdit>(sheet, 1007)->isReadOnly());
+        tab = sheet->findChild<QTabWidget*>()->tabText(0);
+        static_cast<QDialog*>(sheet)->accept();
+    });
+    MenuAction(CCacheBrowser::ID_CACHE_PROPERTIES)->trigger();
+    EXPECT_EQ(caption, "Cache File Properties");
+    EXPECT_EQ(tab, "General");
+    EXPECT_EQ(fields[1007], "http://hostname:80/index.html");
+    EXPECT_EQ(fields[1008], "text/html");
+    EXPECT_EQ(fields[1009], "?");
+    EXPECT_EQ(fields[1010], "1234");
+
+    // A document whose file is gone: message 136 with its path, no sheet.
+    const cache::CacheFile gone = cache::CacheFileForUrl(Root(), "http://hostname/a");
+    fs::remove(cache::LocateCacheFile(gone.path).value());
+    m_presenter.messages.clear();
+    RightClick(Find("http://hostname/a"));
+    MenuAction(CCacheBrowser::ID_CACHE_PROPERTIES)->trigger();
+    EXPECT_THAT(m_presenter.Texts(), ElementsAre("Cannot open file " + gone.path + " from the cache."));
+}
+
+TEST_F(CachePageTest, FindBarFiltersTheTreeAndEscapeRestoresIt) {
+    MakeFixtureCache();
+    ShowCache();
+    WaitForBrowser();
+    const std::string whole = Shown();
+    EXPECT_FALSE(Browser()->FindBar()->isVisible());
+
+    Tree()->setFocus();
+    QTest::keyClick(Tree(), Qt::Key_F, Qt::ControlModifier);
+    ASSERT_TRUE(Browser()->FindBar()->isVisible());
+    QTest::keyClicks(Browser()->FindText(), "HOST.example/");
+    EXPECT_EQ(Shown(), "Cache Root\n  host.example\n    http://host.example/p\n  Host.example\n"
+                       "    http://Host.example/p\n");
+    EXPECT_EQ(Browser()->StatusBar()->currentMessage(), "2 documents found");
+    Browser()->FindText()->setText("nothing.like.this");
+    EXPECT_EQ(Shown(), "");
+    EXPECT_EQ(Browser()->StatusBar()->currentMessage(), "0 documents found");
+    Browser()->FindText()->setText("jpg");
+    EXPECT_EQ(Browser()->StatusBar()->currentMessage(), "1 document found");
+    Tree()->setCurrentIndex(Find("http://pic.example.com/img/photo.jpg"));
+
+    QTest::keyClick(Browser()->FindText(), Qt::Key_Escape);
+    EXPECT_FALSE(Browser()->FindBar()->isVisible());
+    EXPECT_TRUE(m_sheet->isVisible()) << "Escape closes the bar, not the sheet";
+    EXPECT_EQ(Shown(), whole);
+    EXPECT_EQ(Tree()->currentIndex(), Find("http://pic.example.com/img/photo.jpg"));
+    EXPECT_EQ(Browser()->StatusBar()->currentMessage(), "Ready...");
+}
+
+TEST_F(CachePageTest, ClosingTheSheetDuringALoadOrARefresh) {
+    // Large enough that the load is still running when the sheet goes.
+    std::string index;
+    for (int i = 0; i < 200000; ++i)
+        index += "http://site" + std::to_string(i % 500) + ".example/page" + std::to_string(i) + " x\\y.tyr\r\n";
+    WriteFile(fs::path(Root()) / "!Proxy.fat", index);
+    ShowCache();
+    QCoreApplication::processEvents();
+    CloseSheet();
+
+    for (int h = 0; h < 20; ++h)
+        for (int d = 0; d < 100; ++d)
+            WriteFile(fs::path(Root()) / ("H" + std::to_string(h)) / ("D" + std::to_string(d) + ".TYR"),
+                      "h" + std::to_string(h) + ".example/" + std::to_string(d) + "\r\n");
+    ShowCache();
+    ClickPage(kRefresh);
+    QCoreApplication::processEvents();
+    CloseSheet(); // the refresh stops at its next file and is joined
+    SUCCEED();
+}
+
+} // namespace
+} // namespace admin_test
