@@ -18,11 +18,8 @@ namespace hlp {
 /// loses a range.
 constexpr std::size_t kMaxConnectionsText = 256 * 36;
 
-/// "10.1.2.3" for 0x0A010203.
-std::string DottedQuad(std::uint32_t address);
-/// Four decimal numbers from 0 to 255 separated by dots, nothing else; 255.255.255.255 (the value
-/// of an address that cannot be converted) for any other text.
-std::uint32_t ParseDottedQuad(std::string_view text);
+using store::DottedQuad;
+using store::ParseDottedQuad;
 /// "%s to %s\r\n".
 std::string RangeLine(std::string_view from, std::string_view to);
 

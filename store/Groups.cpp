@@ -144,4 +144,32 @@ bool GroupList::SaveGroupAddresses(std::string_view groupName, std::size_t index
     return written && closed;
 }
 
+std::string DottedQuad(std::uint32_t a) {
+    return std::to_string(a >> 24) + "." + std::to_string((a >> 16) & 0xFF) + "." + std::to_string((a >> 8) & 0xFF) +
+           "." + std::to_string(a & 0xFF);
+}
+
+std::uint32_t ParseDottedQuad(std::string_view text) {
+    constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+    std::uint32_t address = 0;
+    std::size_t i = 0;
+    for (int part = 0; part < 4; ++part) {
+        if (part > 0) {
+            if (i >= text.size() || text[i] != '.')
+                return kNone;
+            ++i;
+        }
+        std::size_t digits = 0;
+        std::uint32_t octet = 0;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9' && digits < 4) {
+            octet = octet * 10 + static_cast<std::uint32_t>(text[i++] - '0');
+            ++digits;
+        }
+        if (digits == 0 || digits > 3 || octet > 255)
+            return kNone;
+        address = address << 8 | octet;
+    }
+    return i == text.size() ? address : kNone;
+}
+
 } // namespace store

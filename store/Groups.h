@@ -28,6 +28,12 @@ struct AddressRange {
     bool operator==(const AddressRange&) const = default;
 };
 
+/// "10.1.2.3" for 0x0A010203.
+std::string DottedQuad(std::uint32_t address);
+/// Four decimal numbers from 0 to 255 separated by dots, nothing else; 255.255.255.255 (what the
+/// platform's address conversion gives for a text it cannot convert) for any other text.
+std::uint32_t ParseDottedQuad(std::string_view text);
+
 struct AccessGroup {
     /// 1: members come from logon and the group has no address value; 0: its ranges decide.
     std::int32_t logonFlag = 0;

@@ -97,7 +97,7 @@ void CGroups::ShowCurrentGroup() {
     int count = std::clamp<std::int32_t>(group.rangeCount, 0, static_cast<std::int32_t>(store::kMaxRanges));
     for (int i = 0; i < count; ++i)
         list->addItem(
-            QString::fromStdString(RangeLine(DottedAddress(group.rangeFrom[i]), DottedAddress(group.rangeTo[i]))));
+            QString::fromStdString(RangeLine(DottedQuad(group.rangeFrom[i]), DottedQuad(group.rangeTo[i]))));
     list->setEnabled(true);
     for (QLineEdit* field : m_fields)
         field->setEnabled(true);
@@ -171,7 +171,7 @@ void CGroups::AddRange() {
         m_fields[4]->selectAll();
         return;
     }
-    if (!AddLine(RangeLine(DottedAddress(from), DottedAddress(to))))
+    if (!AddLine(RangeLine(DottedQuad(from), DottedQuad(to))))
         return;
     for (QLineEdit* field : m_fields)
         field->setText(QStringLiteral("0"));

@@ -41,34 +41,6 @@ bool GroupsSettings::SaveSettings() {
     return groups.SaveGroups();
 }
 
-std::string DottedAddress(std::uint32_t a) {
-    return std::to_string(a >> 24) + "." + std::to_string((a >> 16) & 0xFF) + "." + std::to_string((a >> 8) & 0xFF) +
-           "." + std::to_string(a & 0xFF);
-}
-
-std::uint32_t ParseDottedAddress(std::string_view text) {
-    constexpr std::uint32_t kNone = 0xFFFFFFFFu;
-    std::uint32_t address = 0;
-    std::size_t i = 0;
-    for (int part = 0; part < 4; ++part) {
-        if (part > 0) {
-            if (i >= text.size() || text[i] != '.')
-                return kNone;
-            ++i;
-        }
-        std::size_t digits = 0;
-        std::uint32_t octet = 0;
-        while (i < text.size() && text[i] >= '0' && text[i] <= '9' && digits < 4) {
-            octet = octet * 10 + static_cast<std::uint32_t>(text[i++] - '0');
-            ++digits;
-        }
-        if (digits == 0 || digits > 3 || octet > 255)
-            return kNone;
-        address = address << 8 | octet;
-    }
-    return i == text.size() ? address : kNone;
-}
-
 std::string RangeLine(std::string_view fromText, std::string_view toText) {
     std::string line(kFromPrefix);
     line.append(fromText).append(kToPrefix).append(toText);
@@ -83,7 +55,7 @@ store::AddressRange ParseRangeLine(std::string_view line) {
         if (to + kToPrefix.size() <= line.size())
             toText = line.substr(to + kToPrefix.size());
     }
-    return {ParseDottedAddress(fromText), ParseDottedAddress(toText)};
+    return {ParseDottedQuad(fromText), ParseDottedQuad(toText)};
 }
 
 std::vector<std::string> RangeLineOctets(std::string_view line) {
@@ -112,7 +84,7 @@ std::vector<std::string> SubnetLines(const std::vector<std::uint32_t>& addresses
     for (std::uint32_t a : addresses) {
         if (lines.size() == kMaxGeneratedLines)
             break;
-        std::string dotted = DottedAddress(a);
+        std::string dotted = DottedQuad(a);
         std::string network = dotted.substr(0, dotted.rfind('.') + 1);
         lines.push_back(RangeLine(network + "0", network + "255"));
     }

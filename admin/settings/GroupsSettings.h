@@ -27,11 +27,8 @@ public:
     store::GroupList groups;
 };
 
-/// "10.1.2.3" for 0x0A010203.
-std::string DottedAddress(std::uint32_t address);
-/// Four decimal numbers 0 to 255 joined by dots, nothing else; 255.255.255.255 for any other
-/// text, as the platform's address conversion gives for a text it cannot convert.
-std::uint32_t ParseDottedAddress(std::string_view text);
+using store::DottedQuad;
+using store::ParseDottedQuad;
 
 /// "From: " + dotted From + " To: " + dotted To.
 std::string RangeLine(std::string_view fromText, std::string_view toText);

@@ -64,10 +64,10 @@ TEST(UrlFilterRules, TheKeyThePluginIsGiven) {
 }
 
 TEST(GroupsRules, AddressesAndRangeLines) {
-    EXPECT_EQ(DottedAddress(0x0A010203), "10.1.2.3");
-    EXPECT_EQ(ParseDottedAddress("192.168.0.254"), 0xC0A800FEu);
+    EXPECT_EQ(DottedQuad(0x0A010203), "10.1.2.3");
+    EXPECT_EQ(ParseDottedQuad("192.168.0.254"), 0xC0A800FEu);
     for (const char* bad : {"", "1.2.3", "1.2.3.4.5", "256.0.0.1", "1.2.3.x", " 1.2.3.4", "1..2.3"})
-        EXPECT_EQ(ParseDottedAddress(bad), 0xFFFFFFFFu) << bad;
+        EXPECT_EQ(ParseDottedQuad(bad), 0xFFFFFFFFu) << bad;
 
     EXPECT_EQ(RangeLine("10.0.0.1", "10.0.0.9"), "From: 10.0.0.1 To: 10.0.0.9");
     EXPECT_EQ(ParseRangeLine("From: 10.0.0.1 To: 10.0.0.9"), (store::AddressRange{0x0A000001, 0x0A000009}));
