@@ -128,29 +128,11 @@ TEST_F(GroupsPageTest, EveryControlOfTheDialogAndNoOther) {
     EXPECT_EQ(List()->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
     EXPECT_EQ(Edit(kFrom1)->objectName(), "groupsFromOctet1");
 
-    std::set<int> shownIds;
-    std::multiset<QString> captions;
-    for (QWidget* w : page->findChildren<QWidget*>()) {
-        if (!w->isVisible())
-            continue;
-        QWidget* owner = w;
-        while (owner != page && !owner->property("controlId").isValid())
-            owner = owner->parentWidget();
-        if (owner != page) {
-            if (owner == w)
-                shownIds.insert(w->property("controlId").toInt());
-            continue;
-        }
-        if (auto* label = qobject_cast<QLabel*>(w))
-            captions.insert(label->text());
-        else if (auto* box = qobject_cast<QGroupBox*>(w))
-            captions.insert(box->title());
-        else if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w))
-            ADD_FAILURE() << "a control without an id: " << w->objectName().toStdString();
-    }
-    EXPECT_EQ(shownIds,
+    const ShownControls shown = Shown(page);
+    EXPECT_THAT(shown.withoutId, ::testing::IsEmpty());
+    EXPECT_EQ(shown.ids,
               (std::set<int>{5001, 5002, 5003, 5004, 5005, 5006, 5007, 5008, kAdd, kTakeBack, kGenerate, kList}));
-    EXPECT_EQ(captions,
+    EXPECT_EQ(shown.captions,
               (std::multiset<QString>{"Authorized Internet Addresses", "From:", "To:", ".", ".", ".", ".", ".", "."}));
 }
 

@@ -152,28 +152,10 @@ TEST_F(ResourcesPageTest, EveryControlOfTheDialogAndNoOther) {
     const std::multiset<QString> captions = {
         "Protocol:",           "Port:", "From:", "Port:", "To:", "Port:", "Settings:", "Timeout (seconds):",
         "Available Resources:"};
-    std::set<int> shownIds;
-    std::multiset<QString> shownCaptions;
-    for (QWidget* w : page->findChildren<QWidget*>()) {
-        if (!w->isVisible())
-            continue;
-        QWidget* owner = w;
-        while (owner != page && !owner->property("controlId").isValid())
-            owner = owner->parentWidget();
-        if (owner != page) {
-            if (owner == w)
-                shownIds.insert(w->property("controlId").toInt());
-            continue;
-        }
-        if (auto* label = qobject_cast<QLabel*>(w))
-            shownCaptions.insert(label->text());
-        else if (auto* box = qobject_cast<QGroupBox*>(w))
-            shownCaptions.insert(box->title());
-        else if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w))
-            ADD_FAILURE() << "a control without an id: " << w->objectName().toStdString();
-    }
-    EXPECT_EQ(shownIds, ids);
-    EXPECT_EQ(shownCaptions, captions);
+    const ShownControls shown = Shown(page);
+    EXPECT_THAT(shown.withoutId, ::testing::IsEmpty());
+    EXPECT_EQ(shown.ids, ids);
+    EXPECT_EQ(shown.captions, captions);
 }
 
 TEST_F(ResourcesPageTest, FirstActivation) {

@@ -14,9 +14,15 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QGroupBox>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QTabBar>
 #include <memory>
+#include <set>
+#include <string>
+#include <vector>
 
 namespace admin_test {
 
@@ -28,6 +34,37 @@ template <class Widget = QWidget> Widget* Control(QWidget* root, int id) {
     }
     ADD_FAILURE() << "no control " << id;
     return nullptr;
+}
+
+/// What a page shows: the ids of its shown controls, the captions of its shown texts and boxes that
+/// belong to no control with an id, and the names of shown input controls that carry no id.
+struct ShownControls {
+    std::set<int> ids;
+    std::multiset<QString> captions;
+    std::vector<std::string> withoutId;
+};
+
+inline ShownControls Shown(QWidget* page) {
+    ShownControls shown;
+    for (QWidget* w : page->findChildren<QWidget*>()) {
+        if (!w->isVisible())
+            continue;
+        QWidget* owner = w;
+        while (owner != page && !owner->property("controlId").isValid())
+            owner = owner->parentWidget();
+        if (owner != page) {
+            if (owner == w)
+                shown.ids.insert(w->property("controlId").toInt());
+            continue;
+        }
+        if (auto* label = qobject_cast<QLabel*>(w))
+            shown.captions.insert(label->text());
+        else if (auto* box = qobject_cast<QGroupBox*>(w))
+            shown.captions.insert(box->title());
+        else if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w))
+            shown.withoutId.push_back(w->objectName().toStdString());
+    }
+    return shown;
 }
 
 class SheetTest : public AdminTest {
