@@ -110,7 +110,7 @@ protected:
         view->setCurrentIndex(list->model()->index(index, 0));
         QTest::keyClick(view, Qt::Key_Return);
     }
-    bool Enabled(int id) { return Control<QWidget>(m_sheet.get(), id)->isEnabled(); }
+    bool Enabled(int id) { return Reachable(id)->isEnabled(); }
     std::vector<std::string> EnabledOf(std::initializer_list<int> ids) {
         std::vector<std::string> out;
         for (int id : ids)

@@ -48,7 +48,7 @@ protected:
         ClickTab(IndexOf(141));
         ASSERT_EQ(m_sheet->ActivePage()->DialogId(), 141);
     }
-    QComboBox* Format() { return Control<QComboBox>(m_sheet.get(), kFormat); }
+    QComboBox* Format() { return Reachable<QComboBox>(kFormat); }
     std::vector<int> CheckedPeriods() {
         std::vector<int> checked;
         for (int id : {kDaily, kWeekly, kMonthly, kAfterSize}) {
@@ -60,7 +60,7 @@ protected:
     std::vector<std::string> EnabledOf(std::initializer_list<int> ids) {
         std::vector<std::string> out;
         for (int id : ids)
-            out.push_back(std::to_string(id) + (Control<QWidget>(m_sheet.get(), id)->isEnabled() ? " on" : " off"));
+            out.push_back(std::to_string(id) + (Reachable(id)->isEnabled() ? " on" : " off"));
         return out;
     }
 };

@@ -79,14 +79,14 @@ protected:
     QComboBox* Selector() { return Control<QComboBox>(m_sheet.get(), kProtocol); }
     CResourceList* List() { return Control<admin::CResourceList>(m_sheet.get(), kList); }
     QString Text(int id) {
-        QWidget* w = Control(m_sheet.get(), id);
+        QWidget* w = Reachable(id);
         if (auto* edit = qobject_cast<QLineEdit*>(w))
             return edit->text();
         if (auto* label = qobject_cast<QLabel*>(w))
             return label->text();
         return {};
     }
-    int IconOf(int id) { return Control(m_sheet.get(), id)->property("iconIndex").toInt(); }
+    int IconOf(int id) { return Reachable(id)->property("iconIndex").toInt(); }
 
     /// Chooses an entry of the protocol selector as the user does: from its open list.
     void SelectKind(int index) {
@@ -172,7 +172,7 @@ TEST_F(ResourcesPageTest, FirstActivation) {
     EXPECT_EQ(Text(kToServer), "Any allowed");
     EXPECT_TRUE(Edit(kToServer)->isReadOnly());
     EXPECT_TRUE(Edit(kToPort)->isReadOnly());
-    EXPECT_FALSE(Control(m_sheet.get(), kToSpin)->isEnabled());
+    EXPECT_FALSE(Reachable(kToSpin)->isEnabled());
     EXPECT_EQ(Text(kToPort), "8080");
     EXPECT_EQ(IconOf(kToIcon), 0);
     EXPECT_EQ(Text(kFromPort), "");
@@ -264,7 +264,7 @@ TEST_F(ResourcesPageTest, TcpBridgeAfterAProxyKind) {
     EXPECT_EQ(Text(kToServer), "");
     EXPECT_FALSE(Edit(kToServer)->isReadOnly());
     EXPECT_FALSE(Edit(kToPort)->isReadOnly());
-    EXPECT_TRUE(Control(m_sheet.get(), kToSpin)->isEnabled());
+    EXPECT_TRUE(Reachable(kToSpin)->isEnabled());
     EXPECT_EQ(Text(kShortName), "N/A");
     EXPECT_EQ(Text(kSuggestedPort), "0");
     EXPECT_EQ(Text(kTimeout), "300");

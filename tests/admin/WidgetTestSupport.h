@@ -26,14 +26,21 @@
 
 namespace admin_test {
 
-/// The child of `root` whose `controlId` is `id` (the first one, in creation order).
-template <class Widget = QWidget> Widget* Control(QWidget* root, int id) {
+/// The child of `root` whose `controlId` is `id` (the first one, in creation order), or null.
+template <class Widget = QWidget> Widget* FindControl(QWidget* root, int id) {
     for (Widget* w : root->findChildren<Widget*>()) {
         if (w->property("controlId").toInt() == id)
             return w;
     }
-    ADD_FAILURE() << "no control " << id;
     return nullptr;
+}
+
+/// The child of `root` whose `controlId` is `id` (the first one, in creation order).
+template <class Widget = QWidget> Widget* Control(QWidget* root, int id) {
+    Widget* w = FindControl<Widget>(root, id);
+    if (w == nullptr)
+        ADD_FAILURE() << "no control " << id;
+    return w;
 }
 
 /// What a page shows: the ids of its shown controls, the captions of its shown texts and boxes that
@@ -84,16 +91,25 @@ protected:
         QTabBar* tabs = Tabs();
         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
     }
+    /// The control `id` as the user reaches it: on the page shown (ids repeat from one dialog to
+    /// the next), else on the sheet itself (OK, Cancel, Apply).
+    template <class Widget = QWidget> Widget* Reachable(int id) {
+        if (QWidget* page = m_sheet->ActivePage()) {
+            if (Widget* w = FindControl<Widget>(page, id))
+                return w;
+        }
+        return Control<Widget>(m_sheet.get(), id);
+    }
     void Click(int id) {
-        QAbstractButton* button = Control<QAbstractButton>(m_sheet.get(), id);
+        QAbstractButton* button = Reachable<QAbstractButton>(id);
         // A check box reacts on its box and text only, not on the whole width a wide page gives it.
         if (qobject_cast<QCheckBox*>(button))
             QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
         else
             QTest::mouseClick(button, Qt::LeftButton);
     }
-    QAbstractButton* Button(int id) { return Control<QAbstractButton>(m_sheet.get(), id); }
-    QLineEdit* Edit(int id) { return Control<QLineEdit>(m_sheet.get(), id); }
+    QAbstractButton* Button(int id) { return Reachable<QAbstractButton>(id); }
+    QLineEdit* Edit(int id) { return Reachable<QLineEdit>(id); }
     /// Replaces a field's text by typing over it, key by key (the first key replaces the whole text).
     void Type(int id, const QString& text) {
         QLineEdit* edit = Edit(id);
