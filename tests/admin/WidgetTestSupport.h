@@ -2,6 +2,7 @@
 // Helpers of the widget tests: the sheet under test, controls found by their dialog id, tab
 // clicks, and doubles that put the gateway into each state.
 
+#include "admin/CAdminPage.h"
 #include "admin/CAdminSheet.h"
 #include "platform/Clock.h"
 #include "platform/ProcessLauncher.h"
