@@ -81,6 +81,9 @@ CAdminSheet::CAdminSheet() {
     m_tabs->setObjectName(QStringLiteral("sheetTabs"));
     m_tabs->setExpanding(false);
     m_tabs->setDrawBase(false);
+    // All seven tabs stay in view, whole: the sheet grows to fit them rather than scroll them.
+    m_tabs->setUsesScrollButtons(false);
+    m_tabs->setElideMode(Qt::ElideNone);
     m_stack = new QStackedWidget(this);
     m_stack->setObjectName(QStringLiteral("sheetPages"));
     m_stack->setFrameShape(QFrame::StyledPanel);

@@ -19,6 +19,7 @@
 #include <QtWidgets/QGroupBox>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QRadioButton>
 #include <QtWidgets/QTabBar>
 #include <memory>
 #include <set>
@@ -103,8 +104,9 @@ protected:
     }
     void Click(int id) {
         QAbstractButton* button = Reachable<QAbstractButton>(id);
-        // A check box reacts on its box and text only, not on the whole width a wide page gives it.
-        if (qobject_cast<QCheckBox*>(button))
+        // A check box or radio button reacts on its box and text only, not on the whole width a wide
+        // page gives it.
+        if (qobject_cast<QCheckBox*>(button) || qobject_cast<QRadioButton*>(button))
             QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(6, button->height() / 2));
         else
             QTest::mouseClick(button, Qt::LeftButton);
