@@ -313,7 +313,8 @@ TEST_F(HlpCallCommand, AReadOnlyStoreIsNamedOnce) {
         ASSERT_EQ(waitpid(child, &raw, 0), child);
         status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
         if (status == 126)
-            GTEST_SKIP() << "cannot run as an ordinary user here";
+            GTEST_SKIP() << "an ordinary user cannot run the build's norvo here (no such user, or the build "
+                            "lies in a folder closed to other users)";
     } else {
         chmod(store.c_str(), 0444);
         int raw = std::system(command.c_str());
