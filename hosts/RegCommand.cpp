@@ -224,8 +224,8 @@ std::string DisplayData(DWORD type, const std::vector<std::uint8_t>& data) {
 }
 
 std::string ValueLine(const std::string& name, DWORD type, const std::vector<std::uint8_t>& data) {
-    return "    " + (name.empty() ? std::string("(Default)") : StoredTextForTerminal(name)) + "    " + TypeName(type) + "    " +
-           StoredTextForTerminal(DisplayData(type, data)) + "\n";
+    return "    " + (name.empty() ? std::string("(Default)") : StoredTextForTerminal(name)) + "    " + TypeName(type) +
+           "    " + StoredTextForTerminal(DisplayData(type, data)) + "\n";
 }
 
 int Print(const std::string& text) {

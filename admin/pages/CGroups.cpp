@@ -96,8 +96,7 @@ void CGroups::ShowCurrentGroup() {
     list->clear();
     int count = std::clamp<std::int32_t>(group.rangeCount, 0, static_cast<std::int32_t>(store::kMaxRanges));
     for (int i = 0; i < count; ++i)
-        list->addItem(
-            QString::fromStdString(RangeLine(DottedQuad(group.rangeFrom[i]), DottedQuad(group.rangeTo[i]))));
+        list->addItem(QString::fromStdString(RangeLine(DottedQuad(group.rangeFrom[i]), DottedQuad(group.rangeTo[i]))));
     list->setEnabled(true);
     for (QLineEdit* field : m_fields)
         field->setEnabled(true);

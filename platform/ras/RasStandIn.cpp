@@ -65,7 +65,8 @@ bool ReadPhonebook(const char* phonebook, std::vector<std::string>* entries) {
         // The phone book is UTF-8 text; callers of the dial-up functions hold 8-bit Windows-1252
         // names. A name that code page cannot hold is no entry, as one too long is not.
         std::string name;
-        if (line.empty() || line[0] == '#' || !platform::Windows1252FromUtf8(line, &name) || name.size() > kMaxEntryName)
+        if (line.empty() || line[0] == '#' || !platform::Windows1252FromUtf8(line, &name) ||
+            name.size() > kMaxEntryName)
             continue;
         entries->push_back(name);
     }
@@ -123,9 +124,8 @@ int RunDialCommand(const std::string& program, const char* verb, const std::stri
     int fd = memfd_create("norvo-dial-input", MFD_CLOEXEC);
     if (fd < 0)
         return -1;
-    bool written =
-        write(fd, inputText.data(), inputText.size()) == static_cast<ssize_t>(inputText.size()) &&
-        lseek(fd, 0, SEEK_SET) == 0;
+    bool written = write(fd, inputText.data(), inputText.size()) == static_cast<ssize_t>(inputText.size()) &&
+                   lseek(fd, 0, SEEK_SET) == 0;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fd, 0);

@@ -205,10 +205,10 @@ TEST_F(HlpKeywordConfig, SetWritesEachKeysValuesInTheirOrderAndTypes) {
     EXPECT_EQ(ValuesInOrder(kCacheKey),
               (std::vector<std::string>{"DaysCached" + dword, "MasterProxyPort" + dword, "MasterProxy" + sz}));
     EXPECT_EQ(ValuesInOrder(kPop3Key), (std::vector<std::string>{"POP3CheckTime" + dword, "POP3DialTime" + dword}));
-    EXPECT_EQ(ValuesInOrder(kRasKey),
-              (std::vector<std::string>{"RASUserName" + sz, "RASActive" + dword, "RASKeepAlive" + dword,
-                                        "RASConnName" + sz, "RASUseDefault" + dword, "RASTimeout" + dword,
-                                        "RASPassword" + sz}));
+    EXPECT_EQ(
+        ValuesInOrder(kRasKey),
+        (std::vector<std::string>{"RASUserName" + sz, "RASActive" + dword, "RASKeepAlive" + dword, "RASConnName" + sz,
+                                  "RASUseDefault" + dword, "RASTimeout" + dword, "RASPassword" + sz}));
     EXPECT_EQ(ValuesInOrder(kResourcesKey), (std::vector<std::string>{"Resources:3", "Default Group:3"}));
 }
 

@@ -1,8 +1,8 @@
 // The Logging page's settings without a window: the "\Logs" values and the log directory.
 
-#include "admin/settings/CacheSettings.h"
 #include "admin/settings/LoggingSettings.h"
 
+#include "admin/settings/CacheSettings.h"
 #include "store/ConfigStore.h"
 #include "tests/admin/AdminTestSupport.h"
 
