@@ -127,41 +127,20 @@ protected:
 TEST_F(DialingPageTest, ControlsOfTheDialog) {
     ShowDialing();
     QWidget* page = m_sheet->ActivePage();
-    struct Expected {
-        int id;
-        const char* kind;
-        const char* caption;
-    };
-    const Expected expected[] = {
-        {kConnect, "QCheckBox", "Connect using RAS"},
-        {kList, "QComboBox", ""},
-        {kHangUp, "QCheckBox", "Hang up after (seconds):"},
-        {kSeconds, "QLineEdit", ""},
-        {kKeepOpen, "QCheckBox", "Always keep connection open."},
-        {kUseDefault, "QCheckBox", "Use default Username and Password"},
-        {kUserName, "QLineEdit", ""},
-        {kPassword, "QLineEdit", ""},
-        {kTest, "QPushButton", "Test"},
-    };
-    std::set<int> ids;
-    for (const Expected& e : expected) {
-        QWidget* w = Control(page, e.id);
-        ASSERT_NE(w, nullptr) << e.id;
-        EXPECT_STREQ(w->metaObject()->className(), e.kind) << e.id;
-        if (auto* button = qobject_cast<QAbstractButton*>(w)) {
-            EXPECT_EQ(button->text(), e.caption) << e.id;
-        }
-        EXPECT_TRUE(w->objectName().startsWith("dialing")) << e.id;
-        ids.insert(e.id);
-    }
-    // Nothing else with an id, and no other input control shown; check box 3005 never shows.
-    for (QWidget* w : page->findChildren<QWidget*>()) {
-        if (w->property("controlId").isValid()) {
-            EXPECT_TRUE(ids.count(w->property("controlId").toInt())) << w->objectName().toStdString();
-        } else if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w)) {
-            EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
-        }
-    }
+    ExpectDialogControls(page,
+                         {
+                             {kConnect, "QCheckBox", "Connect using RAS"},
+                             {kList, "QComboBox", ""},
+                             {kHangUp, "QCheckBox", "Hang up after (seconds):"},
+                             {kSeconds, "QLineEdit", ""},
+                             {kKeepOpen, "QCheckBox", "Always keep connection open."},
+                             {kUseDefault, "QCheckBox", "Use default Username and Password"},
+                             {kUserName, "QLineEdit", ""},
+                             {kPassword, "QLineEdit", ""},
+                             {kTest, "QPushButton", "Test"},
+                         },
+                         "dialing");
+    // Check box 3005 never shows.
     EXPECT_FALSE(Button(kUseDefault)->isVisible());
     EXPECT_EQ(Edit(kPassword)->echoMode(), QLineEdit::Password);
     QStringList labels;

@@ -69,48 +69,29 @@ TEST_F(LoggingPageTest, ControlsOfTheDialog) {
     Install();
     ShowLogging();
     QWidget* page = m_sheet->ActivePage();
-    struct Expected {
-        int id;
-        const char* kind;
-        const char* caption;
-    };
-    const Expected expected[] = {
-        {kToFile, "QCheckBox", "Log connections to a file"},
-        {kFormat, "QComboBox", ""},
-        {kDirectory, "QLineEdit", ""},
-        {kBrowse, "QPushButton", "..."},
-        {kNewFiles, "QCheckBox", "Create new log files:"},
-        {kDaily, "QRadioButton", "Daily"},
-        {kWeekly, "QRadioButton", "Weekly"},
-        {kMonthly, "QRadioButton", "Monthly"},
-        {kAfterSize, "QRadioButton", "After Size:"},
-        {kSize, "QLineEdit", ""},
-        {kStatusWnd, "QCheckBox", "Log to the LogWindow."},
-        {kStatusEvent, "QCheckBox", "Log to the NT Event Viewer."},
-        {kErrorWnd, "QCheckBox", "Log to the LogWindow."},
-        {kErrorEvent, "QCheckBox", "Log to the NT Event Viewer."},
-        {kConnWnd, "QCheckBox", "Log to the LogWindow."},
-        {kConnEvent, "QCheckBox", "Log to the NT Event Viewer."},
-    };
-    std::set<int> ids;
-    for (const Expected& e : expected) {
-        QWidget* w = Control(page, e.id);
-        ASSERT_NE(w, nullptr) << e.id;
-        EXPECT_STREQ(w->metaObject()->className(), e.kind) << e.id;
-        if (auto* button = qobject_cast<QAbstractButton*>(w)) {
-            EXPECT_EQ(button->text(), e.caption) << e.id;
-        }
-        EXPECT_TRUE(w->objectName().startsWith("logging")) << e.id;
-        EXPECT_TRUE(w->isVisible()) << e.id;
-        ids.insert(e.id);
-    }
-    for (QWidget* w : page->findChildren<QWidget*>()) {
-        if (w->property("controlId").isValid()) {
-            EXPECT_TRUE(ids.count(w->property("controlId").toInt())) << w->objectName().toStdString();
-        } else if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w)) {
-            EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
-        }
-    }
+    ExpectDialogControls(page,
+                         {
+                             {kToFile, "QCheckBox", "Log connections to a file"},
+                             {kFormat, "QComboBox", ""},
+                             {kDirectory, "QLineEdit", ""},
+                             {kBrowse, "QPushButton", "..."},
+                             {kNewFiles, "QCheckBox", "Create new log files:"},
+                             {kDaily, "QRadioButton", "Daily"},
+                             {kWeekly, "QRadioButton", "Weekly"},
+                             {kMonthly, "QRadioButton", "Monthly"},
+                             {kAfterSize, "QRadioButton", "After Size:"},
+                             {kSize, "QLineEdit", ""},
+                             {kStatusWnd, "QCheckBox", "Log to the LogWindow."},
+                             {kStatusEvent, "QCheckBox", "Log to the NT Event Viewer."},
+                             {kErrorWnd, "QCheckBox", "Log to the LogWindow."},
+                             {kErrorEvent, "QCheckBox", "Log to the NT Event Viewer."},
+                             {kConnWnd, "QCheckBox", "Log to the LogWindow."},
+                             {kConnEvent, "QCheckBox", "Log to the NT Event Viewer."},
+                         },
+                         "logging");
+    for (int id : {kToFile, kFormat, kDirectory, kBrowse, kNewFiles, kDaily, kWeekly, kMonthly, kAfterSize, kSize,
+                   kStatusWnd, kStatusEvent, kErrorWnd, kErrorEvent, kConnWnd, kConnEvent})
+        EXPECT_TRUE(Control(page, id)->isVisible()) << id;
     // The message check boxes sit in their three groups.
     EXPECT_EQ(static_cast<QGroupBox*>(Button(kStatusEvent)->parentWidget())->title(), "Server Status Messages:");
     EXPECT_EQ(static_cast<QGroupBox*>(Button(kErrorWnd)->parentWidget())->title(), "Server Error Messages:");

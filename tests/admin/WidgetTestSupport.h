@@ -76,6 +76,36 @@ inline ShownControls Shown(QWidget* page) {
     return shown;
 }
 
+/// One control of a dialog's table: its id, its class and, for a button, its caption.
+struct ExpectedControl {
+    int id;
+    const char* kind;
+    const char* caption;
+};
+
+/// Checks that `page` holds every control of `table` with its class, caption and an objectName
+/// beginning with `prefix`; that no other control carries an id; and that no input control without
+/// an id is shown.
+inline void ExpectDialogControls(QWidget* page, std::initializer_list<ExpectedControl> table, const QString& prefix) {
+    std::set<int> ids;
+    for (const ExpectedControl& e : table) {
+        QWidget* w = Control(page, e.id);
+        if (w == nullptr)
+            continue;
+        EXPECT_STREQ(w->metaObject()->className(), e.kind) << e.id;
+        if (auto* button = qobject_cast<QAbstractButton*>(w))
+            EXPECT_EQ(button->text(), e.caption) << e.id;
+        EXPECT_TRUE(w->objectName().startsWith(prefix)) << e.id;
+        ids.insert(e.id);
+    }
+    for (QWidget* w : page->findChildren<QWidget*>()) {
+        if (w->property("controlId").isValid())
+            EXPECT_TRUE(ids.count(w->property("controlId").toInt())) << w->objectName().toStdString();
+        else if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w))
+            EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
+    }
+}
+
 class SheetTest : public AdminTest {
 protected:
     void TearDown() override { m_sheet.reset(); }
