@@ -4,7 +4,6 @@
 // Test builds may leave one function out (NORVO_RAS_OMIT_CONNECT_STATUS) to stand for a library
 // that is installed incorrectly.
 
-#include "platform/TextEncoding.h"
 #include "platform/ras/RasApi.h"
 
 #include <condition_variable>
@@ -13,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <iconv.h>
 #include <mutex>
 #include <signal.h>
 #include <spawn.h>
@@ -53,6 +53,35 @@ std::string DefaultPhonebook() {
 
 /// The entry names of a phone book; false when a named phone book cannot be read. A missing
 /// default phone book has no entries.
+/// `text` converted with iconv from one encoding to another; false when a character has no place in
+/// the target. Text of ASCII only is the same in both and taken as it is. (This library is loaded
+/// anew on every call of its callers, so it keeps to the C library rather than the project's
+/// text layer, whose C++ relocations would make every load slower.)
+bool Convert(const char* to, const char* from, const std::string& text, std::string* out) {
+    bool ascii = true;
+    for (unsigned char c : text)
+        ascii = ascii && c < 0x80;
+    if (ascii) {
+        *out = text;
+        return true;
+    }
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return false;
+    std::string result(text.size() * 4, '\0');
+    char* in = const_cast<char*>(text.data());
+    std::size_t inLeft = text.size();
+    char* outAt = result.data();
+    std::size_t outLeft = result.size();
+    bool ok = iconv(cd, &in, &inLeft, &outAt, &outLeft) != static_cast<std::size_t>(-1) && inLeft == 0;
+    iconv_close(cd);
+    if (!ok)
+        return false;
+    result.resize(result.size() - outLeft);
+    *out = std::move(result);
+    return true;
+}
+
 bool ReadPhonebook(const char* phonebook, std::vector<std::string>* entries) {
     bool named = phonebook && *phonebook;
     std::ifstream in(named ? std::string(phonebook) : DefaultPhonebook());
@@ -65,7 +94,7 @@ bool ReadPhonebook(const char* phonebook, std::vector<std::string>* entries) {
         // The phone book is UTF-8 text; callers of the dial-up functions hold 8-bit Windows-1252
         // names. A name that code page cannot hold is no entry, as one too long is not.
         std::string name;
-        if (line.empty() || line[0] == '#' || !platform::Windows1252FromUtf8(line, &name) ||
+        if (line.empty() || line[0] == '#' || !Convert("WINDOWS-1252", "UTF-8", line, &name) ||
             name.size() > kMaxEntryName)
             continue;
         entries->push_back(name);
@@ -117,8 +146,9 @@ template <class Abandon>
 int RunDialCommand(const std::string& program, const char* verb, const std::string& entry, const std::string& input,
                    Abandon abandon) {
     // The dial command is a program of this system: it gets its arguments and input as UTF-8.
-    const std::string entryText = platform::Utf8FromWindows1252(entry);
-    const std::string inputText = platform::Utf8FromWindows1252(input);
+    std::string entryText, inputText;
+    if (!Convert("UTF-8", "WINDOWS-1252", entry, &entryText) || !Convert("UTF-8", "WINDOWS-1252", input, &inputText))
+        return -1;
     // The input waits in an anonymous file rather than a pipe: the command need not read it, and
     // nobody in this process can be hit by a broken pipe.
     int fd = memfd_create("norvo-dial-input", MFD_CLOEXEC);
