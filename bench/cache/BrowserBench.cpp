@@ -9,6 +9,7 @@
 //  - the process's memory for the loaded tree (goal: under 150 MB);
 //  - find over all addresses (goal: under 100 ms).
 
+#include "bench/common/Measure.h"
 #include "cache/browser/CCacheBrowser.h"
 #include "cache/browser/CacheTreeModel.h"
 #include "platform/Presenter.h"
@@ -45,20 +46,8 @@ double Ms(Clock::duration d) {
     return std::chrono::duration<double, std::milli>(d).count();
 }
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-long StatusKilobytes(const char* field) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind(field, 0) == 0)
-            return std::strtol(line.c_str() + std::strlen(field), nullptr, 10);
-    }
-    return -1;
-}
+using bench_support::Median;
+using bench_support::StatusKilobytes;
 
 // An index as a refresh writes it: the documents of a host directory together, in file-name
 // (hash) order, so that a site's documents arrive unsorted; a few pictures.

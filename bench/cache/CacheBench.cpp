@@ -6,6 +6,7 @@
 // Goals: refresh within 1.3 times the bare walker; load at a million lines a second or faster.
 
 #include "bench/cache/BareWalker.h"
+#include "bench/common/Measure.h"
 #include "cache/CacheIndexLoader.h"
 #include "cache/CacheName.h"
 #include "cache/CacheRefresh.h"
@@ -61,20 +62,8 @@ double Seconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-long StatusKilobytes(const char* field) {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.rfind(field, 0) == 0)
-            return std::strtol(line.c_str() + std::strlen(field), nullptr, 10);
-    }
-    return -1;
-}
+using bench_support::Median;
+using bench_support::StatusKilobytes;
 
 void WriteWhole(const std::string& path, const std::string& bytes) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);

@@ -64,11 +64,7 @@ protected:
         m_sheet->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(m_sheet.get()));
         m_presenter.answers = std::move(answers);
-        for (int i = 0; i < m_sheet->PageCount(); ++i) {
-            if (m_sheet->Page(i)->DialogId() == 200)
-                m_index = i;
-        }
-        ASSERT_GE(m_index, 0);
+        m_index = PageIndex(200);
         ClickTab(m_index);
         ASSERT_EQ(m_sheet->ActiveIndex(), m_index);
     }

@@ -82,16 +82,8 @@ protected:
         OpenSheet();
         ShowPage(300);
     }
-    int IndexOf(int dialogId) {
-        for (int i = 0; i < m_sheet->PageCount(); ++i) {
-            if (m_sheet->Page(i)->DialogId() == dialogId)
-                return i;
-        }
-        ADD_FAILURE() << "no page " << dialogId;
-        return 0;
-    }
     void ShowPage(int dialogId) {
-        int index = IndexOf(dialogId);
+        int index = PageIndex(dialogId);
         ClickTab(index);
         ASSERT_EQ(m_sheet->ActiveIndex(), index);
     }
@@ -341,7 +333,7 @@ TEST_F(DialingPageTest, ConnectAndHangUpSwitchTheOtherControls) {
     Click(kHangUp);
     EXPECT_THAT(EnabledOf({kSeconds, kKeepOpen}), ElementsAre("3001 on", "1038 off"));
     Type(kSeconds, "abc");
-    ClickTab(IndexOf(100));
+    ClickTab(PageIndex(100));
     EXPECT_EQ(Tabs()->tabText(m_sheet->ActiveIndex()), "Internet Connection");
     EXPECT_THAT(m_presenter.Texts(), ElementsAre("Please enter an integer."));
 }
@@ -414,10 +406,7 @@ class DialingPageNtTest : public NtSheetTest {};
 TEST_F(DialingPageNtTest, WindowsNtNamesRas) {
     platform::ScopedLibraryDirectory folder(m_dir.File("no-libraries"));
     OpenSheet();
-    for (int i = 0; i < m_sheet->PageCount(); ++i) {
-        if (m_sheet->Page(i)->DialogId() == 300)
-            ClickTab(i);
-    }
+    ClickTab(PageIndex(300));
     EXPECT_EQ(Control<QComboBox>(m_sheet.get(), kList)->currentText(), "RAS Not Installed.");
     EXPECT_EQ(admin::DialUpUnavailableText(admin::DialUpAvailability::Incomplete), "RAS Not Installed Correctly.");
 }

@@ -53,13 +53,8 @@ protected:
         OpenSheet();
         m_sheet->activateWindow();
         LocalHostName() = "gateway.example";
-        int index = 0;
-        for (int i = 0; i < m_sheet->PageCount(); ++i) {
-            if (m_sheet->Page(i)->DialogId() == 500)
-                index = i;
-        }
-        ClickTab(index);
-        m_groupsIndex = index;
+        m_groupsIndex = PageIndex(500);
+        ClickTab(m_groupsIndex);
         m_presenter.messages.clear();
     }
     QListWidget* List() { return Control<QListWidget>(m_sheet.get(), kList); }

@@ -34,18 +34,10 @@ protected:
         ASSERT_EQ(service::InstallConfiguration(settings.SetupPages()), 0);
         m_presenter.messages.clear();
     }
-    int IndexOf(int dialogId) {
-        for (int i = 0; i < m_sheet->PageCount(); ++i) {
-            if (m_sheet->Page(i)->DialogId() == dialogId)
-                return i;
-        }
-        ADD_FAILURE() << "no page " << dialogId;
-        return 0;
-    }
     void ShowLogging() {
         if (!m_sheet)
             OpenSheet();
-        ClickTab(IndexOf(141));
+        ClickTab(PageIndex(141));
         ASSERT_EQ(m_sheet->ActivePage()->DialogId(), 141);
     }
     QComboBox* Format() { return Reachable<QComboBox>(kFormat); }
@@ -172,8 +164,8 @@ TEST_F(LoggingPageTest, LoggingToAFileEnablesTheFileControlsAndNewFilesThePeriod
     Click(kToFile);
     EXPECT_THAT(EnabledOf({kNewFiles, kDaily, kSize}), ElementsAre("1064 on", "1065 off", "1067 off"));
     // Leaving and coming back follows the boxes as they were left.
-    ClickTab(IndexOf(100));
-    ClickTab(IndexOf(141));
+    ClickTab(PageIndex(100));
+    ClickTab(PageIndex(141));
     EXPECT_THAT(EnabledOf({kFormat, kNewFiles, kDaily, kSize}),
                 ElementsAre("1031 on", "1064 on", "1065 off", "1067 off"));
 }
@@ -187,13 +179,13 @@ TEST_F(LoggingPageTest, ASizeOutsideOneTo2000IsRefusedOnLeaving) {
         SCOPED_TRACE(size);
         m_presenter.messages.clear();
         Type(kSize, size);
-        ClickTab(IndexOf(100));
+        ClickTab(PageIndex(100));
         EXPECT_EQ(m_sheet->ActivePage()->DialogId(), 141);
         EXPECT_THAT(m_presenter.Texts(), ElementsAre("Please enter an integer between 1 and 2000."));
     }
     m_presenter.messages.clear();
     Type(kSize, "x");
-    ClickTab(IndexOf(100));
+    ClickTab(PageIndex(100));
     EXPECT_THAT(m_presenter.Texts(), ElementsAre("Please enter an integer."));
     Type(kSize, "2000");
     Click(kOk);
@@ -251,8 +243,8 @@ TEST_F(LoggingPageTest, TheFormatListAlwaysStartsAtItsFirstItem) {
     EXPECT_EQ(Format()->currentIndex(), 0);
     Format()->showPopup();
     QTest::keyClick(Format()->view(), Qt::Key_Return);
-    ClickTab(IndexOf(100));
-    ClickTab(IndexOf(141));
+    ClickTab(PageIndex(100));
+    ClickTab(PageIndex(141));
     EXPECT_EQ(Format()->currentText(), "MS Proxy Verbose");
 }
 

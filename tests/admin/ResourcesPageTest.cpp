@@ -66,14 +66,6 @@ protected:
         ClickTab(PageIndex(700));
         m_presenter.messages.clear();
     }
-    int PageIndex(int dialogId) {
-        for (int i = 0; i < m_sheet->PageCount(); ++i) {
-            if (m_sheet->Page(i)->DialogId() == dialogId)
-                return i;
-        }
-        ADD_FAILURE() << "no page " << dialogId;
-        return 0;
-    }
     QWidget* ResourcesPage() { return m_sheet->Page(PageIndex(700)); }
 
     QComboBox* Selector() { return Control<QComboBox>(m_sheet.get(), kProtocol); }

@@ -119,6 +119,15 @@ protected:
     void CloseSheet() { m_sheet.reset(); }
 
     QTabBar* Tabs() { return m_sheet->findChild<QTabBar*>("sheetTabs"); }
+    /// The tab index of the page with dialog id `dialogId`.
+    int PageIndex(int dialogId) {
+        for (int i = 0; i < m_sheet->PageCount(); ++i) {
+            if (m_sheet->Page(i)->DialogId() == dialogId)
+                return i;
+        }
+        ADD_FAILURE() << "no page " << dialogId;
+        return 0;
+    }
     void ClickTab(int index) {
         QTabBar* tabs = Tabs();
         QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(index).center());
