@@ -94,6 +94,9 @@ bool WritePagePictures(CAdminSheet& sheet, const QString& directory) {
     if (sheet.PageCount() == 0)
         return false;
     QDir().mkpath(directory);
+    // The pictures show the cache as it is: a missing index is not offered a refresh.
+    for (auto* browser : sheet.findChildren<cache::CCacheBrowser*>())
+        browser->SetRefreshAllowed(false);
     sheet.show();
     bool allWritten = true;
     for (int i = 0; i < sheet.PageCount(); ++i) {
