@@ -99,6 +99,27 @@ TEST_F(HostCommandTest, AFirstOpeningMakesTheFoldersAndLeavesTheCacheAlone) {
         EXPECT_EQ(entry.path().extension(), ".png") << entry.path();
 }
 
+// A window start where XDG_RUNTIME_DIR is unset: the toolkit is given a private runtime folder
+// (owner-only, in the temporary folder) instead of warning and falling back to one of its own,
+// and the folder goes when the sheet closes.
+TEST_F(HostCommandTest, AWindowStartGivesTheToolkitAPrivateRuntimeFolder) {
+    const std::string tmp = m_dir.File("tmp");
+    std::filesystem::create_directory(tmp);
+    Outcome run =
+        Run("env -u XDG_RUNTIME_DIR -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=minimal TMPDIR='" + tmp +
+            "' NORVO_REGISTRY='" + m_dir.File("store.db") + "' '" + testing_support::BinDir() + "/test_window_start'");
+    if (run.status != 0 && run.err.find("platform plugin") != std::string::npos)
+        GTEST_SKIP() << "Qt's minimal platform is not installed: " << run.err;
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(run.err.find("XDG_RUNTIME_DIR"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("runtime directory"), std::string::npos) << run.err;
+    const std::string prefix = "runtime=" + tmp + "/norvo-runtime-";
+    EXPECT_EQ(run.out.rfind(prefix, 0), 0u) << run.out;
+    EXPECT_NE(run.out.find(" mode=700\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("after=gone env=unset\n"), std::string::npos) << run.out;
+    EXPECT_TRUE(std::filesystem::is_empty(tmp));
+}
+
 TEST_F(HostCommandTest, IsmQueryFromBothLibraries) {
     const std::string expected = "result=0\nsize=184\nflags=3\ndiscovery=263\nversion=1024\nreserved=0\nbitmap=132\n"
                                  "mask=4278190080\nlargeBitmap=133\nshortName=Norvo Gateway\n"
