@@ -46,10 +46,14 @@ void CacheSettings::Load() {
         cacheStatView == store::kUnreadable)
         platform::ShowMessageNumber(kMsgReadFailed);
 
-    if (!EnsureDirectory(cacheDirectory))
-        platform::ShowMessageNumber(kMsgDirectoryFailed);
+    MakeFolders();
     channelingEnabled = !masterProxy.empty();
     key.Close();
+}
+
+void CacheSettings::MakeFolders() {
+    if (!EnsureDirectory(cacheDirectory))
+        platform::ShowMessageNumber(kMsgDirectoryFailed);
 }
 
 bool CacheSettings::SaveSettings() {

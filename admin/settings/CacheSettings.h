@@ -19,6 +19,8 @@ public:
     /// "DaysCached", "CachingProxy", "CacheDir", "CacheStatView", all attempted. True when the key
     /// opened and every write succeeded; a failed close shows message 105 but does not count.
     bool SaveSettings() override;
+    /// Makes the cache directory and its missing parents; message 108 when it cannot be made.
+    void MakeFolders() override;
 
     /// Always ends with a separator once edited.
     std::string cacheDirectory;

@@ -65,16 +65,16 @@ std::string_view StartStopCaption(GatewayState state) {
     return state == GatewayStopped ? kStartCaption : kStopCaption;
 }
 
-std::string PressStartStop(std::string_view caption) {
+std::string PressStartStop(std::string_view caption, const GatewayChange& change) {
     if (caption == kStartCaption) {
-        if (ChangeGatewayState(RequestStart) == GatewayRunning) {
+        if (change(RequestStart) == GatewayRunning) {
             ShowReport(kMsgStarted);
             return std::string(kStopCaption);
         }
         ShowReport(kMsgNotStarted);
         return std::string(caption);
     }
-    if (ChangeGatewayState(RequestStop) == GatewayStopped) {
+    if (change(RequestStop) == GatewayStopped) {
         ShowReport(kMsgStopped);
         return std::string(kStartCaption);
     }
@@ -82,10 +82,12 @@ std::string PressStartStop(std::string_view caption) {
     return std::string(caption);
 }
 
-std::string PressRestart() {
-    if (ChangeGatewayState(RequestStop) != GatewayStopped)
+std::string PressRestart(const GatewayChange& change, const std::function<void(std::string_view)>& showCaption) {
+    if (change(RequestStop) != GatewayStopped)
         ShowReport(kMsgNotStopped);
-    if (ChangeGatewayState(RequestStart) == GatewayRunning) {
+    if (showCaption)
+        showCaption(kStartCaption);
+    if (change(RequestStart) == GatewayRunning) {
         ShowReport(kMsgStarted);
         return std::string(kStopCaption);
     }

@@ -56,8 +56,7 @@ void LoggingSettings::Load() {
     if (!allRead)
         platform::ShowMessageNumber(kMsgReadFailed);
 
-    if (!EnsureDirectory(directory))
-        platform::ShowMessageNumber(kMsgDirectoryFailed);
+    MakeFolders();
 
     allRead = true;
     Take(store::ReadConfigDword(key.Get(), kStatusWndValue), &statusWnd, 1u, &allRead);
@@ -69,6 +68,11 @@ void LoggingSettings::Load() {
     if (!allRead)
         platform::ShowMessageNumber(kMsgReadFailed);
     key.Close();
+}
+
+void LoggingSettings::MakeFolders() {
+    if (!EnsureDirectory(directory))
+        platform::ShowMessageNumber(kMsgDirectoryFailed);
 }
 
 bool LoggingSettings::SaveSettings() {

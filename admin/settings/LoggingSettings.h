@@ -19,6 +19,8 @@ public:
     /// "StatusWnd", "ErrorWnd", "Enable", "ErrorEvent" and "Dir", all attempted; true when every
     /// write succeeded. The log format is not stored. Shows nothing.
     bool SaveSettings() override;
+    /// Makes the log directory and its missing parents; message 108 when it cannot be made.
+    void MakeFolders() override;
 
     std::uint32_t enable = 0;
     std::string directory;

@@ -177,6 +177,8 @@ void CCacheBrowser::StartJob(CacheJobRunner::Job job) {
 }
 
 void CCacheBrowser::RefreshRequest() {
+    if (!m_refreshAllowed)
+        return;
     m_inMessage = true;
     platform::Answer answer =
         platform::CurrentPresenter().ShowMessage(resources::kApplicationTitle, resources::LoadMessage(kAskRefresh),
