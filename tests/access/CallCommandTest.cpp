@@ -253,6 +253,7 @@ TEST_F(HlpCallCommand, UsageErrorsExitTwo) {
         {"WiseGetConfig", "NOEQUALS"},
         {"WiseGetConfig", "=x"},
         {"WiseGetCPU", "--param"},
+        {"WiseGetCPU", "--param", ""}, // would set the nameless variable "%%"
         {"WiseGetConfig", std::string(62, 'K') + "=x"},
     };
     for (const auto& args : cases) {
