@@ -149,14 +149,13 @@ std::string DottedQuad(std::uint32_t a) {
            "." + std::to_string(a & 0xFF);
 }
 
-std::uint32_t ParseDottedQuad(std::string_view text) {
-    constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+std::optional<std::uint32_t> ReadDottedQuad(std::string_view text) {
     std::uint32_t address = 0;
     std::size_t i = 0;
     for (int part = 0; part < 4; ++part) {
         if (part > 0) {
             if (i >= text.size() || text[i] != '.')
-                return kNone;
+                return std::nullopt;
             ++i;
         }
         std::size_t digits = 0;
@@ -166,10 +165,16 @@ std::uint32_t ParseDottedQuad(std::string_view text) {
             ++digits;
         }
         if (digits == 0 || digits > 3 || octet > 255)
-            return kNone;
+            return std::nullopt;
         address = address << 8 | octet;
     }
-    return i == text.size() ? address : kNone;
+    if (i != text.size())
+        return std::nullopt;
+    return address;
+}
+
+std::uint32_t ParseDottedQuad(std::string_view text) {
+    return ReadDottedQuad(text).value_or(0xFFFFFFFFu);
 }
 
 } // namespace store

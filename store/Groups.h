@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -30,8 +31,11 @@ struct AddressRange {
 
 /// "10.1.2.3" for 0x0A010203.
 std::string DottedQuad(std::uint32_t address);
-/// Four decimal numbers from 0 to 255 separated by dots, nothing else; 255.255.255.255 (what the
-/// platform's address conversion gives for a text it cannot convert) for any other text.
+/// The address of a text of four decimal numbers from 0 to 255 separated by dots, nothing else;
+/// nullopt for any other text.
+std::optional<std::uint32_t> ReadDottedQuad(std::string_view text);
+/// ReadDottedQuad, with 255.255.255.255 (what the platform's address conversion gives for a text it
+/// cannot convert) for a text that is no address.
 std::uint32_t ParseDottedQuad(std::string_view text);
 
 struct AccessGroup {
