@@ -6,6 +6,8 @@
 #include "check/MachineProbes.h"
 #include "platform/Registry.h"
 #include "service/FirstTimeSetup.h"
+#include "store/ConfigStore.h"
+#include "store/ResourceRecord.h"
 #include "tests/common/TestSupport.h"
 #include "tests/service/Fakes.h"
 
@@ -90,6 +92,21 @@ protected:
         platform::SetCurrentRegistry(nullptr);
     }
 
+    /// Appends a service to "Resources" and "Default Group".
+    void AddService(const store::ResourceRecord& record) {
+        std::string error;
+        std::unique_ptr<platform::Registry> registry = platform::OpenSqliteRegistry(m_store, &error);
+        ASSERT_TRUE(registry) << error;
+        platform::SetCurrentRegistry(registry.get());
+        std::vector<store::ResourceRecord> records = store::DefaultResourceRecords();
+        records.push_back(record);
+        store::SilentConfigKey key(platform::KEY_WRITE, store::kResourcesSuffix);
+        for (const char* name : {"Resources", "Default Group"})
+            EXPECT_TRUE(store::WriteConfigBinary(key.Get(), name, store::EncodeResourceRecords(records)));
+        key.Close();
+        platform::SetCurrentRegistry(nullptr);
+    }
+
     Outcome Norvo(const std::string& arguments, const std::string& prefix = "") {
         std::string command = prefix + Quote(testing_support::BinDir() + "/norvo") + " --registry " + Quote(m_store) +
                               " " + arguments;
@@ -163,6 +180,7 @@ TEST_F(CheckCommandTest, CacheFolderWithoutWritePermissionAsOrdinaryUser) {
     ASSERT_TRUE(fs::is_directory(cache));
     chmod(cache.c_str(), 0555);
     chmod(m_store.c_str(), 0644);
+    AddService({8, 80, 1080, 120, 0, "Any allowed"});
     std::string prefix;
     if (geteuid() == 0) {
         // Root writes anywhere; an ordinary user meets the folder's mode.
@@ -177,6 +195,10 @@ TEST_F(CheckCommandTest, CacheFolderWithoutWritePermissionAsOrdinaryUser) {
     }
     Outcome run = Norvo("check --no-network", prefix);
     EXPECT_EQ(run.status, 1) << run.err;
+    // A port below 1024 is refused to an ordinary user for want of rights, not for being in use.
+    EXPECT_THAT(run.out, HasSubstr("warning: Resources Resources: TCP port 80 (record 5) needs rights this user lacks "
+                                   "(ports below 1024 are privileged); run the gateway with the right to bind it, or "
+                                   "choose a port from 1024 up\n"));
     EXPECT_THAT(run.out, HasSubstr("error: Cache CacheDir: \"" + cache +
                                    "/\" cannot be written by this user; give the gateway's user the right to write "
                                    "into it, or choose another folder on the Web Cache page\n"));
