@@ -57,7 +57,7 @@ constexpr Help kHelp[] = {
             "HKLM\\Software\\Norvo\\Gateway\\3.0\\... (or HKEY_LOCAL_MACHINE\\...). export writes REGEDIT4\n"
             "text to FILE or stdout with values in stored order; import reads REGEDIT4 or version 5.00\n"
             "files. Changing or removing what exists needs /f; the tool never asks.\n"},
-    {"cache", "usage: norvo cache hash TEXT | file ROOT ADDRESS | refresh ROOT | list ROOT\n"
+    {"cache", "usage: norvo [--registry PATH] cache hash TEXT | file ROOT ADDRESS | refresh ROOT | list ROOT\n"
               "\n"
               "The proxy's disk cache below ROOT:\n"
               "\n"
