@@ -79,14 +79,21 @@ std::vector<AddressRange> DecodeAddressList(std::span<const std::uint8_t> bytes)
     return ranges;
 }
 
-void GroupList::LoadGroups() {
+void GroupList::LoadGroups(GroupLoadNote* note) {
+    GroupLoadNote ignored;
+    if (note == nullptr)
+        note = &ignored;
     m_count = 0;
     ConfigKey resources;
-    if (!resources.Open(KEY_READ, kResourcesSuffix))
+    if (!resources.Open(KEY_READ, kResourcesSuffix)) {
+        note->keyMissing = true;
         return;
+    }
     std::vector<std::uint8_t> bytes;
     if (!ReadConfigBinary(resources.Get(), kGroupsValue, &bytes))
         return; // the key closes on the way out
+    note->namesRead = true;
+    note->namesBytes = bytes.size();
     for (const std::string& name : DecodeGroupNames(bytes)) {
         AccessGroup& group = GroupTable()[m_count++];
         group.SetName(name);
@@ -94,7 +101,9 @@ void GroupList::LoadGroups() {
         ConfigKey security;
         if (security.Open(KEY_READ, kSecuritySuffix)) {
             std::vector<std::uint8_t> list;
+            note->addressBytes.push_back(0);
             if (ReadConfigBinary(security.Get(), name, &list)) {
+                note->addressBytes.back() = list.size();
                 group.logonFlag = 0;
                 // The stored count may claim more pairs than the value holds; keep the whole ones.
                 auto ranges = DecodeAddressList(list);

@@ -65,6 +65,17 @@ std::vector<std::uint8_t> EncodeAddressList(std::span<const AddressRange> ranges
 /// The whole pairs held in an address value, at most the stored count and at most kMaxRanges.
 std::vector<AddressRange> DecodeAddressList(std::span<const std::uint8_t> bytes);
 
+/// What a load of the groups found stored, beyond what the table holds: `norvo check` tells a
+/// damaged value from a whole one by it.
+struct GroupLoadNote {
+    bool keyMissing = false;
+    /// "TyrGroups" could be read, and its size.
+    bool namesRead = false;
+    std::size_t namesBytes = 0;
+    /// Per group loaded, in table order: the size of its address value (0 when it has none).
+    std::vector<std::size_t> addressBytes;
+};
+
 /// The groups in use: the first `Count()` slots of the group table.
 class GroupList {
 public:
@@ -73,7 +84,7 @@ public:
     AccessGroup& Group(std::size_t index) { return GroupTable()[index]; }
 
     /// Reads "TyrGroups" and each group's address value.
-    void LoadGroups();
+    void LoadGroups(GroupLoadNote* note = nullptr);
     /// Writes every group's address value, then "TyrGroups"; true when "TyrGroups" was written
     /// and its key closed. Groups whose members come from logon stay in the list.
     bool SaveGroups();

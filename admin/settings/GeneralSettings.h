@@ -12,10 +12,15 @@
 
 namespace admin {
 
+struct LoadReport;
+
 class GeneralSettings final : public service::SettingsPage {
 public:
     /// Sets the defaults, then loads the root values.
     GeneralSettings();
+    /// Sets the defaults and reads "\" into the fields, noting in `report` what could not be
+    /// read. Shows nothing.
+    explicit GeneralSettings(LoadReport* report);
 
     /// Writes "Version", "TimeStampCheck", "VerboseLog" at the root, stopping at the first failed
     /// write; true when all were written and the key closed. Shows nothing.
@@ -29,7 +34,7 @@ public:
     std::string serverName;
 
 private:
-    void Load();
+    void Load(LoadReport* report);
 };
 
 inline constexpr std::string_view kStartCaption = "Start";

@@ -9,11 +9,16 @@
 
 namespace admin {
 
+struct LoadReport;
+
 class LoggingSettings final : public service::SettingsPage {
 public:
     /// Sets the defaults, then loads "\Logs"; a missing key shows message 104, a log directory
     /// that cannot be created message 108.
     LoggingSettings();
+    /// Sets the defaults and reads "\Logs" into the fields, noting in `report` what could not be
+    /// read. Shows nothing and creates no folder.
+    explicit LoggingSettings(LoadReport* report);
 
     /// Writes "ConnEvent", "ConnWnd", "Recycle", "MaxSize", "FileRecyle", "StatusEvent",
     /// "StatusWnd", "ErrorWnd", "Enable", "ErrorEvent" and "Dir", all attempted; true when every
@@ -38,7 +43,7 @@ public:
     std::int32_t logFormat = 0;
 
 private:
-    void Load();
+    void Load(LoadReport* report);
 };
 
 constexpr std::int32_t kMinLogSize = 1;
