@@ -115,6 +115,10 @@ public:
     HelperLibrary& operator=(const HelperLibrary&) = delete;
     HelperLibrary() {
         std::string path = ProductLibraryPath(hlp::kHelperLibraryFile);
+        if (path.empty()) {
+            m_error = kNoProgramFolder;
+            return;
+        }
         m_handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
         if (!m_handle) {
             const char* why = dlerror();

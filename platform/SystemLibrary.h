@@ -27,21 +27,32 @@ inline std::string& LibraryDirectoryOverride() {
     return directory;
 }
 
-/// The directory of the binary that holds `address`, without a trailing slash.
-inline std::string ModuleDirectory(const void* address) {
-    std::string path;
+/// The path of the binary that holds `address`: the loader's name for it when that is a path,
+/// else the program's own file. Empty when neither can be had.
+inline std::string FindModulePath(const void* address) {
     Dl_info info{};
     if (dladdr(address, &info) && info.dli_fname &&
         std::string_view(info.dli_fname).find('/') != std::string_view::npos)
-        path = info.dli_fname;
-    if (path.empty()) {
-        char buffer[4096];
-        ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-        if (n > 0)
-            path.assign(buffer, static_cast<std::size_t>(n));
-    }
+        return info.dli_fname;
+    char buffer[4096];
+    ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+}
+
+/// How ModuleDirectory finds a binary's path; tests replace it to stand for a lookup that fails.
+using ModulePathFinder = std::string (*)(const void* address);
+inline ModulePathFinder& ModulePathFinderHook() {
+    static ModulePathFinder finder = &FindModulePath;
+    return finder;
+}
+
+/// The directory of the binary that holds `address`, without a trailing slash; empty when it
+/// cannot be found. Never the current directory in its place: a library of the same name there
+/// would be loaded instead.
+inline std::string ModuleDirectory(const void* address) {
+    std::string path = ModulePathFinderHook()(address);
     std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string(".") : path.substr(0, slash == 0 ? 1 : slash);
+    return slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash);
 }
 
 /// "rasapi32.dll" -> "librasapi32.so".
@@ -63,15 +74,15 @@ public:
     ~SystemLibrary() { Free(); }
 
     /// Loads `platformName` from the application's library directory of the code at
-    /// `moduleAddress`. On failure `Error()` is ERROR_MOD_NOT_FOUND when there is no such file,
-    /// else ERROR_BAD_EXE_FORMAT.
+    /// `moduleAddress`. On failure `Error()` is ERROR_MOD_NOT_FOUND when there is no such file
+    /// (or that directory cannot be found), else ERROR_BAD_EXE_FORMAT.
     bool Load(std::string_view platformName, const void* moduleAddress) {
         Free();
         const std::string& forced = LibraryDirectoryOverride();
-        std::string path =
-            (forced.empty() ? ModuleDirectory(moduleAddress) : forced) + "/" + SystemLibraryFileName(platformName);
+        const std::string directory = forced.empty() ? ModuleDirectory(moduleAddress) : forced;
+        std::string path = directory + "/" + SystemLibraryFileName(platformName);
         struct stat st {};
-        if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (directory.empty() || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
             m_error = ERROR_MOD_NOT_FOUND;
             return false;
         }
@@ -97,6 +108,20 @@ public:
 private:
     void* m_handle = nullptr;
     std::uint32_t m_error = 0;
+};
+
+/// Finds binaries' paths with `finder` for the lifetime of this object (tests).
+class ScopedModulePathFinder {
+public:
+    explicit ScopedModulePathFinder(ModulePathFinder finder) : m_previous(ModulePathFinderHook()) {
+        ModulePathFinderHook() = finder;
+    }
+    ScopedModulePathFinder(const ScopedModulePathFinder&) = delete;
+    ScopedModulePathFinder& operator=(const ScopedModulePathFinder&) = delete;
+    ~ScopedModulePathFinder() { ModulePathFinderHook() = m_previous; }
+
+private:
+    ModulePathFinder m_previous;
 };
 
 /// Loads the stand-ins from `directory` for the lifetime of this object (tests).

@@ -46,7 +46,9 @@ void DecodeResourceRecords(std::span<const std::uint8_t> bytes, std::vector<Reso
 std::vector<ResourceRecord> DefaultResourceRecords();
 
 /// A port field's text as a port: its decimal value when not 0, else a TCP and then a UDP
-/// service of that name, else "SMTP", "POP3", "FTP" and "HTTP". "0" does not resolve.
+/// service of that name or alias, letter case ignored as the platform's lookup does ("Telnet" is
+/// telnet), else "SMTP", "POP3", "FTP" and "HTTP" for a database that lacks them. "0" does not
+/// resolve.
 std::optional<std::int32_t> ResolvePort(std::string_view text);
 
 } // namespace store

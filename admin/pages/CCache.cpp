@@ -40,8 +40,14 @@ CCache::CCache(CacheSettings& settings, QWidget* parent)
     connect(m_ui->cacheCachingEnabled, &QCheckBox::clicked, this, &CCache::OnCachingClicked);
     connect(m_ui->cacheExpire, &QCheckBox::clicked, this, &CCache::OnExpireClicked);
     connect(m_ui->cacheChanneling, &QCheckBox::clicked, this, &CCache::OnChannelingClicked);
-    for (QLineEdit* edit : {m_ui->cacheDays, m_ui->cacheDirectory, m_ui->cacheMasterProxyPort, m_ui->cacheMasterProxy})
+    for (QLineEdit* edit : {m_ui->cacheDays, m_ui->cacheMasterProxyPort, m_ui->cacheMasterProxy})
         connect(edit, &QLineEdit::textEdited, this, &CCache::Changed);
+    // The directory's text is also set by the folder picker and the normalisation: every change
+    // counts but the one that shows the settings.
+    connect(m_ui->cacheDirectory, &QLineEdit::textChanged, this, [this] {
+        if (!m_showingSettings)
+            Changed();
+    });
     connect(m_ui->cacheDefault, &QPushButton::clicked, this, &CCache::OnDefault);
     connect(m_ui->cacheBrowseFolder, &QPushButton::clicked, this, &CCache::OnPickFolder);
     connect(m_ui->cacheExpireCache, &QPushButton::clicked, this, [] { RequestCacheExpiry(); });
@@ -61,7 +67,9 @@ void CCache::DoDataExchange(DataExchange& dx) {
     dx.Check(m_ui->cacheExpire, expire);
     m_settings.expireEnabled = expire != 0;
     dx.Int(m_ui->cacheDays, m_settings.daysCached, kMinDaysCached, kMaxDaysCached);
+    m_showingSettings = !dx.SaveAndValidate();
     dx.Text(m_ui->cacheDirectory, m_settings.cacheDirectory);
+    m_showingSettings = false;
     std::uint32_t channeling = m_settings.channelingEnabled ? 1 : 0;
     dx.Check(m_ui->cacheChanneling, channeling);
     m_settings.channelingEnabled = channeling != 0;
@@ -109,7 +117,10 @@ void CCache::OnOK() {
 bool CCache::OnQueryCancel() {
     if (m_ui->cacheRefresh->isEnabled())
         return true;
-    if (platform::ShowMessageNumber(kMsgCancelRefresh, platform::Buttons::YesNo) != platform::Answer::Yes)
+    m_browser->HoldMessages(true);
+    const platform::Answer answer = platform::ShowMessageNumber(kMsgCancelRefresh, platform::Buttons::YesNo);
+    m_browser->HoldMessages(false);
+    if (answer != platform::Answer::Yes)
         return false;
     m_browser->SetStopRequest(true);
     m_browser->StopAndJoin();
@@ -118,7 +129,9 @@ bool CCache::OnQueryCancel() {
 
 void CCache::StopRefreshAndWait() {
     m_browser->SetStopRequest(true);
+    m_browser->HoldMessages(true);
     platform::ShowMessageNumber(kMsgRefreshLost);
+    m_browser->HoldMessages(false);
     // Joined rather than given a fixed time: no worker outlives the page.
     m_browser->StopAndJoin();
 }

@@ -59,6 +59,8 @@ private:
     CacheSettings& m_settings;
     std::unique_ptr<Ui::CachePageForm> m_ui;
     cache::CCacheBrowser* m_browser = nullptr;
+    /// Set while the data exchange puts the settings into the controls, which is no change.
+    bool m_showingSettings = false;
 };
 
 } // namespace admin

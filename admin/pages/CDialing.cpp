@@ -52,7 +52,7 @@ void CDialing::DoDataExchange(DataExchange& dx) {
     dx.Check(m_ui->dialingConnect, m_settings.connectUsingRas);
     // The list's selection is made by the activation's search; only its text is taken back, and
     // never the "not installed" text that stands in for the phone book.
-    if (dx.SaveAndValidate() && m_listHoldsEntries && !dx.Failed())
+    if (dx.SaveAndValidate() && m_listHoldsEntries && m_phoneBookListed && !dx.Failed())
         StoredTextFromQt(m_ui->dialingConnectionList->currentText(), &m_settings.connectionName);
     dx.Check(m_ui->dialingHangUp, m_settings.hangUpAfterTimeout);
     std::int32_t seconds = static_cast<std::int32_t>(m_settings.hangUpSeconds);
@@ -80,6 +80,7 @@ void CDialing::FillConnectionList() {
     DialUpLibrary library;
     DialUpAvailability availability = library.Load();
     m_listHoldsEntries = availability == DialUpAvailability::Installed;
+    m_phoneBookListed = false;
     m_ui->dialingConnect->setEnabled(m_listHoldsEntries);
     if (!m_listHoldsEntries) {
         list->addItem(QString::fromStdString(DialUpUnavailableText(availability)));
@@ -87,7 +88,8 @@ void CDialing::FillConnectionList() {
         return;
     }
     std::vector<std::string> names;
-    library.ListEntries(&names); // a failed listing leaves the list empty
+    // A failed listing leaves the list empty; it says nothing about the stored name, which stays.
+    m_phoneBookListed = library.ListEntries(&names);
     for (const std::string& name : names)
         list->addItem(QtFromStoredText(name)); // the dial-up library's names are 8-bit, as stored text is
 }

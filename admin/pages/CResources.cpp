@@ -10,6 +10,7 @@
 #include "store/ProtocolKind.h"
 #include "ui_CResources.h"
 
+#include <QtCore/QEvent>
 #include <limits>
 
 namespace admin {
@@ -25,6 +26,15 @@ bool& PluginPresentFlag() {
 
 QString FromText(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// A field's text as the rule of ">" counts it: as stored text, one byte a character. A character
+// the store cannot hold counts as one all the same; ">" then refuses it by name.
+std::string RuleText(const QString& shown) {
+    std::string stored;
+    if (StoredTextFromQt(shown, &stored))
+        return stored;
+    return std::string(static_cast<std::size_t>(shown.toUcs4().size()), '?');
 }
 
 } // namespace
@@ -57,8 +67,10 @@ CResources::CResources(ResourcesSettings& settings, QWidget* parent)
         ShowPortIcon(m_ui->resourcesToIcon, text);
         UpdateAddButton();
     });
-    connect(m_ui->resourcesList, &QTreeWidget::itemSelectionChanged, this,
-            [this] { m_ui->resourcesTakeBack->setEnabled(m_ui->resourcesList->SelectedRow() >= 0); });
+    connect(m_ui->resourcesList, &QTreeWidget::itemSelectionChanged, this, &CResources::UpdateTakeBackButton);
+    // A click counts even when it leaves the selection as it was: the row still selected when the
+    // page is shown again enables "<" once it is clicked.
+    m_ui->resourcesList->viewport()->installEventFilter(this);
     connect(m_ui->resourcesAdd, &QPushButton::clicked, this, &CResources::AddFromEditor);
     connect(m_ui->resourcesTakeBack, &QPushButton::clicked, this, &CResources::TakeBackSelected);
     connect(m_ui->resourcesUrlFilter, &QPushButton::clicked, this, &CResources::ConfigureUrlFilter);
@@ -157,9 +169,19 @@ void CResources::ShowProtocolDefaults() {
 }
 
 void CResources::UpdateAddButton() {
-    m_ui->resourcesAdd->setEnabled(AddEnabled(m_ui->resourcesFromPort->text().toStdString(),
-                                              m_ui->resourcesToServer->text().toStdString(),
-                                              m_ui->resourcesToPort->text().toStdString()));
+    m_ui->resourcesAdd->setEnabled(AddEnabled(RuleText(m_ui->resourcesFromPort->text()),
+                                              RuleText(m_ui->resourcesToServer->text()),
+                                              RuleText(m_ui->resourcesToPort->text())));
+}
+
+void CResources::UpdateTakeBackButton() {
+    m_ui->resourcesTakeBack->setEnabled(m_ui->resourcesList->SelectedRow() >= 0);
+}
+
+bool CResources::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_ui->resourcesList->viewport() && event->type() == QEvent::MouseButtonRelease)
+        UpdateTakeBackButton();
+    return CAdminPage::eventFilter(watched, event);
 }
 
 void CResources::ShowPortIcon(QLabel* icon, const QString& portText) {

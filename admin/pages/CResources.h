@@ -36,6 +36,7 @@ public:
 
 protected:
     void DoDataExchange(DataExchange& dx) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     /// The selected kind; a kind the selector cannot show once "<" took it back; else -1.
@@ -44,6 +45,8 @@ private:
     void FillSelector();
     void ShowProtocolDefaults();
     void UpdateAddButton();
+    /// "<" is enabled exactly when a row is selected.
+    void UpdateTakeBackButton();
     void ShowPortIcon(QLabel* icon, const QString& portText);
     void AddFromEditor();
     void TakeBackSelected();

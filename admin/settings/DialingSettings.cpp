@@ -86,7 +86,7 @@ int FindConnectionItem(const std::vector<std::string>& items, std::string_view n
     for (int step = 1; step <= count; ++step) {
         int i = step % count;
         const std::string& item = items[static_cast<std::size_t>(i)];
-        if (item.size() >= name.size() && platform::EqualsNoCase(std::string_view(item).substr(0, name.size()), name))
+        if (platform::StartsWithNoCaseWindows1252(item, name))
             return i;
     }
     return -1;

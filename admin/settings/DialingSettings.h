@@ -42,8 +42,9 @@ private:
     void Load(LoadReport* report);
 };
 
-/// The list's prefix search: the first item that begins with `name` (letter case ignored),
-/// searched from the second item on and wrapping around to the first; -1 when none matches.
+/// The list's prefix search: the first item that begins with `name` (letter case ignored, for
+/// the letters of Windows-1252 as for A to Z), searched from the second item on and wrapping
+/// around to the first; -1 when none matches. Items and name are stored text.
 int FindConnectionItem(const std::vector<std::string>& items, std::string_view name);
 
 /// "The RAS/DUN Connection "NAME" no longer exists.", cut to 511 characters as the product's

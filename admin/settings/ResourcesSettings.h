@@ -50,7 +50,7 @@ bool PortsShownByName(std::int32_t kind);
 /// The kinds that relay to one fixed server need a server name without spaces.
 bool NeedsServerName(std::int32_t kind);
 /// ">" is enabled exactly when a From port is typed, the To server holds at least two
-/// characters and a To port is typed.
+/// characters and a To port is typed. The texts are stored text, one byte a character.
 bool AddEnabled(std::string_view fromText, std::string_view hostText, std::string_view toText);
 
 } // namespace admin

@@ -65,6 +65,16 @@ QString FromStored(std::string_view stored) {
     return QString::fromStdString(platform::Utf8FromWindows1252(stored));
 }
 
+// The site tree has no lines and no buttons at any level: a site opens by a double click or the
+// keyboard, as in a tree control without those styles.
+class SiteTreeView final : public QTreeView {
+public:
+    using QTreeView::QTreeView;
+
+protected:
+    void drawBranches(QPainter*, const QRect&, const QModelIndex&) const override {}
+};
+
 } // namespace
 
 bool IsOpenableCacheAddress(std::string_view address) {
@@ -86,13 +96,13 @@ CCacheBrowser::CCacheBrowser(const QPixmap& imageStrip, QWidget* parent)
     m_progress->setTextVisible(false);
     m_progress->setFixedHeight(20);
 
-    m_tree = new QTreeView(this);
+    m_tree = new SiteTreeView(this);
     m_tree->setObjectName(QStringLiteral("cacheTree"));
     m_tree->setProperty("controlId", kIdTree);
     m_tree->setModel(m_model);
     m_tree->setHeaderHidden(true);
     m_tree->setUniformRowHeights(true);
-    m_tree->setRootIsDecorated(false); // no lines, no buttons
+    m_tree->setRootIsDecorated(false);
     m_tree->setItemsExpandable(true);
     m_tree->setFrameShape(QFrame::StyledPanel);
     m_tree->setFrameShadow(QFrame::Sunken);
@@ -147,8 +157,10 @@ CCacheBrowser::CCacheBrowser(const QPixmap& imageStrip, QWidget* parent)
     layout->addSpacing(1);
     layout->addWidget(m_status);
 
+    // Anywhere on the page: the shortcut is live while the display is shown, whichever control
+    // has the focus.
     auto* find = new QShortcut(QKeySequence::Find, this);
-    find->setContext(Qt::WidgetWithChildrenShortcut);
+    find->setContext(Qt::WindowShortcut);
     connect(find, &QShortcut::activated, this, &CCacheBrowser::OpenFindBar);
 
     m_poll.setInterval(kPollInterval);
@@ -205,8 +217,8 @@ bool CCacheBrowser::Busy() {
 }
 
 void CCacheBrowser::Poll() {
-    if (m_inMessage)
-        return; // a box of ours is open; its answer comes first
+    if (m_inMessage || m_messagesHeld)
+        return; // a box of ours or of the page is open; its answer comes first
     QElapsedTimer spent;
     spent.start();
     while (spent.elapsed() < kPollBudgetMs && TakeEvent(false)) {
@@ -246,7 +258,10 @@ bool CCacheBrowser::TakeEvent(bool dropMessages) {
         emit refreshEnd();
         break;
     case CacheEvent::Type::Message:
-        if (dropMessages)
+        // Once the page has asked the worker to stop (messages 149 and 150), what it had to say
+        // before is stale: the box would show after the page's own. The stop request releases a
+        // worker that waits for the answer.
+        if (dropMessages || StopRequest())
             break;
         m_inMessage = true;
         m_runner.Sink().Answer(event->ticket,
@@ -430,6 +445,8 @@ void CCacheBrowser::ExpandFound() {
     if (m_model->Matches() > kExpandFoundUpTo)
         return;
     const QModelIndex rootIndex = m_model->IndexOf(root);
+    if (!rootIndex.isValid())
+        return; // nothing found below it
     for (int row = 0; row < m_model->rowCount(rootIndex); ++row)
         m_tree->expand(m_model->index(row, 0, rootIndex));
 }

@@ -65,6 +65,9 @@ public:
     void StopAndJoin();
     /// Whether a worker runs or what it said has not all been taken in yet.
     bool Busy();
+    /// Set while the page shows a box of its own (149, 150): the worker's boxes wait until it
+    /// is answered, and are dropped if the answer stops the worker.
+    void HoldMessages(bool hold) { m_messagesHeld = hold; }
 
     /// The context menu of the item at `globalPoint`: selects it; documents get the menu.
     void ContextMenu(const QPoint& globalPoint);
@@ -117,6 +120,7 @@ private:
     bool m_built = false;
     bool m_inMessage = false;
     bool m_refreshAllowed = true;
+    bool m_messagesHeld = false;
     CacheJobRunner::Job m_refreshJob = RunRefreshJob;
     CacheJobRunner m_runner;
     QTimer m_poll;

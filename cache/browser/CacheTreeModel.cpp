@@ -113,13 +113,16 @@ std::span<const CacheTree::ItemId> CacheTreeModel::VisibleChildren(CacheTree::It
     return found->second;
 }
 
-std::uint32_t CacheTreeModel::VisibleRow(CacheTree::ItemId item) const {
+std::optional<std::uint32_t> CacheTreeModel::VisibleRow(CacheTree::ItemId item) const {
     if (!m_filter)
         return m_tree.Row(item);
     if (auto found = m_filterRow.find(item); found != m_filterRow.end())
         return found->second;
     std::span<const CacheTree::ItemId> list = VisibleChildren(m_tree.Parent(item));
-    return static_cast<std::uint32_t>(std::find(list.begin(), list.end(), item) - list.begin());
+    auto at = std::find(list.begin(), list.end(), item);
+    if (at == list.end())
+        return std::nullopt; // find does not show it
+    return static_cast<std::uint32_t>(at - list.begin());
 }
 
 void CacheTreeModel::IndexFilterRows() {
@@ -152,7 +155,10 @@ std::size_t CacheTreeModel::SetFilter(const std::string& text) {
 QModelIndex CacheTreeModel::IndexOf(CacheTree::ItemId item) const {
     if (item == CacheTree::kNoItem || item >= m_tree.ItemCount())
         return {};
-    return createIndex(static_cast<int>(VisibleRow(item)), 0, static_cast<quintptr>(item));
+    const std::optional<std::uint32_t> row = VisibleRow(item);
+    if (!row)
+        return {};
+    return createIndex(static_cast<int>(*row), 0, static_cast<quintptr>(item));
 }
 
 CacheTree::ItemId CacheTreeModel::ItemOf(const QModelIndex& index) const {

@@ -32,6 +32,7 @@ public:
     /// Takes the item (and its children) out of the tree and the view.
     void RemoveItem(CacheTree::ItemId item);
 
+    /// The item's index; invalid for no item and for one that find does not show.
     QModelIndex IndexOf(CacheTree::ItemId item) const;
     CacheTree::ItemId ItemOf(const QModelIndex& index) const;
     QString Text(CacheTree::ItemId item) const;
@@ -57,7 +58,8 @@ private:
     void AfterReorder(CacheTree::ItemId parent) override;
 
     std::span<const CacheTree::ItemId> VisibleChildren(CacheTree::ItemId parent) const;
-    std::uint32_t VisibleRow(CacheTree::ItemId item) const;
+    /// The item's row among the children shown; none for an item that find does not show.
+    std::optional<std::uint32_t> VisibleRow(CacheTree::ItemId item) const;
     void IndexFilterRows();
 
     CacheTree m_tree;

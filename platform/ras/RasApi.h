@@ -6,9 +6,13 @@
 //
 // The stand-in's phone book is a text file, one entry name a line (blank lines and lines beginning
 // with '#' are skipped): `$NORVO_PHONEBOOK`, else "phonebook" beside the settings store (the
-// directory of `$NORVO_REGISTRY`, else `$XDG_CONFIG_HOME/norvo`, else `~/.config/norvo`). Dialing
+// directory of `$NORVO_REGISTRY`, else `$XDG_CONFIG_HOME/norvo`, else `~/.config/norvo`). A missing
+// phone book has no entries; one that is there but cannot be read (a folder, a file without read
+// permission) fails the listing and the dial with ERROR_CANNOT_OPEN_PHONEBOOK. Dialing
 // runs `$NORVO_DIAL dial ENTRY` without a shell (user name and password on its standard input,
 // one line each) and counts exit status 0 as connected; hanging up runs `$NORVO_DIAL hangup ENTRY`.
+// Each command runs in a process group of its own; a dial that is hung up, or that runs past 90
+// seconds, is ended with that whole group, so that nothing it started stays behind.
 // Without `$NORVO_DIAL` this machine's own network is the connection and dialing an entry of the
 // phone book succeeds at once.
 //

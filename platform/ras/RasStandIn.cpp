@@ -6,6 +6,7 @@
 
 #include "platform/ras/RasApi.h"
 
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include <spawn.h>
 #include <string>
 #include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -51,8 +53,6 @@ std::string DefaultPhonebook() {
     return dir + "/phonebook";
 }
 
-/// The entry names of a phone book; false when a named phone book cannot be read. A missing
-/// default phone book has no entries.
 /// `text` converted with iconv from one encoding to another; false when a character has no place in
 /// the target. Text of ASCII only is the same in both and taken as it is. (This library is loaded
 /// anew on every call of its callers, so it keeps to the C library rather than the project's
@@ -82,11 +82,20 @@ bool Convert(const char* to, const char* from, const std::string& text, std::str
     return true;
 }
 
+/// The entry names of a phone book; false when it cannot be read. A missing default phone book
+/// has no entries.
 bool ReadPhonebook(const char* phonebook, std::vector<std::string>* entries) {
     bool named = phonebook && *phonebook;
-    std::ifstream in(named ? std::string(phonebook) : DefaultPhonebook());
+    const std::string path = named ? std::string(phonebook) : DefaultPhonebook();
+    // One that is there but cannot be read (a folder, no permission, a read error) is no empty one.
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0)
+        return !named && errno == ENOENT;
+    if (!S_ISREG(info.st_mode))
+        return false;
+    std::ifstream in(path);
     if (!in)
-        return !named;
+        return false;
     std::string line;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r')
@@ -99,7 +108,7 @@ bool ReadPhonebook(const char* phonebook, std::vector<std::string>* entries) {
             continue;
         entries->push_back(name);
     }
-    return true;
+    return !in.bad();
 }
 
 void CopyText(char* field, std::size_t size, const std::string& text) {
@@ -141,7 +150,8 @@ constexpr int kDialAbandoned = -2;
 
 /// Runs `$NORVO_DIAL VERB ENTRY`, writes `input` to its standard input and waits at most 90
 /// seconds. Returns its exit status, -1 when it could not run or had to be ended, or
-/// kDialAbandoned when `abandon` (asked every 50 ms) said to end it.
+/// kDialAbandoned when `abandon` (asked every 50 ms) said to end it. Ending it ends its process
+/// group; a command that ends by itself may leave a program running (a link it keeps up).
 template <class Abandon>
 int RunDialCommand(const std::string& program, const char* verb, const std::string& entry, const std::string& input,
                    Abandon abandon) {
@@ -159,10 +169,16 @@ int RunDialCommand(const std::string& program, const char* verb, const std::stri
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, fd, 0);
+    // A group of its own (numbered after the command), so that ending it ends what it started too.
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
     std::vector<char*> argv = {const_cast<char*>(program.c_str()), const_cast<char*>(verb),
                                const_cast<char*>(entryText.c_str()), nullptr};
     pid_t pid = 0;
-    int rc = written ? posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) : -1;
+    int rc = written ? posix_spawn(&pid, program.c_str(), &actions, &attributes, argv.data(), environ) : -1;
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
     close(fd);
     if (rc != 0)
@@ -176,7 +192,7 @@ int RunDialCommand(const std::string& program, const char* verb, const std::stri
             return -1;
         bool abandoned = abandon();
         if (abandoned || waited >= 90000) {
-            kill(pid, SIGKILL);
+            kill(-pid, SIGKILL);
             waitpid(pid, &status, 0);
             return abandoned ? kDialAbandoned : -1;
         }

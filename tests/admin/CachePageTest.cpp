@@ -20,9 +20,11 @@
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QProgressBar>
+#include <QtWidgets/QProxyStyle>
 #include <QtWidgets/QRadioButton>
 #include <QtWidgets/QStatusBar>
 #include <QtWidgets/QTreeView>
+#include <atomic>
 #include <deque>
 #include <filesystem>
 #include <map>
@@ -261,6 +263,39 @@ TEST_F(CachePageTest, DirectoryIsGivenItsSeparatorAndCreated) {
     ClickPage(kFolder);
     EXPECT_EQ(PageEdit(kDirectory)->text().toStdString(), m_dir.File("picked") + "/");
     EXPECT_TRUE(fs::is_directory(m_dir.File("picked")));
+    WaitForBrowser();
+}
+
+// The folder picker and the normalisation set the directory's text themselves; that is the user's
+// change as much as typing is. Showing the page is none.
+TEST_F(CachePageTest, APickedOrNormalisedDirectoryIsAChange) {
+    ShowCache();
+    EXPECT_FALSE(PageButton(kDefault)->isEnabled());
+    EXPECT_FALSE(Button(kApply)->isEnabled());
+    m_presenter.folders = {m_dir.File("picked")};
+    ClickPage(kFolder);
+    EXPECT_EQ(PageEdit(kDirectory)->text().toStdString(), m_dir.File("picked") + "/");
+    EXPECT_TRUE(PageButton(kDefault)->isEnabled());
+    EXPECT_TRUE(Button(kApply)->isEnabled());
+    Click(kApply);
+    EXPECT_EQ(GetValue("\\Cache", "CacheDir"), Sz(m_dir.File("picked") + "/"));
+    CloseSheet();
+
+    // A stored directory without its separator gets one when the field is left.
+    const std::string bare = m_dir.File("bare");
+    PutSz("\\Cache", "CacheDir", bare);
+    ShowCache({platform::Answer::Cancel}); // no index there: no refresh
+    EXPECT_EQ(PageEdit(kDirectory)->text().toStdString(), bare);
+    EXPECT_FALSE(PageButton(kDefault)->isEnabled());
+    EXPECT_FALSE(Button(kApply)->isEnabled());
+    ClickTab(0);
+    ClickTab(m_index);
+    EXPECT_FALSE(Button(kApply)->isEnabled()) << "showing the page again is no change either";
+    PageEdit(kDirectory)->setFocus();
+    PageEdit(kDays)->setFocus();
+    EXPECT_EQ(PageEdit(kDirectory)->text().toStdString(), bare + "/");
+    EXPECT_TRUE(PageButton(kDefault)->isEnabled());
+    EXPECT_TRUE(Button(kApply)->isEnabled());
     WaitForBrowser();
 }
 
@@ -672,6 +707,153 @@ TEST_F(CachePageTest, FindBarFiltersTheTreeAndEscapeRestoresIt) {
     EXPECT_EQ(Browser()->StatusBar()->currentMessage(), "Ready...");
 }
 
+// Every item the model gives an index is found again at that index's row.
+void ExpectIndexesWhereTheyPoint(cache::CacheTreeModel* model) {
+    for (cache::CacheTree::ItemId item = 0; item < model->Tree().ItemCount(); ++item) {
+        const QModelIndex index = model->IndexOf(item);
+        if (index.isValid() && model->index(index.row(), 0, index.parent()) != index) {
+            ADD_FAILURE() << "item " << item << " has an index for row " << index.row() << ", which holds another";
+            return;
+        }
+    }
+}
+
+TEST_F(CachePageTest, FindWithoutAMatchShowsNothingAndIndexesNothing) {
+    MakeFixtureCache();
+    ShowCache();
+    WaitForBrowser();
+    const cache::CacheTree::ItemId site = Model()->ItemOf(Find("hostname"));
+    Browser()->OpenFindBar();
+    Browser()->FindText()->setText("nothing.like.this");
+    EXPECT_EQ(Model()->rowCount(), 0);
+    EXPECT_FALSE(Model()->IndexOf(Model()->Tree().RootItem()).isValid()) << "the root is not shown";
+    EXPECT_FALSE(Model()->IndexOf(site).isValid());
+    ExpectIndexesWhereTheyPoint(Model());
+    Browser()->FindText()->setText("gif");
+    EXPECT_TRUE(Model()->IndexOf(Model()->Tree().RootItem()).isValid());
+    ExpectIndexesWhereTheyPoint(Model());
+}
+
+TEST_F(CachePageTest, CtrlFOpensFindFromAnywhereOnThePage) {
+    MakeFixtureCache();
+    ShowCache();
+    WaitForBrowser();
+    QTest::keyClick(PageEdit(kDays), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(Browser()->FindBar()->isVisible());
+    EXPECT_TRUE(Browser()->FindText()->hasFocus());
+    QTest::keyClick(Browser()->FindText(), Qt::Key_Escape);
+    ASSERT_FALSE(Browser()->FindBar()->isVisible());
+
+    // Not while another page is shown.
+    ClickTab(0);
+    QWidget* other = m_sheet->ActivePage();
+    other->setFocus();
+    QTest::keyClick(other, Qt::Key_F, Qt::ControlModifier);
+    ClickTab(m_index);
+    EXPECT_FALSE(Browser()->FindBar()->isVisible());
+}
+
+// Sites are shown without lines and buttons, as the root is.
+class BranchCounter final : public QProxyStyle {
+public:
+    void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                       const QWidget* widget) const override {
+        if (element == PE_IndicatorBranch)
+            ++branches;
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    }
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+        if (element == CE_ItemViewItem)
+            ++items;
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+    mutable int branches = 0;
+    mutable int items = 0;
+};
+
+class CacheTreeLookTest : public CachePageTest {
+protected:
+    BranchCounter m_style; // outlives the sheet, which TearDown closes
+};
+
+TEST_F(CacheTreeLookTest, SitesShowNoExpandButtons) {
+    MakeFixtureCache();
+    ShowCache();
+    WaitForBrowser();
+    Tree()->setStyle(&m_style);
+    Tree()->collapseAll();
+    Tree()->expand(Find("Cache Root"));
+    Tree()->viewport()->grab();
+    EXPECT_GT(m_style.items, 0) << "the tree was drawn";
+    EXPECT_EQ(m_style.branches, 0);
+    EXPECT_TRUE(Model()->hasChildren(Find("hostname")));
+
+    // The keyboard still opens a site.
+    const QModelIndex site = Find("hostname");
+    ASSERT_FALSE(Tree()->isExpanded(site));
+    Tree()->setFocus();
+    Tree()->setCurrentIndex(site);
+    QTest::keyClick(Tree(), Qt::Key_Right);
+    EXPECT_TRUE(Tree()->isExpanded(site));
+}
+
+// What the worker had to say before the page stopped it is not shown after the page's own box.
+std::atomic<bool> g_speak{false};
+std::atomic<bool> g_spoken{false};
+int RefreshThatSpeaksLate(const std::string&, cache::CacheProgressSink& sink, const std::atomic<bool>& stop) {
+    cache::CacheEvent begin;
+    begin.type = cache::CacheEvent::Type::RefreshBegin;
+    sink.Post(std::move(begin));
+    while (!g_speak.load() && !stop.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    cache::CacheEvent message;
+    message.type = cache::CacheEvent::Type::Message;
+    message.text = "stale";
+    sink.Post(std::move(message));
+    g_spoken = true;
+    while (!stop.load())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    cache::CacheEvent end;
+    end.type = cache::CacheEvent::Type::RefreshEnd;
+    sink.Post(std::move(end));
+    return cache::JobOutcome::Encode(cache::JobOutcome::Kind::Refresh, 1);
+}
+
+TEST_F(CachePageTest, NoStaleBoxAfterTheRefreshIsStopped) {
+    ShowCache();
+    WaitForBrowser();
+    for (int stopBy : {kApply, kCancel}) {
+        SCOPED_TRACE(stopBy == kApply ? "Apply, message 150" : "Cancel, message 149");
+        g_speak = false;
+        g_spoken = false;
+        Browser()->SetRefreshJob(RefreshThatSpeaksLate);
+        ClickPage(kRefresh);
+        QTRY_VERIFY(!PageButton(kRefresh)->isEnabled());
+        g_speak = true;
+        while (!g_spoken.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // The page's box runs the window's events, the browser's poll among them.
+        m_presenter.messages.clear();
+        m_presenter.answers = {platform::Answer::Yes};
+        const std::string pageBox = Message(stopBy == kApply ? 150 : 149);
+        m_presenter.whileShown = [this, pageBox](const testing_support::RecordingPresenter::Shown& shown) {
+            if (shown.text == pageBox)
+                Browser()->Poll();
+        };
+        if (stopBy == kApply)
+            ClickPage(kCaching); // a change, so that Apply is there to press
+        Click(stopBy);
+        m_presenter.whileShown = nullptr;
+        EXPECT_THAT(m_presenter.Texts(), ElementsAre(pageBox));
+        if (stopBy == kApply) {
+            EXPECT_FALSE(Browser()->Busy());
+            QCoreApplication::processEvents();
+            EXPECT_THAT(m_presenter.Texts(), ElementsAre(pageBox));
+        }
+    }
+}
+
 TEST_F(CachePageTest, ClosingTheSheetDuringALoadOrARefresh) {
     // Large enough that the load is still running when the sheet goes.
     std::string index;
@@ -680,6 +862,7 @@ TEST_F(CachePageTest, ClosingTheSheetDuringALoadOrARefresh) {
     WriteFile(fs::path(Root()) / "!Proxy.fat", index);
     ShowCache();
     QCoreApplication::processEvents();
+    ASSERT_TRUE(Browser()->Busy()) << "the load still runs";
     CloseSheet();
 
     for (int h = 0; h < 20; ++h)
@@ -689,8 +872,8 @@ TEST_F(CachePageTest, ClosingTheSheetDuringALoadOrARefresh) {
     ShowCache();
     ClickPage(kRefresh);
     QCoreApplication::processEvents();
+    ASSERT_TRUE(Browser()->Busy()) << "the refresh still runs";
     CloseSheet(); // the refresh stops at its next file and is joined
-    SUCCEED();
 }
 
 } // namespace

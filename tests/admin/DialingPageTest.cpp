@@ -18,10 +18,13 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <set>
+#include <signal.h>
 #include <sstream>
 #include <sys/stat.h>
+#include <thread>
 
 namespace admin_test {
 namespace {
@@ -169,6 +172,30 @@ TEST_F(DialingPageTest, ASavedNameThatBeginsAnEntrySelectsIt) {
     EXPECT_EQ(GetValue("\\RAS", "RASConnName"), Sz("ISP Dialup"));
 }
 
+TEST_F(DialingPageTest, ThePrefixSearchFoldsAccentedLettersToo) {
+    Phonebook({"Work", "CAF\u00C9 Net"});     // the phone book is UTF-8 text
+    PutSz("\\RAS", "RASConnName", "caf\xE9"); // stored text is Windows-1252
+    ShowDialing();
+    EXPECT_EQ(List()->currentText(), QString::fromUtf8("CAF\u00C9 Net"));
+    EXPECT_THAT(m_presenter.Texts(), IsEmpty());
+    EXPECT_TRUE(Button(kConnect)->isChecked());
+}
+
+// A phone book that cannot be listed is no proof that the stored connection is gone: its name is
+// kept, whatever the list shows.
+TEST_F(DialingPageTest, APhoneBookThatCannotBeListedKeepsTheStoredConnection) {
+    const std::string folder = m_dir.File("phonebook-folder");
+    ASSERT_TRUE(std::filesystem::create_directory(folder));
+    service_test::ScopedEnv phonebook("NORVO_PHONEBOOK", folder);
+    ShowDialing();
+    EXPECT_THAT(Items(), IsEmpty());
+    EXPECT_THAT(m_presenter.Texts(), ElementsAre("The RAS/DUN Connection \"My ISP\" no longer exists."));
+    EXPECT_TRUE(Button(kConnect)->isEnabled()) << "the library is there";
+    Click(kOk);
+    EXPECT_EQ(GetValue("\\RAS", "RASConnName"), Sz("My ISP"));
+    EXPECT_EQ(GetValue("\\RAS", "RASActive"), Dword(0));
+}
+
 TEST_F(DialingPageTest, SeveralMatchesTakeTheFirstFromTheSecondItemOn) {
     Phonebook({"ISP one", "Work", "isp two", "ISP three"});
     PutSz("\\RAS", "RASConnName", "ISP");
@@ -224,10 +251,10 @@ TEST_F(DialingPageTest, AMissingOrIncompleteLibraryKeepsTheStoredConnection) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        struct stat info {};
-        if (c.folder.find("ras-incomplete") != std::string::npos &&
-            stat((c.folder + "/librasapi32.so").c_str(), &info) != 0)
-            GTEST_SKIP() << "the incomplete stand-in is not built";
+        if (c.folder.find("ras-incomplete") != std::string::npos) {
+            struct stat info {};
+            ASSERT_EQ(stat((c.folder + "/librasapi32.so").c_str(), &info), 0) << "built with the tests";
+        }
         platform::ScopedLibraryDirectory folder(c.folder);
         ShowDialing();
         EXPECT_THAT(Items(), ElementsAre(c.text));
@@ -342,7 +369,10 @@ TEST_F(DialingPageTest, ASuccessfulTestDialHangsUpAfterOk) {
     DialCommand(0);
     ShowDialing();
     Type(kUserName, "ann");
+    std::string callsWhileShown;
+    m_presenter.whileShown = [&](const testing_support::RecordingPresenter::Shown&) { callsWhileShown = Calls(); };
     Click(kTest);
+    EXPECT_EQ(callsWhileShown, "dial My ISP\nann\nsecret\n") << "connected while the message shows";
     ASSERT_EQ(m_presenter.messages.size(), 1u);
     EXPECT_EQ(m_presenter.messages[0].text,
               "Dial has succeded.\r\rNow try to reach a server on the internet.\rYou can do this by using a Web "
@@ -384,6 +414,49 @@ TEST_F(DialingPageTest, CancelEndsADialInProgressWithoutAMessage) {
     EXPECT_EQ(Calls(), "dial My ISP\njoe\nsecret\nhangup My ISP\n");
 }
 
+// Whether process `pid` has ended: gone, or a zombie that its new parent has not reaped yet.
+bool ProcessEnded(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return true;
+    std::size_t close = line.rfind(')');
+    return close != std::string::npos && close + 2 < line.size() && line[close + 2] == 'Z';
+}
+
+TEST_F(DialingPageTest, CancelEndsWhatTheDialCommandStarted) {
+    const std::string childFile = m_dir.File("child");
+    const std::string path = m_dir.File("dial.sh");
+    std::ofstream(path) << "#!/bin/sh\necho \"$1 $2\" >> '" << m_dir.File("calls") << "'\n"
+                        << "if [ \"$1\" = dial ]; then sleep 60 & echo $! > '" << childFile << ".new'; mv '"
+                        << childFile << ".new' '" << childFile << "'; wait; fi\n";
+    chmod(path.c_str(), 0700);
+    m_dial.emplace("NORVO_DIAL", path);
+    ShowDialing();
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (!box || box->objectName() != "busyBox" || !std::filesystem::exists(childFile))
+            return;
+        poll.stop();
+        QTest::mouseClick(box->findChild<QPushButton*>("busyCancel"), Qt::LeftButton);
+    });
+    poll.start(10);
+    Click(kTest);
+    std::ifstream in(childFile);
+    pid_t child = 0;
+    ASSERT_TRUE(in >> child) << "the dial command started its child";
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!ProcessEnded(child) && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    const bool ended = ProcessEnded(child);
+    if (!ended)
+        kill(child, SIGKILL); // our own child's child: not left for 60 seconds
+    EXPECT_TRUE(ended) << "the child of the dial command still runs";
+    EXPECT_THAT(m_presenter.Texts(), IsEmpty());
+    EXPECT_EQ(Calls(), "dial My ISP\nhangup My ISP\n");
+}
+
 TEST_F(DialingPageTest, TheTestDialWithoutTheLibrarySaysSo) {
     ShowDialing();
     platform::ScopedLibraryDirectory folder(m_dir.File("no-libraries"));
@@ -399,6 +472,10 @@ TEST(DialingRules, PrefixSearchStartsAtTheSecondItemAndWraps) {
     EXPECT_EQ(admin::FindConnectionItem(items, "Works"), -1);
     EXPECT_EQ(admin::FindConnectionItem({}, "isp"), -1);
     EXPECT_EQ(admin::FindConnectionItem({"Only"}, "o"), 0);
+    // Stored text: the accented letters of Windows-1252 fold as A to Z do.
+    EXPECT_EQ(admin::FindConnectionItem({"Work", "CAF\xC9 Net"}, "caf\xE9"), 1);
+    EXPECT_EQ(admin::FindConnectionItem({"Work", "caf\xE9 net"}, "CAF\xC9"), 1);
+    EXPECT_EQ(admin::FindConnectionItem({"Work", "CAFE Net"}, "caf\xE9"), -1);
 }
 
 class DialingPageNtTest : public NtSheetTest {};

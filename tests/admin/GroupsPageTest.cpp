@@ -195,8 +195,12 @@ TEST_F(GroupsPageTest, TakingARangeBackFillsTheEightFields) {
     StoreAddresses("Default Group", Hex("01 00 00 00 FE 00 A8 C0 01 00 A8 C0"));
     OpenGroups();
     ASSERT_THAT(Lines(), ElementsAre("From: 192.168.0.1 To: 192.168.0.254"));
+    EXPECT_FALSE(Button(kTakeBack)->isEnabled()) << "nothing selected";
+    // Were it enabled with nothing selected, it would still do nothing.
+    Button(kTakeBack)->setEnabled(true);
     Click(kTakeBack);
     EXPECT_EQ(List()->count(), 1) << "nothing selected, nothing happens";
+    EXPECT_THAT(Octets(), ElementsAre("0", "0", "0", "0", "0", "0", "0", "0"));
     SelectLine(0);
     EXPECT_TRUE(Button(kTakeBack)->isEnabled());
     Click(kTakeBack);

@@ -239,12 +239,25 @@ TEST_F(LoggingPageTest, OnlyTheTwoFileBoxesAndThePickerMarkThePageChanged) {
 TEST_F(LoggingPageTest, TheFormatListAlwaysStartsAtItsFirstItem) {
     Install();
     PutDword("\\Logs", "Enable", 1);
+    // The dialog brings one format; a second one lets a choice differ from the first item.
+    auto addFormat = [this] {
+        Control<QComboBox>(m_sheet->Page(PageIndex(141)), kFormat)->addItem(QStringLiteral("Other Format"));
+    };
+    OpenSheet();
+    addFormat();
     ShowLogging();
     EXPECT_EQ(Format()->currentIndex(), 0);
     Format()->showPopup();
+    QTest::keyClick(Format()->view(), Qt::Key_Down);
     QTest::keyClick(Format()->view(), Qt::Key_Return);
-    ClickTab(PageIndex(100));
-    ClickTab(PageIndex(141));
+    ASSERT_EQ(Format()->currentText(), "Other Format");
+    Click(kOk);
+    CloseSheet();
+
+    OpenSheet();
+    addFormat();
+    ShowLogging();
+    EXPECT_EQ(Format()->currentIndex(), 0);
     EXPECT_EQ(Format()->currentText(), "MS Proxy Verbose");
 }
 

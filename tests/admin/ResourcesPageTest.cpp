@@ -250,6 +250,35 @@ TEST_F(ResourcesPageTest, FtpWithEmptyFieldsAddsThePortOfFtp) {
     EXPECT_TRUE(Button(kApply)->isEnabled());
 }
 
+// The port fields of kinds 4 and 5 hold the short names "Telnet" and "NNTP"; the services
+// database lists telnet and nntp, and the lookup ignores letter case as the platform's does.
+TEST_F(ResourcesPageTest, TelnetAndNntpAreAddedWithTheirDefaults) {
+    if (store::ResolvePort("telnet") != 23 || store::ResolvePort("nntp") != 119)
+        GTEST_SKIP() << "this machine's services database has no telnet 23/tcp or nntp 119/tcp";
+    OpenResources();
+    SelectKind(4);
+    EXPECT_EQ(Text(kFromPort), "Telnet");
+    EXPECT_EQ(Text(kToPort), "Telnet");
+    EXPECT_EQ(Text(kTimeout), "600");
+    Click(kAdd);
+    SelectKind(5);
+    EXPECT_EQ(Text(kFromPort), "NNTP");
+    EXPECT_EQ(Text(kToPort), "NNTP");
+    EXPECT_EQ(Text(kTimeout), "900");
+    Type(kToServer, "news.example");
+    Click(kAdd);
+    EXPECT_THAT(m_presenter.Texts(), IsEmpty());
+    EXPECT_THAT(FromPorts(), ElementsAre("1090", "119", "2021", "23", "7000", "8080"));
+    Click(kApply);
+    const auto nntp = Hex("05 00 00 00 77 00 00 00 77 00 00 00 84 03 00 00 0D 00 00 00"
+                          "6E 65 77 73 2E 65 78 61 6D 70 6C 65 00");
+    const auto telnet = Hex("04 00 00 00 17 00 00 00 17 00 00 00 58 02 00 00 0C 00 00 00");
+    const auto stored = Concat({Hex(kRealAudio), Hex(kAnyAllowed), nntp, Hex(kFtp), Hex(kAnyAllowed), telnet,
+                                Hex(kAnyAllowed), Hex(kVdoLive), Hex(kAnyAllowed), Hex(kWww), Hex(kAnyAllowed)});
+    EXPECT_EQ(GetValue("\\Resources", "Resources"), stored);
+    EXPECT_EQ(GetValue("\\Resources", "Default Group"), stored);
+}
+
 TEST_F(ResourcesPageTest, TcpBridgeAfterAProxyKind) {
     OpenResources();
     SelectKind(9);
@@ -269,6 +298,34 @@ TEST_F(ResourcesPageTest, TcpBridgeAfterAProxyKind) {
     EXPECT_TRUE(Button(kAdd)->isEnabled());
     Edit(kFromPort)->clear();
     EXPECT_FALSE(Button(kAdd)->isEnabled());
+}
+
+TEST_F(ResourcesPageTest, TheToServerCountsCharactersNotBytes) {
+    OpenResources();
+    SelectKind(9);
+    Edit(kToServer)->setText(QString::fromUtf8("\u00E9")); // two bytes in UTF-8, one character
+    EXPECT_FALSE(Button(kAdd)->isEnabled());
+    Edit(kToServer)->setText(QString::fromUtf8("\u00E9t"));
+    EXPECT_TRUE(Button(kAdd)->isEnabled());
+    Edit(kToServer)->setText(QString::fromUtf8("\u03A9")); // no place in the store, still one character
+    EXPECT_FALSE(Button(kAdd)->isEnabled());
+    Edit(kToServer)->setText(QString::fromUtf8("\u03A9\u03A9"));
+    EXPECT_TRUE(Button(kAdd)->isEnabled());
+}
+
+TEST_F(ResourcesPageTest, TheRowStillSelectedEnablesTakeBackWhenClickedAgain) {
+    OpenResources();
+    const int resources = m_sheet->ActiveIndex();
+    ClickRow(1);
+    EXPECT_TRUE(Button(kTakeBack)->isEnabled());
+    ClickTab(0);
+    ClickTab(resources);
+    ASSERT_EQ(List()->SelectedRow(), 1) << "the list keeps its selection";
+    EXPECT_FALSE(Button(kTakeBack)->isEnabled()) << "every activation disables it";
+    ClickRow(1);
+    EXPECT_TRUE(Button(kTakeBack)->isEnabled());
+    Click(kTakeBack);
+    EXPECT_EQ(Text(kFromPort), "2021");
 }
 
 TEST_F(ResourcesPageTest, KindsTheTableLeavesOpen) {

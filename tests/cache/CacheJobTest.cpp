@@ -112,13 +112,23 @@ TEST_F(CacheJobTest, SinkKeepsTheLatestStatusAndCountsSteps) {
     std::atomic<bool> stop{false};
     CacheProgressSink sink(stop);
     sink.SetStepSize(2);
-    for (int i = 0; i < 1000; ++i)
-        sink.ShowStatusMessage(137, "host/" + std::to_string(i), StatusMark::Step);
+    // Steps of 2 from 0 reach the end, 100, at the 50th; the 51st passes it and starts over at 2.
+    const struct {
+        int steps;
+        int position;
+    } cases[] = {{1, 2}, {50, 100}, {51, 2}, {75, 50}, {1010, 20}};
+    int done = 0;
+    for (const auto& c : cases) {
+        for (; done < c.steps; ++done)
+            sink.ShowStatusMessage(137, "host/" + std::to_string(done), StatusMark::Step);
+        EXPECT_EQ(sink.TakeStatus().position, c.position) << c.steps << " steps";
+    }
+    sink.ShowStatusMessage(137, "host/last", StatusMark::Plain);
     CacheProgressSink::Status status = sink.TakeStatus();
     EXPECT_TRUE(status.changed);
-    EXPECT_EQ(status.text, "Added host/999");
-    EXPECT_EQ(status.steps, 1000u);
-    EXPECT_LE(status.position, 100); // the bar wraps past its end
+    EXPECT_EQ(status.text, "Added host/last");
+    EXPECT_EQ(status.steps, 1010u);
+    EXPECT_EQ(status.position, 20) << "a plain status does not step";
     EXPECT_FALSE(sink.TakeStatus().changed);
     sink.ShowStatusMessage(151, {}, StatusMark::Reset);
     status = sink.TakeStatus();

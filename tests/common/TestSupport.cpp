@@ -30,6 +30,10 @@ TempDir::~TempDir() {
 
 Answer RecordingPresenter::ShowMessage(std::string_view title, std::string_view text, Buttons buttons, Icon icon) {
     messages.push_back({std::string(title), std::string(text), buttons, icon});
+    if (whileShown) {
+        const Shown shown = messages.back(); // the call may show more
+        whileShown(shown);
+    }
     if (answers.empty())
         return DefaultAnswer(buttons);
     Answer a = answers.front();

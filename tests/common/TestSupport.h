@@ -7,6 +7,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -52,6 +53,9 @@ public:
     std::deque<bool> neverAgainAnswers;
     std::deque<std::string> folders; // empty string: cancelled
     std::vector<std::string> pickerTitles;
+    /// Called while a message shows, before it is answered: what a real box's own event loop
+    /// lets happen meanwhile.
+    std::function<void(const Shown&)> whileShown;
 
     /// The texts shown, in order.
     std::vector<std::string> Texts() const;

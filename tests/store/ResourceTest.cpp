@@ -151,6 +151,30 @@ TEST(ResolvePort, NamesFromTheServicesDatabaseTcpFirstThenUdp) {
     EXPECT_EQ(ResolvePort("tftp"), 69);
 }
 
+// The platform's lookup ignores letter case; the kind table's short names "Telnet" and "NNTP" are
+// what the Resources page puts into its port fields.
+TEST(ResolvePort, NamesAndAliasesIgnoreLetterCase) {
+    const struct {
+        const char* name; // as the services database lists it
+        const char* protocol;
+        const char* asked; // as a port field holds it
+    } cases[] = {
+        {"telnet", "tcp", "Telnet"},     {"nntp", "tcp", "NNTP"}, {"telnet", "tcp", "TELNET"},
+        {"readnews", "tcp", "ReadNews"}, {"mail", "tcp", "Mail"}, {"tftp", "udp", "TFTP"},
+    };
+    int asked = 0;
+    for (const auto& c : cases) {
+        int port = DatabasePort(c.name, c.protocol);
+        if (port == 0)
+            continue; // this machine's database lacks it
+        EXPECT_EQ(ResolvePort(c.asked), port) << c.asked;
+        ++asked;
+    }
+    if (asked == 0)
+        GTEST_SKIP() << "this machine's services database has none of telnet, nntp, readnews, mail, tftp";
+    EXPECT_EQ(ResolvePort("TeLnEtX"), std::nullopt) << "a whole name, not a prefix";
+}
+
 class ResourceListTest : public testing_support::StoreTest {};
 
 TEST_F(ResourceListTest, MissingKeyGivesTheFourDefaultsInTheirOrder) {
