@@ -25,7 +25,20 @@ constexpr int kMsgExpireStarted = 127;
 } // namespace
 
 CacheSettings::CacheSettings() : cacheDirectory(platform::DefaultCacheDirectory()) {
+    RememberStored();
     Load();
+}
+
+std::vector<ValueRef> CacheSettings::OwnedValues() const {
+    std::vector<ValueRef> owned;
+    for (std::string_view name : {kMasterProxyValue, kMasterProxyPortValue, kDaysCachedValue, kCachingProxyValue,
+                                  kCacheDirValue, kCacheStatViewValue})
+        owned.push_back({store::kCacheSuffix, std::string(name)});
+    return owned;
+}
+
+void CacheSettings::Reload() {
+    *this = CacheSettings();
 }
 
 void CacheSettings::Load() {

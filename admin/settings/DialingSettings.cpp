@@ -23,7 +23,20 @@ constexpr std::string_view kKeepAliveValue = "RASKeepAlive";
 } // namespace
 
 DialingSettings::DialingSettings() {
+    RememberStored();
     Load();
+}
+
+std::vector<ValueRef> DialingSettings::OwnedValues() const {
+    std::vector<ValueRef> owned;
+    for (std::string_view name : {kKeepAliveValue, kTimeoutValue, kActiveValue, kUseDefaultValue, kConnNameValue,
+                                  kUserNameValue, kPasswordValue})
+        owned.push_back({store::kRasSuffix, std::string(name)});
+    return owned;
+}
+
+void DialingSettings::Reload() {
+    *this = DialingSettings();
 }
 
 void DialingSettings::Load() {

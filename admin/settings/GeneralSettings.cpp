@@ -29,7 +29,21 @@ void ShowReport(int id) {
 } // namespace
 
 GeneralSettings::GeneralSettings() {
+    // The bytes first: a change made between the two reads then shows as another program's.
+    RememberStored();
     Load();
+}
+
+std::vector<ValueRef> GeneralSettings::OwnedValues() const {
+    return {{store::kRootSuffix, std::string(kVersionValue)},
+            {store::kRootSuffix, std::string(kTimeStampCheckValue)},
+            {store::kRootSuffix, std::string(kVerboseLogValue)}};
+}
+
+void GeneralSettings::Reload() {
+    std::string server = std::move(serverName);
+    *this = GeneralSettings();
+    serverName = std::move(server);
 }
 
 void GeneralSettings::Load() {

@@ -37,7 +37,23 @@ template <class T> void Take(std::uint32_t read, T* field, T fallback, bool* all
 } // namespace
 
 LoggingSettings::LoggingSettings() : directory(platform::DefaultLogDirectory()) {
+    RememberStored();
     Load();
+}
+
+std::vector<ValueRef> LoggingSettings::OwnedValues() const {
+    std::vector<ValueRef> owned;
+    for (std::string_view name :
+         {kConnEventValue, kConnWndValue, kRecycleValue, kMaxSizeValue, kFileRecycleValue, kStatusEventValue,
+          kStatusWndValue, kErrorWndValue, kEnableValue, kErrorEventValue, kDirValue})
+        owned.push_back({store::kLogsSuffix, std::string(name)});
+    return owned;
+}
+
+void LoggingSettings::Reload() {
+    std::int32_t format = logFormat;
+    *this = LoggingSettings();
+    logFormat = format;
 }
 
 void LoggingSettings::Load() {

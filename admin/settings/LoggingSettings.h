@@ -2,14 +2,14 @@
 // The Logging page's settings: how the gateway logs, under "\Logs", and the rules its controls
 // follow.
 
-#include "service/FirstTimeSetup.h"
+#include "admin/settings/PageSettings.h"
 
 #include <cstdint>
 #include <string>
 
 namespace admin {
 
-class LoggingSettings final : public service::SettingsPage {
+class LoggingSettings final : public PageSettings {
 public:
     /// Sets the defaults, then loads "\Logs"; a missing key shows message 104, a log directory
     /// that cannot be created message 108.
@@ -19,6 +19,8 @@ public:
     /// "StatusWnd", "ErrorWnd", "Enable", "ErrorEvent" and "Dir", all attempted; true when every
     /// write succeeded. The log format is not stored. Shows nothing.
     bool SaveSettings() override;
+    std::vector<ValueRef> OwnedValues() const override;
+    void Reload() override;
 
     std::uint32_t enable = 0;
     std::string directory;

@@ -20,7 +20,18 @@ constexpr int kMsgCannotConnect = 106;
 } // namespace
 
 StatisticsSettings::StatisticsSettings() {
+    RememberStored();
     Load();
+}
+
+std::vector<ValueRef> StatisticsSettings::OwnedValues() const {
+    return {{store::kStatisticsSuffix, std::string(kRefreshIntervalValue)},
+            {store::kStatisticsSuffix, std::string(kAutoRefreshValue)},
+            {store::kStatisticsSuffix, std::string(kStatViewValue)}};
+}
+
+void StatisticsSettings::Reload() {
+    *this = StatisticsSettings();
 }
 
 void StatisticsSettings::Load() {
