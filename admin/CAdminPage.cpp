@@ -24,6 +24,11 @@ bool CAdminPage::OnApply() {
     return true;
 }
 
+void CAdminPage::SettingsReloaded() {
+    if (m_initialised)
+        UpdateData(false);
+}
+
 void CAdminPage::OnInitDialog() {
     UpdateData(false);
 }

@@ -7,7 +7,9 @@
 //   later activations: OnSetActive (whose base fills the controls again);
 //   leaving the page, Apply and OK: OnKillActive (settings taken from the controls, validated;
 //     false keeps the user on the page);
-//   Apply and OK, to every page shown at least once: OnApply (base: OnOK);
+//   Apply and OK, to every page shown at least once: PrepareSave; then the sheet saves all those
+//     pages' settings in one go (admin/settings/SheetSave.h) and, once they are written, OnApply
+//     (base: OnOK);
 //   Cancel or the close box: OnQueryCancel on the visible page, then OnCancel on every shown page.
 
 #include <QtWidgets/QWidget>
@@ -29,7 +31,14 @@ public:
 
     virtual bool OnSetActive();
     virtual bool OnKillActive();
+    /// Before the sheet saves the page's settings: what the page keeps in its controls alone
+    /// until it is applied goes into them.
+    virtual void PrepareSave() {}
+    /// After the page's settings were saved with the others: what else applying does.
     virtual bool OnApply();
+    /// The sheet loaded the page's settings anew (the user kept another program's values): the
+    /// controls show them. The base fills the controls from the settings.
+    virtual void SettingsReloaded();
     virtual void OnOK() {}
     virtual bool OnQueryCancel() { return true; }
     virtual void OnCancel() {}

@@ -11,11 +11,13 @@
 #include "admin/pages/CResources.h"
 #include "admin/pages/CStatistics.h"
 #include "admin/settings/LocalHostName.h"
+#include "admin/settings/SheetSave.h"
 #include "admin/settings/SocketLayer.h"
 #include "resources/Strings.h"
 #include "service/FirstTimeSetup.h"
 #include "store/ConfigStore.h"
 
+#include <QtCore/QTimer>
 #include <QtGui/QKeySequence>
 #include <QtGui/QShortcut>
 #include <QtWidgets/QHBoxLayout>
@@ -70,10 +72,13 @@ CAdminSheet::CAdminSheet() {
     LocalHostName() = QueryLocalHostName();
     m_settings.general.serverName = QueryComputerName();
 
-    if (store::ConfigKey root; root.Open(platform::KEY_READ, store::kRootSuffix))
+    if (store::ConfigKey root; root.Open(platform::KEY_READ, store::kRootSuffix)) {
         root.Close();
-    else
+    } else {
         service::RunFirstTimeSetup(m_settings.SetupPages());
+        // The defaults just written are what the pages hold: not another program's change.
+        m_settings.RememberStored();
+    }
 
     setWindowIcon(Icon128());
 
@@ -188,6 +193,9 @@ void CAdminSheet::OnInitDialog() {
     m_active = 0;
     Page(0)->Activate();
     UpdateDefaultButton();
+
+    // Said once, over the sheet, before anything can be edited: no change made here will last.
+    QTimer::singleShot(0, this, [] { WarnWhenStoreReadOnly(); });
 }
 
 void CAdminSheet::OnSysCommand(int command) {
@@ -220,13 +228,48 @@ void CAdminSheet::OnTabChanged(int index) {
     UpdateDefaultButton();
 }
 
+PageSettings& CAdminSheet::SettingsOf(int index) {
+    const PageSlot* slot = m_pages.at(index).slot;
+    return *m_settings.Pages().at(static_cast<std::size_t>(slot - PageTable().data()));
+}
+
 bool CAdminSheet::ApplyPages(bool closing) {
     CAdminPage* current = ActivePage();
     if (current && !current->OnKillActive())
         return false;
+    std::vector<int> shown;
+    std::vector<PageToSave> toSave;
     for (int i = 0; i < PageCount(); ++i) {
-        CAdminPage* page = Page(i);
-        if (page->HasBeenShown() && !page->OnApply()) {
+        if (!Page(i)->HasBeenShown())
+            continue;
+        Page(i)->PrepareSave();
+        shown.push_back(i);
+        toSave.push_back({&SettingsOf(i), Page(i)->Title().toStdString()});
+    }
+    // All pages in one transaction. A failure has been said and leaves the sheet as it was, its
+    // changes still to apply (OK keeps it open; Cancel closes it): the page left for the save is
+    // shown again, and what was changed stays marked so.
+    SaveResult saved = SavePagesTogether(toSave);
+    if (!saved.saved) {
+        std::vector<CAdminPage*> modified;
+        for (const AddedPage& added : m_pages) {
+            if (added.page->IsModified())
+                modified.push_back(added.page);
+        }
+        if (current)
+            current->Activate();
+        for (CAdminPage* page : modified)
+            page->SetModified(true);
+        return false;
+    }
+    if (!closing) {
+        for (std::size_t k : saved.kept) {
+            toSave[k].settings->Reload();
+            Page(shown[k])->SettingsReloaded();
+        }
+    }
+    for (int i : shown) {
+        if (!Page(i)->OnApply()) {
             SetActivePage(i);
             return false;
         }

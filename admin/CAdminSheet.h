@@ -83,6 +83,8 @@ private:
     };
 
     bool ApplyPages(bool closing);
+    /// The settings of added page `index`.
+    PageSettings& SettingsOf(int index);
     void OnTabChanged(int index);
     void UpdateApplyButton();
     void UpdateDefaultButton();

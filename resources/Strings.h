@@ -37,6 +37,14 @@ inline constexpr std::string_view kRangeOutOfOrder = "The From address must not 
 // What a cache refresh leaves out of the index, added to its last status ("1 entry", "2 entries").
 inline constexpr std::string_view kCacheEntriesSkipped =
     "%1 skipped: a control character in the name or the first line";
+// The sheet's own texts about its settings store. %1: the store's file; in the question, the pages.
+inline constexpr std::string_view kStoreReadOnly =
+    "The settings store %1 cannot be written. Changes made here will not be saved.";
+inline constexpr std::string_view kStoreNotSaved =
+    "The settings store %1 could not be written. The changes were not saved.";
+inline constexpr std::string_view kChangedByAnotherProgram =
+    "Another program changed settings on these pages while they were open: %1.\n\n"
+    "Yes overwrites its changes with yours. No keeps its changes and saves the rest of yours.";
 // The script library's own texts for the same kind of limit (shown with kHelperTitle).
 inline constexpr std::string_view kHelperListFull = "The list is full: at most %1 characters. The line was not added.";
 inline constexpr std::string_view kHelperUserNameTooLong = "The user name is too long: at most 63 characters.";

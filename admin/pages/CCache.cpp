@@ -103,11 +103,6 @@ bool CCache::OnSetActive() {
     return CAdminPage::OnSetActive();
 }
 
-bool CCache::OnApply() {
-    m_settings.SaveSettings();
-    return CAdminPage::OnApply();
-}
-
 void CCache::OnOK() {
     if (!m_ui->cacheRefresh->isEnabled())
         StopRefreshAndWait();

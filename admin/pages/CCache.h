@@ -34,7 +34,6 @@ public:
     ~CCache() override;
 
     bool OnSetActive() override;
-    bool OnApply() override;
     void OnOK() override;
     bool OnQueryCancel() override;
 

@@ -124,11 +124,6 @@ void CDialing::Enable(const DialingEnables& e) {
     m_ui->dialingPassword->setEnabled(e.password);
 }
 
-bool CDialing::OnApply() {
-    m_settings.SaveSettings();
-    return CAdminPage::OnApply();
-}
-
 void CDialing::OnConnectClicked() {
     Enable(ConnectClickedEnables(m_ui->dialingConnect->isChecked(), m_ui->dialingHangUp->isChecked(),
                                  m_ui->dialingUseDefault->isChecked()));

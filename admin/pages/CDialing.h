@@ -24,7 +24,6 @@ public:
     ~CDialing() override;
 
     bool OnSetActive() override;
-    bool OnApply() override;
 
 protected:
     void DoDataExchange(DataExchange& dx) override;

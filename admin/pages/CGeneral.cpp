@@ -34,7 +34,7 @@ bool CGeneral::OnSetActive() {
 }
 
 bool CGeneral::OnApply() {
-    m_settings.SaveSettings();
+    // The sheet has saved the settings by now; a failed save never gets here.
     AskForRestartAfterApply();
     return CAdminPage::OnApply();
 }

@@ -49,6 +49,11 @@ void CGroups::DoDataExchange(DataExchange& dx) {
 bool CGroups::OnSetActive() {
     for (QLineEdit* field : m_fields)
         field->setMaxLength(kOctetLength);
+    ShowFirstGroup();
+    return CAdminPage::OnSetActive();
+}
+
+void CGroups::ShowFirstGroup() {
     store::GroupList& groups = m_settings.groups;
     if (groups.Count() == 0) {
         groups.SetCount(1);
@@ -59,7 +64,12 @@ bool CGroups::OnSetActive() {
     }
     m_current = 0;
     ShowCurrentGroup();
-    return CAdminPage::OnSetActive();
+}
+
+void CGroups::SettingsReloaded() {
+    // The list is what the next apply takes back into the table, shown or not.
+    ShowFirstGroup();
+    CAdminPage::SettingsReloaded();
 }
 
 bool CGroups::OnKillActive() {
@@ -67,10 +77,8 @@ bool CGroups::OnKillActive() {
     return CAdminPage::OnKillActive();
 }
 
-bool CGroups::OnApply() {
+void CGroups::PrepareSave() {
     CommitCurrentGroup();
-    m_settings.SaveSettings();
-    return CAdminPage::OnApply();
 }
 
 void CGroups::CommitCurrentGroup() {

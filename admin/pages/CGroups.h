@@ -29,7 +29,8 @@ public:
 
     bool OnSetActive() override;
     bool OnKillActive() override;
-    bool OnApply() override;
+    void PrepareSave() override;
+    void SettingsReloaded() override;
 
     /// Takes the list into the group being edited and shows that group again.
     void CommitCurrentGroup();
@@ -38,6 +39,8 @@ protected:
     void DoDataExchange(DataExchange& dx) override;
 
 private:
+    /// Makes the first group (created as "Default Group" when there is none) the one edited.
+    void ShowFirstGroup();
     void ShowCurrentGroup();
     void OnOctetChanged(int field);
     void UpdateAddButton();

@@ -79,13 +79,19 @@ bool CLogging::OnSetActive() {
     return CAdminPage::OnSetActive();
 }
 
-bool CLogging::OnApply() {
+void CLogging::SettingsReloaded() {
+    CAdminPage::SettingsReloaded();
+    // The period buttons are what the next apply takes the period from, shown or not.
+    CheckRecycleButton();
+    EnableFileControls();
+    EnablePeriodControls();
+}
+
+void CLogging::PrepareSave() {
     bool checked[kRecycleChoices];
     for (int i = 0; i < kRecycleChoices; ++i)
         checked[i] = m_periods[i]->isChecked();
     m_settings.recycle = RecycleFromButtons(checked, m_settings.recycle);
-    m_settings.SaveSettings();
-    return CAdminPage::OnApply();
 }
 
 void CLogging::OnBrowse() {

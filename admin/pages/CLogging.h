@@ -24,7 +24,8 @@ public:
     ~CLogging() override;
 
     bool OnSetActive() override;
-    bool OnApply() override;
+    void PrepareSave() override;
+    void SettingsReloaded() override;
 
 protected:
     void DoDataExchange(DataExchange& dx) override;

@@ -111,10 +111,13 @@ bool CResources::OnSetActive() {
     return CAdminPage::OnSetActive();
 }
 
-bool CResources::OnApply() {
+void CResources::PrepareSave() {
     m_ui->resourcesList->ListToRecords();
-    m_settings.SaveSettings();
-    return CAdminPage::OnApply();
+}
+
+void CResources::SettingsReloaded() {
+    m_ui->resourcesList->RecordsToList();
+    CAdminPage::SettingsReloaded();
 }
 
 void CResources::FillSelector() {

@@ -27,7 +27,8 @@ public:
     ~CResources() override;
 
     bool OnSetActive() override;
-    bool OnApply() override;
+    void PrepareSave() override;
+    void SettingsReloaded() override;
 
     /// Whether the URL filter plug-in loaded at the last activation of a Resources page.
     static bool PluginPresent();

@@ -61,11 +61,6 @@ bool CStatistics::OnKillActive() {
     return CAdminPage::OnKillActive();
 }
 
-bool CStatistics::OnApply() {
-    m_settings.SaveSettings();
-    return CAdminPage::OnApply();
-}
-
 QPushButton* CStatistics::DefaultButton() {
     return m_ui->statisticsRefresh;
 }

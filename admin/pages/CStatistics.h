@@ -25,7 +25,6 @@ public:
 
     bool OnSetActive() override;
     bool OnKillActive() override;
-    bool OnApply() override;
     QPushButton* DefaultButton() override;
 
     /// Timer 1015: runs only while the page is shown with auto refresh on.

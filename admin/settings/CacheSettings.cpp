@@ -26,6 +26,7 @@ constexpr int kMsgExpireStarted = 127;
 } // namespace
 
 CacheSettings::CacheSettings() : cacheDirectory(platform::DefaultCacheDirectory()) {
+    RememberStored();
     LoadReport report;
     Load(&report);
     if (report.keyMissing)
@@ -35,6 +36,18 @@ CacheSettings::CacheSettings() : cacheDirectory(platform::DefaultCacheDirectory(
     MakeFolders();
     if (report.closeFailed)
         platform::ShowMessageNumber(kMsgCloseFailed);
+}
+
+std::vector<ValueRef> CacheSettings::OwnedValues() const {
+    std::vector<ValueRef> owned;
+    for (std::string_view name : {kMasterProxyValue, kMasterProxyPortValue, kDaysCachedValue, kCachingProxyValue,
+                                  kCacheDirValue, kCacheStatViewValue})
+        owned.push_back({store::kCacheSuffix, std::string(name)});
+    return owned;
+}
+
+void CacheSettings::Reload() {
+    *this = CacheSettings();
 }
 
 CacheSettings::CacheSettings(LoadReport* report) : cacheDirectory(platform::DefaultCacheDirectory()) {

@@ -2,7 +2,7 @@
 // The Web Cache page's settings: the WWW proxy cache, under "\Cache". The page's controls are
 // not built yet; first-run setup saves these defaults all the same.
 
-#include "service/FirstTimeSetup.h"
+#include "admin/settings/PageSettings.h"
 
 #include <cstdint>
 #include <string>
@@ -11,7 +11,7 @@ namespace admin {
 
 struct LoadReport;
 
-class CacheSettings final : public service::SettingsPage {
+class CacheSettings final : public PageSettings {
 public:
     /// Sets the defaults, then loads "\Cache" (silently keeping the defaults when it is missing);
     /// a cache directory that cannot be created shows message 108.
@@ -24,6 +24,8 @@ public:
     /// "DaysCached", "CachingProxy", "CacheDir", "CacheStatView", all attempted. True when the key
     /// opened and every write succeeded; a failed close shows message 105 but does not count.
     bool SaveSettings() override;
+    std::vector<ValueRef> OwnedValues() const override;
+    void Reload() override;
     /// Makes the cache directory and its missing parents; message 108 when it cannot be made.
     void MakeFolders() override;
 

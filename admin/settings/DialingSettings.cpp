@@ -24,12 +24,25 @@ constexpr std::string_view kKeepAliveValue = "RASKeepAlive";
 } // namespace
 
 DialingSettings::DialingSettings() {
+    RememberStored();
     LoadReport report;
     Load(&report);
     if (report.keyMissing || !report.unreadable.empty())
         platform::ShowMessageNumber(kMsgReadFailed);
     if (report.closeFailed)
         platform::ShowMessageNumber(kMsgCloseFailed);
+}
+
+std::vector<ValueRef> DialingSettings::OwnedValues() const {
+    std::vector<ValueRef> owned;
+    for (std::string_view name : {kKeepAliveValue, kTimeoutValue, kActiveValue, kUseDefaultValue, kConnNameValue,
+                                  kUserNameValue, kPasswordValue})
+        owned.push_back({store::kRasSuffix, std::string(name)});
+    return owned;
+}
+
+void DialingSettings::Reload() {
+    *this = DialingSettings();
 }
 
 DialingSettings::DialingSettings(LoadReport* report) {

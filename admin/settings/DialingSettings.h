@@ -2,7 +2,7 @@
 // The Internet Connection page's settings: how the gateway dials out, under "\RAS", and the rules
 // its controls follow (which connection is selected, what is enabled when).
 
-#include "service/FirstTimeSetup.h"
+#include "admin/settings/PageSettings.h"
 
 #include <cstdint>
 #include <string>
@@ -13,7 +13,7 @@ namespace admin {
 
 struct LoadReport;
 
-class DialingSettings final : public service::SettingsPage {
+class DialingSettings final : public PageSettings {
 public:
     /// Sets the defaults, then loads "\RAS"; a missing key shows message 104.
     DialingSettings();
@@ -25,6 +25,8 @@ public:
     /// "RASActive", "RASUseDefault", "RASConnName", "RASUserName", "RASPassword". True when the
     /// key opened, every write succeeded and the key closed. Shows nothing.
     bool SaveSettings() override;
+    std::vector<ValueRef> OwnedValues() const override;
+    void Reload() override;
 
     std::string connectionName;
     std::uint32_t connectUsingRas = 0;

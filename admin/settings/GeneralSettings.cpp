@@ -30,12 +30,25 @@ void ShowReport(int id) {
 } // namespace
 
 GeneralSettings::GeneralSettings() {
+    RememberStored();
     LoadReport report;
     Load(&report);
     if (!report.unreadable.empty())
         platform::ShowMessageNumber(kMsgReadFailed);
     if (report.closeFailed)
         platform::ShowMessageNumber(kMsgCloseFailed);
+}
+
+std::vector<ValueRef> GeneralSettings::OwnedValues() const {
+    return {{store::kRootSuffix, std::string(kVersionValue)},
+            {store::kRootSuffix, std::string(kTimeStampCheckValue)},
+            {store::kRootSuffix, std::string(kVerboseLogValue)}};
+}
+
+void GeneralSettings::Reload() {
+    std::string server = std::move(serverName);
+    *this = GeneralSettings();
+    serverName = std::move(server);
 }
 
 GeneralSettings::GeneralSettings(LoadReport* report) {

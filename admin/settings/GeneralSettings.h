@@ -2,7 +2,7 @@
 // The General page without its window: the root values of the configuration, and what the
 // page's Start/Stop and Restart buttons and its apply do to the gateway.
 
-#include "service/FirstTimeSetup.h"
+#include "admin/settings/PageSettings.h"
 #include "service/ServiceController.h"
 
 #include <cstdint>
@@ -14,7 +14,7 @@ namespace admin {
 
 struct LoadReport;
 
-class GeneralSettings final : public service::SettingsPage {
+class GeneralSettings final : public PageSettings {
 public:
     /// Sets the defaults, then loads the root values.
     GeneralSettings();
@@ -25,6 +25,8 @@ public:
     /// Writes "Version", "TimeStampCheck", "VerboseLog" at the root, stopping at the first failed
     /// write; true when all were written and the key closed. Shows nothing.
     bool SaveSettings() override;
+    std::vector<ValueRef> OwnedValues() const override;
+    void Reload() override;
 
     std::string version{"3.0"};
     /// No control edits it: loaded and written back as it was.

@@ -1,5 +1,8 @@
 #include "admin/settings/GroupsSettings.h"
 
+#include "resources/Strings.h"
+#include "store/ConfigStore.h"
+
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -34,7 +37,23 @@ public:
 } // namespace
 
 GroupsSettings::GroupsSettings() {
+    // Which values the page owns follows from the groups loaded.
     groups.LoadGroups();
+    RememberStored();
+}
+
+std::vector<ValueRef> GroupsSettings::OwnedValues() const {
+    std::vector<ValueRef> owned{{store::kResourcesSuffix, std::string(store::kGroupsValue)}};
+    // A table without groups gets "Default Group" when the page is shown.
+    if (groups.Count() == 0)
+        owned.push_back({store::kSecuritySuffix, std::string(resources::kDefaultGroup)});
+    for (std::size_t i = 0; i < groups.Count(); ++i)
+        owned.push_back({store::kSecuritySuffix, std::string(store::GroupTable()[i].Name())});
+    return owned;
+}
+
+void GroupsSettings::Reload() {
+    *this = GroupsSettings();
 }
 
 GroupsSettings::GroupsSettings(store::GroupLoadNote* note) {

@@ -3,8 +3,8 @@
 // address ranges ("TyrGroups" under "\Resources" and one value per group under
 // "\Resources\Security"), and the rules of the page's range lines that need no window.
 
+#include "admin/settings/PageSettings.h"
 #include "platform/Current.h"
-#include "service/FirstTimeSetup.h"
 #include "store/Groups.h"
 
 #include <cstdint>
@@ -15,7 +15,7 @@
 
 namespace admin {
 
-class GroupsSettings final : public service::SettingsPage {
+class GroupsSettings final : public PageSettings {
 public:
     /// Loads the group table.
     GroupsSettings();
@@ -25,6 +25,8 @@ public:
     /// Writes every group's addresses and then "TyrGroups". On a first run the table is still
     /// empty, so "TyrGroups" is a single zero byte.
     bool SaveSettings() override;
+    std::vector<ValueRef> OwnedValues() const override;
+    void Reload() override;
 
     store::GroupList groups;
 };

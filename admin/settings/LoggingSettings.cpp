@@ -41,6 +41,7 @@ template <class T> void Take(std::uint32_t read, T* field, T fallback) {
 } // namespace
 
 LoggingSettings::LoggingSettings() : directory(platform::DefaultLogDirectory()) {
+    RememberStored();
     LoadReport report;
     Load(&report);
     if (report.keyMissing) {
@@ -61,6 +62,21 @@ LoggingSettings::LoggingSettings() : directory(platform::DefaultLogDirectory()) 
         platform::ShowMessageNumber(kMsgReadFailed);
     if (report.closeFailed)
         platform::ShowMessageNumber(kMsgCloseFailed);
+}
+
+std::vector<ValueRef> LoggingSettings::OwnedValues() const {
+    std::vector<ValueRef> owned;
+    for (std::string_view name :
+         {kConnEventValue, kConnWndValue, kRecycleValue, kMaxSizeValue, kFileRecycleValue, kStatusEventValue,
+          kStatusWndValue, kErrorWndValue, kEnableValue, kErrorEventValue, kDirValue})
+        owned.push_back({store::kLogsSuffix, std::string(name)});
+    return owned;
+}
+
+void LoggingSettings::Reload() {
+    std::int32_t format = logFormat;
+    *this = LoggingSettings();
+    logFormat = format;
 }
 
 LoggingSettings::LoggingSettings(LoadReport* report) : directory(platform::DefaultLogDirectory()) {

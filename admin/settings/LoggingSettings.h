@@ -2,7 +2,7 @@
 // The Logging page's settings: how the gateway logs, under "\Logs", and the rules its controls
 // follow.
 
-#include "service/FirstTimeSetup.h"
+#include "admin/settings/PageSettings.h"
 
 #include <cstdint>
 #include <string>
@@ -11,7 +11,7 @@ namespace admin {
 
 struct LoadReport;
 
-class LoggingSettings final : public service::SettingsPage {
+class LoggingSettings final : public PageSettings {
 public:
     /// Sets the defaults, then loads "\Logs"; a missing key shows message 104, a log directory
     /// that cannot be created message 108.
@@ -24,6 +24,8 @@ public:
     /// "StatusWnd", "ErrorWnd", "Enable", "ErrorEvent" and "Dir", all attempted; true when every
     /// write succeeded. The log format is not stored. Shows nothing.
     bool SaveSettings() override;
+    std::vector<ValueRef> OwnedValues() const override;
+    void Reload() override;
     /// Makes the log directory and its missing parents; message 108 when it cannot be made.
     void MakeFolders() override;
 

@@ -1,9 +1,22 @@
 #include "admin/settings/ResourcesSettings.h"
 
+#include "store/ConfigStore.h"
+
 namespace admin {
 
 ResourcesSettings::ResourcesSettings() {
+    RememberStored();
     list.LoadResources(kResourcesValue);
+}
+
+std::vector<ValueRef> ResourcesSettings::OwnedValues() const {
+    // "\Resources" also holds "TyrGroups" (the Allowed Connections page's) and any group's list.
+    return {{store::kResourcesSuffix, std::string(kDefaultGroupValue)},
+            {store::kResourcesSuffix, std::string(kResourcesValue)}};
+}
+
+void ResourcesSettings::Reload() {
+    *this = ResourcesSettings();
 }
 
 ResourcesSettings::ResourcesSettings(store::ResourceLoadNote* note) {

@@ -2,7 +2,7 @@
 // The Resources page's settings: the protocol services, stored as "Default Group" and
 // "Resources" under "\Resources", and the rules of the page's editor that need no window.
 
-#include "service/FirstTimeSetup.h"
+#include "admin/settings/PageSettings.h"
 #include "store/ProtocolKind.h"
 #include "store/ResourceList.h"
 
@@ -11,7 +11,7 @@
 
 namespace admin {
 
-class ResourcesSettings final : public service::SettingsPage {
+class ResourcesSettings final : public PageSettings {
 public:
     /// Loads "Resources" (the four default services when "\Resources" is missing).
     ResourcesSettings();
@@ -21,6 +21,8 @@ public:
     /// Writes the records to "Default Group", then to "Resources"; the result is the second
     /// write's. Works on the records as they are, so it needs no list on screen.
     bool SaveSettings() override;
+    std::vector<ValueRef> OwnedValues() const override;
+    void Reload() override;
 
     store::ResourceList list;
 };

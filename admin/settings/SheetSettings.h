@@ -12,6 +12,8 @@
 #include "admin/settings/StatisticsSettings.h"
 #include "service/FirstTimeSetup.h"
 
+#include <array>
+
 namespace admin {
 
 struct SheetSettings {
@@ -25,6 +27,16 @@ struct SheetSettings {
 
     service::SetupPages SetupPages() {
         return {general, statistics, internetConnection, allowedConnections, logging, webCache, resources};
+    }
+
+    /// The seven in the sheet's order.
+    std::array<PageSettings*, 7> Pages() {
+        return {&general, &statistics, &internetConnection, &allowedConnections, &logging, &webCache, &resources};
+    }
+    /// After first-run setup wrote the defaults: they are what the pages loaded.
+    void RememberStored() {
+        for (PageSettings* page : Pages())
+            page->RememberStored();
     }
 };
 

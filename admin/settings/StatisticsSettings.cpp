@@ -21,12 +21,23 @@ constexpr int kMsgCannotConnect = 106;
 } // namespace
 
 StatisticsSettings::StatisticsSettings() {
+    RememberStored();
     LoadReport report;
     Load(&report);
     if (!report.unreadable.empty())
         platform::ShowMessageNumber(kMsgReadFailed);
     if (report.closeFailed)
         platform::ShowMessageNumber(kMsgCloseFailed);
+}
+
+std::vector<ValueRef> StatisticsSettings::OwnedValues() const {
+    return {{store::kStatisticsSuffix, std::string(kRefreshIntervalValue)},
+            {store::kStatisticsSuffix, std::string(kAutoRefreshValue)},
+            {store::kStatisticsSuffix, std::string(kStatViewValue)}};
+}
+
+void StatisticsSettings::Reload() {
+    *this = StatisticsSettings();
 }
 
 StatisticsSettings::StatisticsSettings(LoadReport* report) {

@@ -2,7 +2,7 @@
 // The Statistics page without its window: its "\Statistics" values, the interval rules, and the
 // statistics text fetched from the gateway.
 
-#include "service/FirstTimeSetup.h"
+#include "admin/settings/PageSettings.h"
 
 #include <cstdint>
 #include <string>
@@ -20,7 +20,7 @@ struct AutoRefreshPlan {
     bool operator==(const AutoRefreshPlan&) const = default;
 };
 
-class StatisticsSettings final : public service::SettingsPage {
+class StatisticsSettings final : public PageSettings {
 public:
     /// Sets the defaults, then loads "\Statistics".
     StatisticsSettings();
@@ -31,6 +31,8 @@ public:
     /// Writes "RefreshInterval", "AutoRefresh", "StatsStatView"; true when all were written and
     /// the key closed. Shows nothing.
     bool SaveSettings() override;
+    std::vector<ValueRef> OwnedValues() const override;
+    void Reload() override;
 
     std::uint32_t autoRefresh = 0;
     /// Seconds; signed, as the seconds field is.

@@ -1,14 +1,20 @@
 // `norvo control` and `norvo ism` as programs: the screenshot mode on a fresh store, the console
-// entry points of both libraries, and usage errors.
+// entry points of both libraries, usage errors, and the sheet run by an ordinary user on a store
+// that user cannot write.
 
 #include "platform/GatewayNames.h"
 #include "platform/RunningMarker.h"
 #include "tests/admin/AdminTestSupport.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <gmock/gmock.h>
+#include <grp.h>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace admin_test {
 namespace {
@@ -199,6 +205,99 @@ TEST_F(HostCommandTest, AGivenStoreKeepsItsFoldersBesideIt) {
         0);
     EXPECT_NE(Read(out).find("REG_SZ    " + m_dir.File("cache-home") + "/norvo/cache/\n"), std::string::npos)
         << Read(out);
+}
+
+/// Runs `command` through the shell as an ordinary user (when this test runs as root, which writes
+/// whatever a file's mode says) whose own folder is `home`; its output goes to `out` and `err`.
+/// Returns the exit status, or 126 when that user cannot run the command at all.
+int RunAsOrdinaryUser(const std::string& command, const std::string& home, const std::string& out,
+                      const std::string& err) {
+    const std::string redirected = "env HOME='" + home + "' " + command + " >'" + out + "' 2>'" + err + "'";
+    if (geteuid() != 0) {
+        int raw = std::system(redirected.c_str());
+        return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    }
+    pid_t child = fork();
+    if (child < 0)
+        return -1;
+    if (child == 0) {
+        if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0)
+            _exit(126);
+        execl("/bin/sh", "sh", "-c", redirected.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int raw = 0;
+    if (waitpid(child, &raw, 0) != child)
+        return -1;
+    return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+/// The lines of `text` that begin with `prefix`.
+std::vector<std::string> LinesStartingWith(const std::string& text, const std::string& prefix) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind(prefix, 0) == 0)
+            lines.push_back(line);
+    }
+    return lines;
+}
+
+// A new user's store that the user may only read (mode 0400): the sheet says so once as it opens,
+// drawn into pictures and as a window alike; Apply and OK each say that the changes were not
+// saved, OK keeps the sheet open, no restart notice comes, and Cancel closes it. The store is left
+// as it was.
+TEST_F(HostCommandTest, AStoreTheUserCannotWriteIsSaidAndNothingIsSaved) {
+    const std::string home = m_dir.File("user");
+    const std::string store = home + "/registry.db";
+    std::filesystem::create_directory(home);
+    const std::string norvo = "'" + testing_support::BinDir() + "/norvo' --registry '" + store + "' ";
+    ASSERT_EQ(std::system((norvo + "control --screenshots '" + home + "/first' 2>/dev/null").c_str()), 0)
+        << "a first opening installs the store";
+    if (geteuid() == 0) {
+        // The folder is the user's; the store in it is readable only, as a user's own file can be.
+        std::filesystem::permissions(m_dir.Path(), std::filesystem::perms::others_exec,
+                                     std::filesystem::perm_options::add);
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(home))
+            ASSERT_EQ(lchown(entry.path().c_str(), 65534, 65534), 0) << entry.path();
+        ASSERT_EQ(chown(home.c_str(), 65534, 65534), 0);
+    }
+    ASSERT_EQ(chmod(store.c_str(), 0400), 0);
+    const std::string storeBytes = Read(store);
+    // A running gateway: a save that worked would ask for a restart.
+    std::unique_ptr<platform::HeldMarker> running;
+    ASSERT_EQ(platform::CurrentMarkerSpace().Create(platform::RunningMarkerName(), &running),
+              platform::MarkerStatus::Created);
+
+    const std::string prefix = "Norvo Gateway Server: ";
+    const std::string cannotBeWritten =
+        prefix + "The settings store " + store + " cannot be written. Changes made here will not be saved.";
+    const std::string notSaved =
+        prefix + "The settings store " + store + " could not be written. The changes were not saved.";
+    const std::string out = m_dir.File("user.out"), err = m_dir.File("user.err");
+    for (const std::string& file : {out, err}) {
+        std::ofstream(file).flush();
+        chmod(file.c_str(), 0666);
+    }
+
+    int status = RunAsOrdinaryUser(norvo + "control --screenshots '" + home + "/pages'", home, out, err);
+    if (status == 126)
+        GTEST_SKIP() << "an ordinary user cannot run the build's programs here (no such user, or the build lies "
+                        "in a folder closed to other users)";
+    EXPECT_EQ(status, 0) << Read(err);
+    // Pictures are drawn and the sheet cancelled: said once, and nothing is saved or refused.
+    std::vector<std::string> said = LinesStartingWith(Read(err), prefix);
+    EXPECT_EQ(std::count(said.begin(), said.end(), cannotBeWritten), 1) << Read(err);
+    EXPECT_EQ(std::count(said.begin(), said.end(), notSaved), 0) << Read(err);
+
+    status = RunAsOrdinaryUser("'" + testing_support::BinDir() + "/sheet_apply_probe' '" + store + "'", home, out, err);
+    EXPECT_EQ(status, 0) << Read(err);
+    EXPECT_EQ(Read(out), "Apply: open\nOK: open\nCancel: closed\n") << Read(err);
+    EXPECT_THAT(LinesStartingWith(Read(err), prefix), ::testing::ElementsAre(cannotBeWritten, notSaved, notSaved))
+        << Read(err);
+
+    EXPECT_EQ(Read(store), storeBytes);
+    EXPECT_FALSE(std::filesystem::exists(store + "-wal") && std::filesystem::file_size(store + "-wal") > 0);
 }
 
 } // namespace

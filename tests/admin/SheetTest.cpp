@@ -1,8 +1,10 @@
 // The sheet: building it (first run included), its pages and buttons, Apply, OK, Cancel and the
-// close box, leaving a page whose values do not validate, the system menu and the About box.
+// close box, leaving a page whose values do not validate, a store that cannot be written, a script
+// writing while the sheet is open, the system menu and the About box.
 
 #include "admin/CAboutDlg.h"
 #include "admin/CAdminPage.h"
+#include "admin/pages/CResourceList.h"
 #include "admin/settings/LocalHostName.h"
 #include "admin/settings/SocketLayer.h"
 #include "tests/admin/WidgetTestSupport.h"
@@ -10,8 +12,11 @@
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QListWidget>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QPushButton>
+#include <cstdlib>
+#include <sys/wait.h>
 
 namespace admin_test {
 namespace {
@@ -206,6 +211,175 @@ TEST_F(SheetTest, LocalHostNameLivesAsLongAsTheSheet) {
     EXPECT_EQ(Edit(1006)->text().toStdString(), QueryComputerName());
     CloseSheet();
     EXPECT_TRUE(LocalHostName().empty());
+}
+
+/// Makes `registry` (a store file opened a second time) the sheet's for the scope, named by `path`.
+class StoreInUse {
+public:
+    StoreInUse(platform::Registry* registry, const std::string& path, platform::Registry* previous)
+        : m_previous(previous) {
+        platform::SetRegistryPath(path);
+        platform::SetCurrentRegistry(registry);
+    }
+    StoreInUse(const StoreInUse&) = delete;
+    StoreInUse& operator=(const StoreInUse&) = delete;
+    ~StoreInUse() {
+        platform::SetCurrentRegistry(m_previous);
+        platform::SetRegistryPath("");
+    }
+
+private:
+    platform::Registry* m_previous;
+};
+
+// A store that cannot be written: said once as the sheet opens; Apply and OK each say that the
+// changes were not saved, OK leaves the sheet open and the restart notice never comes; Cancel
+// closes it, and the store is as it was.
+TEST_F(SheetTest, AStoreThatCannotBeWrittenIsSaidAndOkKeepsTheSheetOpen) {
+    const std::string store = m_dir.File("registry.db");
+    OpenSheet();
+    CloseSheet();
+    const std::string before = Snapshot();
+    std::string error;
+    auto readOnly = platform::OpenSqliteRegistry(store, &error, platform::StoreMode::ReadOnly);
+    ASSERT_TRUE(readOnly) << error;
+    m_presenter.messages.clear();
+    {
+        StoreInUse inUse(readOnly.get(), store, m_registry.get());
+        GatewayRuns(true); // a save that worked would ask for a restart
+        OpenSheet();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(m_presenter.messages.size(), 1u) << "said before anything is edited";
+        Click(kTimestampCheck);
+        Click(kApply);
+        EXPECT_TRUE(Button(kApply)->isEnabled()) << "the change is still to apply";
+        Click(kOk);
+        EXPECT_TRUE(m_sheet->isVisible());
+        Click(kCancel);
+        EXPECT_FALSE(m_sheet->isVisible());
+        QCoreApplication::processEvents();
+        CloseSheet();
+    }
+    const std::string notSaved = "The settings store " + store + " could not be written. The changes were not saved.";
+    EXPECT_THAT(m_presenter.Texts(),
+                ElementsAre("The settings store " + store + " cannot be written. Changes made here will not be saved.",
+                            notSaved, notSaved));
+    EXPECT_THAT(m_presenter.notices, IsEmpty());
+    EXPECT_EQ(Snapshot(), before);
+}
+
+// Pages loaded again while another page is shown take the other program's values into their
+// controls too, so that the next Apply, made without visiting them, does not write the old ones back.
+TEST_F(SheetTest, PagesLoadedAgainKeepTheOtherProgramsValuesAtTheNextApply) {
+    constexpr int kGroupsList = 5012, kMonthly = 1061;
+    OpenSheet();
+    ClickTab(PageIndex(500));
+    ClickTab(PageIndex(141));
+    ClickTab(0);
+    // Another program: 10.0.0.0 to 10.255.255.255 for the group, and monthly log files.
+    const std::vector<std::uint8_t> range = testing_support::Hex("01 00 00 00 FF FF FF 0A 00 00 00 0A");
+    Put(Key("\\Resources\\Security"), "Default Group", platform::REG_BINARY, range);
+    PutDword("\\Logs", "Recycle", 2);
+    m_presenter.messages.clear();
+
+    Click(kTimestampCheck);
+    m_presenter.answers = {platform::Answer::No};
+    Click(kApply);
+    ASSERT_EQ(m_presenter.messages.size(), 1u);
+    EXPECT_EQ(m_presenter.messages[0].text,
+              "Another program changed settings on these pages while they were open: Allowed Connections, Logging."
+              "\n\nYes overwrites its changes with yours. No keeps its changes and saves the rest of yours.");
+    EXPECT_EQ(GetValue("", "TimeStampCheck"), Dword(1));
+
+    Click(kTimestampCheck);
+    Click(kApply);
+    EXPECT_EQ(m_presenter.messages.size(), 1u) << "nothing new to ask";
+    EXPECT_EQ(GetValue("", "TimeStampCheck"), Dword(0));
+    EXPECT_EQ(GetValue("\\Resources\\Security", "Default Group"), range);
+    EXPECT_EQ(GetValue("\\Logs", "Recycle"), Dword(2));
+
+    ClickTab(PageIndex(500));
+    auto* list = Reachable<QListWidget>(kGroupsList);
+    ASSERT_EQ(list->count(), 1);
+    EXPECT_EQ(list->item(0)->text(), "From: 10.0.0.0 To: 10.255.255.255");
+    ClickTab(PageIndex(141));
+    EXPECT_TRUE(Button(kMonthly)->isChecked());
+}
+
+class ScriptWhileOpenTest : public SheetTest {
+protected:
+    /// The installer script host, as a script runs it beside the sheet.
+    void RunScript(const std::string& arguments) {
+        std::string command = "'" + testing_support::BinDir() + "/norvo' --registry '" + m_dir.File("registry.db") +
+                              "' call " + arguments + " >/dev/null 2>'" + m_dir.File("script-err") + "'";
+        int raw = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << command;
+    }
+    /// The Resources page applied once, so that the stored list is in the page's order.
+    void ApplyResourcesOnce() {
+        OpenSheet();
+        ClickTab(PageIndex(700));
+        Click(kOk);
+        CloseSheet();
+        m_presenter.messages.clear();
+    }
+    std::vector<std::string> Questions() const {
+        std::vector<std::string> asked;
+        for (const auto& m : m_presenter.messages) {
+            if (m.buttons == platform::Buttons::YesNo)
+                asked.push_back(m.text);
+        }
+        return asked;
+    }
+    const std::string m_question = "Another program changed settings on these pages while they were open: Resources."
+                                   "\n\nYes overwrites its changes with yours. No keeps its changes and saves the "
+                                   "rest of yours.";
+};
+
+// `norvo call WiseSetConfig WEBPORT=3128` while the Resources page is shown: OK asks once, naming the
+// page, before it stores the page's services over the script's; No keeps the script's.
+TEST_F(ScriptWhileOpenTest, OkAsksBeforeOverwritingWhatAScriptStored) {
+    ApplyResourcesOnce();
+    const auto pages = GetValue("\\Resources", "Resources");
+    ASSERT_TRUE(pages);
+    for (platform::Answer answer : {platform::Answer::No, platform::Answer::Yes}) {
+        Put(Key("\\Resources"), "Resources", platform::REG_BINARY, *pages);
+        Put(Key("\\Resources"), "Default Group", platform::REG_BINARY, *pages);
+        OpenSheet();
+        ClickTab(PageIndex(700));
+        RunScript("WiseSetConfig WEBPORT=3128");
+        const auto scripted = GetValue("\\Resources", "Resources");
+        ASSERT_NE(scripted, pages);
+        m_presenter.messages.clear();
+        m_presenter.answers = {answer};
+        Click(kOk);
+        EXPECT_FALSE(m_sheet->isVisible());
+        EXPECT_THAT(Questions(), ElementsAre(m_question));
+        EXPECT_EQ(GetValue("\\Resources", "Resources"), answer == platform::Answer::No ? scripted : pages);
+        EXPECT_EQ(GetValue("\\Resources", "Default Group"), GetValue("\\Resources", "Resources"));
+        CloseSheet();
+    }
+}
+
+// Kept on Apply, the script's services are what the page shows and compares with from then on.
+TEST_F(ScriptWhileOpenTest, KeepingAScriptsChangeShowsItOnThePage) {
+    ApplyResourcesOnce();
+    OpenSheet();
+    ClickTab(PageIndex(700));
+    RunScript("WiseSetConfig WEBPORT=3128");
+    const auto scripted = GetValue("\\Resources", "Resources");
+    m_presenter.answers = {platform::Answer::No};
+    m_sheet->Apply();
+    EXPECT_THAT(Questions(), ElementsAre(m_question));
+    auto* list = Control<admin::CResourceList>(m_sheet.get(), 6006);
+    ASSERT_EQ(list->RowCount(), 1);
+    EXPECT_EQ(list->RowAt(0).itemText, "3128");
+
+    m_presenter.messages.clear();
+    Click(kOk);
+    EXPECT_FALSE(m_sheet->isVisible());
+    EXPECT_THAT(m_presenter.Texts(), IsEmpty());
+    EXPECT_EQ(GetValue("\\Resources", "Resources"), scripted);
 }
 
 class OldSocketLayer : public SocketLayer {
