@@ -138,6 +138,20 @@ private:
     std::string m_error;
 };
 
+/// How an export uses the store: the Get exports read it, those that set or add write it; the
+/// processor type, the edits of a list variable and the service exports do not use it at all.
+std::optional<platform::StoreUse> StoreUseOf(std::string_view exportName) {
+    for (std::string_view reader : {"WiseGetConfig", "WiseGetAddress", "WiseGetMappings", "WiseGetLocalUserList"}) {
+        if (exportName == reader)
+            return platform::StoreUse::Read;
+    }
+    for (std::string_view writer : {"WiseSetConfig", "WiseSetAddress", "WiseSetMappings", "WiseAddLocalUser"}) {
+        if (exportName == writer)
+            return platform::StoreUse::Write;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 int RunCallCommand(const Args& args) {
@@ -185,14 +199,15 @@ int RunCallCommand(const Args& args) {
         variables.emplace_back(std::move(keyword), std::move(value));
     }
 
-    platform::CurrentRegistry();
-    if (std::string error = platform::RegistryOpenError(); !error.empty())
-        return Failure(error);
+    if (std::optional<platform::StoreUse> use = StoreUseOf(exportName)) {
+        if (std::string error = platform::OpenCurrentRegistry(*use); !error.empty())
+            return Failure(error);
+        // The exports report no failed write: say it once, before the export runs.
+        if (*use == platform::StoreUse::Write && !platform::CurrentRegistry().Writable())
+            std::fprintf(stderr, "norvo: warning: the settings store %s cannot be written; changes will not be saved\n",
+                         platform::CurrentRegistryPath().c_str());
+    }
     HandStoreToLibraries();
-    // The exports report no failed write: say it once, before the export runs.
-    if (!platform::CurrentRegistry().Writable())
-        std::fprintf(stderr, "norvo: warning: the settings store %s cannot be written; changes will not be saved\n",
-                     platform::CurrentRegistryPath().c_str());
 
     HelperLibrary library;
     if (!library)

@@ -66,8 +66,8 @@ int RunControlCommand(const Args& args) {
             return UsageError("usage: norvo control [--screenshots DIR]");
         }
     }
-    platform::CurrentRegistry();
-    if (std::string error = platform::RegistryOpenError(); !error.empty())
+    // The first opening of a store installs the defaults: the sheet writes.
+    if (std::string error = platform::OpenCurrentRegistry(platform::StoreUse::Write); !error.empty())
         return Failure(error);
     if (screenshots.empty())
         screenshots = PagesFolderWithoutDisplay();

@@ -137,9 +137,11 @@ int RunIsmCommand(const Args& given) {
             return UsageError("the state to change to is 0 (stop), 1 (start) or 2 (pause)");
         requested = args[1][0] - '0';
     }
-    platform::CurrentRegistry();
-    if (std::string error = platform::RegistryOpenError(); !error.empty())
-        return Failure(error);
+    // Only configuring opens the sheet, which writes; the other entry points do not use the store.
+    if (verb == "configure") {
+        if (std::string error = platform::OpenCurrentRegistry(platform::StoreUse::Write); !error.empty())
+            return Failure(error);
+    }
 
     std::string_view file = helper ? hlp::kHelperLibraryFile : zelta::kLibraryFile;
     ProductLibrary library(file);

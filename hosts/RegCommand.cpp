@@ -536,6 +536,10 @@ int RunRegCommand(const Args& args) {
         return Usage(problem);
     if ((sub == "add" || sub == "delete") && subKey.empty())
         return Usage(sub + " needs a key below HKEY_LOCAL_MACHINE");
+    // Keys that are deeper already (made by an earlier version) can still be read and deleted.
+    if (sub == "add" && KeyPathDepth(subKey) > kMaxKeyDepth)
+        return Usage("KEY is " + std::to_string(KeyPathDepth(subKey)) + " levels deep; keys can be at most " +
+                     std::to_string(kMaxKeyDepth) + " levels below HKEY_LOCAL_MACHINE");
     DWORD type = REG_SZ;
     std::vector<std::uint8_t> data;
     if (sub == "add") {
@@ -545,9 +549,14 @@ int RunRegCommand(const Args& args) {
             return Usage(problem);
     }
 
-    if (std::string error = RegistryOpenError(); !error.empty())
+    // Only what adds creates a store; a delete has nothing to remove from a store that is not there.
+    bool writes = sub == "add" || sub == "import" || sub == "delete";
+    if (std::string error = OpenCurrentRegistry(sub == "add" || sub == "import" ? StoreUse::Write : StoreUse::Read);
+        !error.empty())
         return Failure(error);
     Registry& registry = CurrentRegistry();
+    if (writes && !registry.Writable())
+        return Failure("the settings store " + CurrentRegistryPath() + " cannot be written; nothing was changed");
     if (sub == "query")
         return Query(registry, subKey, o);
     if (sub == "add")

@@ -56,12 +56,14 @@ int main(int argc, char** argv) {
     using namespace hosts;
     Args args;
     for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--registry") == 0) {
-            if (i + 1 >= argc)
+        if (std::strcmp(argv[i], "--registry") == 0 || std::strncmp(argv[i], "--registry=", 11) == 0) {
+            const char* path = argv[i][10] == '=' ? argv[i] + 11 : i + 1 < argc ? argv[++i] : nullptr;
+            if (!path)
                 return UsageError("--registry needs a PATH");
-            platform::SetRegistryPath(argv[++i]);
-        } else if (std::strncmp(argv[i], "--registry=", 11) == 0) {
-            platform::SetRegistryPath(argv[i] + 11);
+            // An empty path would fall back to the default store, which is not what was asked for.
+            if (*path == '\0')
+                return UsageError("--registry needs a PATH, not an empty one");
+            platform::SetRegistryPath(path);
         } else {
             args.emplace_back(argv[i]);
         }
@@ -72,11 +74,15 @@ int main(int argc, char** argv) {
     if (IsHelp(args[0])) {
         PrintUsage(stdout);
         std::printf("\n'norvo COMMAND --help' tells more of one command; see also norvo(1).\n");
-        return 0;
+        return FlushOutput() ? 0 : 1;
     }
     if (args[0] == "--version") {
+        if (args.size() > 1) {
+            UsageError("--version takes nothing after it, not '" + args[1] + "'");
+            return Usage();
+        }
         std::printf("norvo %s\n", NORVO_VERSION);
-        return 0;
+        return FlushOutput() ? 0 : 1;
     }
     for (const auto& s : kSubcommands) {
         if (args[0] != s.name)

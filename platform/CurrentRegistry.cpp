@@ -1,9 +1,11 @@
 #include "platform/Registry.h"
 #include "platform/Text.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <sys/stat.h>
 
 namespace platform {
 namespace {
@@ -72,18 +74,47 @@ std::string GivenStoreFolder() {
     return folder.ends_with('/') ? folder : folder + "/";
 }
 
+namespace {
+
+/// Opens the store for `mode` unless one is open; the caller holds the lock.
+void OpenLocked(State& s, StoreMode mode) {
+    if (s.opened)
+        return;
+    std::string path = s.path.empty() ? DefaultRegistryPath() : s.path;
+    s.opened = OpenSqliteRegistry(path, &s.error, mode);
+    if (!s.opened)
+        s.opened = std::make_unique<UnavailableRegistry>();
+}
+
+} // namespace
+
 Registry& CurrentRegistry() {
     State& s = Shared();
     std::lock_guard lock(s.mutex);
     if (s.override)
         return *s.override;
-    if (!s.opened) {
-        std::string path = s.path.empty() ? DefaultRegistryPath() : s.path;
-        s.opened = OpenSqliteRegistry(path, &s.error);
-        if (!s.opened)
-            s.opened = std::make_unique<UnavailableRegistry>();
-    }
+    // A library opens its store the first time it reads or writes; only a write may create it.
+    OpenLocked(s, StoreMode::CreateOnFirstWrite);
     return *s.opened;
+}
+
+std::string OpenCurrentRegistry(StoreUse use) {
+    State& s = Shared();
+    std::lock_guard lock(s.mutex);
+    if (s.override)
+        return {};
+    std::string path = s.path.empty() ? DefaultRegistryPath() : s.path;
+    struct stat st {};
+    bool missing = stat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR);
+    if (use == StoreUse::Read && missing)
+        return "no settings store at " + path;
+    if (s.opened && use == StoreUse::Write && missing) {
+        // Opened before by a reader: an empty change makes the store.
+        if (s.opened->Atomically([] { return ERROR_SUCCESS; }) != ERROR_SUCCESS)
+            return "settings store " + path + ": cannot create it";
+    }
+    OpenLocked(s, use == StoreUse::Write ? StoreMode::ReadWrite : StoreMode::CreateOnFirstWrite);
+    return s.error;
 }
 
 void SetRegistryPath(const std::string& path) {

@@ -65,6 +65,39 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && EqualsNoCase(text.substr(0, prefix.size()), prefix);
 }
 
+/// Whether `text` is well-formed UTF-8: shortest forms only, no surrogates, nothing past U+10FFFF.
+bool IsUtf8(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        std::size_t length = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+        if (length == 0 || text.size() - i < length)
+            return false;
+        auto second = static_cast<unsigned char>(text[i + 1]);
+        unsigned char low = (c == 0xE0) ? 0xA0 : (c == 0xF0) ? 0x90 : 0x80;
+        unsigned char high = (c == 0xED) ? 0x9F : (c == 0xF4) ? 0x8F : 0xBF;
+        if (second < low || second > high)
+            return false;
+        for (std::size_t k = 2; k < length; ++k) {
+            auto next = static_cast<unsigned char>(text[i + k]);
+            if (next < 0x80 || next > 0xBF)
+                return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+/// The reason a key is refused for its depth.
+std::string DepthReason(std::string_view subKey) {
+    return "the key is " + std::to_string(KeyPathDepth(subKey)) + " levels deep; keys can be at most " +
+           std::to_string(kMaxKeyDepth) + " levels below HKEY_LOCAL_MACHINE";
+}
+
 /// File text quoted in a message: at most `limit` characters, control and 8-bit bytes as \xNN, so
 /// that a hostile file cannot write to the terminal through an error message.
 std::string Shown(std::string_view text, std::size_t limit = 40) {
@@ -143,6 +176,10 @@ public:
             m_wide = true;
         else if (line != kHeader4)
             return Fail(1, "not a registry file: the first line must be REGEDIT4");
+        // The platform's editor writes version 5.00 in UTF-16; editors elsewhere save it in UTF-8
+        // without a byte order mark. 8-bit text that is not valid UTF-8 is taken byte for byte.
+        if (m_wide && !m_unicode && IsUtf8(m_text))
+            m_unicode = true;
 
         while (m_lines.Next(&line)) {
             line = TrimLeft(line);
@@ -246,6 +283,8 @@ private:
                                     Shown(inner.substr(0, inner.find('\\'))) + "'");
         if (!ValidKeyPath(subKey))
             return Fail(number, "invalid key name '" + Shown(inner) + "'");
+        if (!remove && KeyPathDepth(subKey) > kMaxKeyDepth)
+            return Fail(number, DepthReason(subKey));
         m_key = subKey;
         if (remove) {
             if (subKey.empty())

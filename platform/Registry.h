@@ -47,6 +47,8 @@ constexpr REGSAM KEY_ALL_ACCESS = 0xF003F;
 // Key and value names are at most this long, as on the platform.
 constexpr std::size_t kMaxKeyNameLength = 255;
 constexpr std::size_t kMaxValueNameLength = 16383;
+// Keys lie at most this many levels below their root key, as on the platform.
+constexpr std::size_t kMaxKeyDepth = 512;
 
 /// One registry. Handles are valid until closed; every change is durable when the call returns.
 /// An object serves one thread at a time (the sheet's, or a script host's); other processes may
@@ -148,16 +150,14 @@ private:
     HKEY m_key;
 };
 
-enum class StoreMode {
-    ReadWrite,
-    ReadOnly,
-    /// Read-only, and touching nothing: no side file is created either (`norvo check`).
-    Inspect,
-};
+/// ReadWrite creates a missing store at once; CreateOnFirstWrite leaves it missing, reading as an
+/// empty tree, until the first change. A store whose file or folder cannot be written opens read-only.
+/// Inspect reads and touches nothing, no side file either (`norvo check`).
+enum class StoreMode { ReadWrite, ReadOnly, CreateOnFirstWrite, Inspect };
 
-/// Opens the SQLite store at `path`, creating it (owner-only) when it does not exist. Returns
-/// null and sets `error` to one line when the file is not a store, is of a newer schema, or
-/// is damaged; such a file is left as it is.
+/// Opens the SQLite store at `path`, creating it (owner-only) and its folders when it does not exist
+/// and `mode` says so. Returns null and sets `error` to one line when the file is not a store, is of
+/// a newer schema, or is damaged; such a file is left as it is.
 std::unique_ptr<Registry> OpenSqliteRegistry(const std::string& path, std::string* error,
                                              StoreMode mode = StoreMode::ReadWrite);
 
@@ -166,9 +166,16 @@ std::unique_ptr<Registry> OpenSqliteRegistry(const std::string& path, std::strin
 std::string DefaultRegistryPath();
 
 /// The registry this process works on. Opened on first use from `SetRegistryPath`'s path or the
-/// default; a store that cannot be opened yields a registry whose every call fails with
-/// ERROR_BADDB (see `RegistryOpenError`).
+/// default; a store that does not exist is created by the first change, never by a read; a store
+/// that cannot be opened yields a registry whose every call fails with ERROR_BADDB (see
+/// `RegistryOpenError`).
 Registry& CurrentRegistry();
+/// How a command uses the current store.
+enum class StoreUse { Read, Write };
+/// Opens the current store for a command: one that reads needs the store to exist, one that writes
+/// creates it and its folders now. Empty, or the one-line reason the store cannot be used
+/// ("no settings store at PATH" for a reader).
+std::string OpenCurrentRegistry(StoreUse use);
 /// Chooses the store `CurrentRegistry` opens; closes the one open now.
 void SetRegistryPath(const std::string& path);
 /// The file `CurrentRegistry` opens: `SetRegistryPath`'s path, else the default. Hosts hand it to
@@ -186,6 +193,8 @@ std::string RegistryOpenError();
 /// Whether `subKey` is a usable path below a key: empty, or names of 1 to 255 characters joined
 /// by single backslashes.
 bool ValidKeyPath(std::string_view subKey);
+/// The number of levels of a key path (0 for the empty path).
+std::size_t KeyPathDepth(std::string_view subKey);
 
 /// Splits "HKLM\Software\..." or "HKEY_LOCAL_MACHINE\Software\..." into root and subkey.
 bool ParseRootedKey(std::string_view text, HKEY* root, std::string* subKey);

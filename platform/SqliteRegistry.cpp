@@ -5,9 +5,13 @@
 // exact bytes and an insertion sequence number, which gives the platform's value order. Each
 // change is one statement or one IMMEDIATE transaction; WAL and a busy timeout let the sheet,
 // scripts and the gateway share the file.
+//
+// A listing by index (EnumKey, EnumValue) keeps what it read for the next index, as long as the
+// store has not changed since, through this connection or any other; a whole listing is one pass.
 
 #include "platform/Registry.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -15,6 +19,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -26,6 +31,9 @@ constexpr char kRootPath[] = "HKEY_LOCAL_MACHINE";
 // Access bits that change the tree: KEY_SET_VALUE, KEY_CREATE_SUB_KEY, KEY_CREATE_LINK, DELETE,
 // WRITE_DAC, WRITE_OWNER.
 constexpr REGSAM kWriteBits = 0x0002 | 0x0004 | 0x0020 | 0x10000 | 0x40000 | 0x80000;
+// Values are listed in batches of at most this many rows and (beyond the first row) bytes.
+constexpr std::size_t kValueBatchRows = 256;
+constexpr std::size_t kValueBatchBytes = 1u << 20;
 
 constexpr char kSchema[] = R"sql(
 CREATE TABLE keys(
@@ -130,9 +138,193 @@ private:
     sqlite3_stmt* m_stmt = nullptr;
 };
 
+int Pragma(sqlite3* db, const char* sql, int* value) {
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(stmt);
+        if (rc == SQLITE_ROW && value)
+            *value = sqlite3_column_int(stmt, 0);
+        rc = (rc == SQLITE_ROW || rc == SQLITE_DONE) ? SQLITE_OK : rc;
+    }
+    sqlite3_finalize(stmt);
+    return rc;
+}
+
+bool Exists(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0;
+}
+
+bool MakeParentDirs(const std::string& path) {
+    for (std::size_t i = 1; i < path.size(); ++i) {
+        if (path[i] != '/')
+            continue;
+        std::string dir = path.substr(0, i);
+        if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+            return false;
+    }
+    return true;
+}
+
+bool FolderWritable(const std::string& path) {
+    std::size_t slash = path.rfind('/');
+    std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    return access(folder.c_str(), W_OK) == 0;
+}
+
+/// The store's path as an SQLite file URI, absolute, with every byte that a URI reserves escaped.
+std::string FileUri(const std::string& path) {
+    std::string absolute = path;
+    if (absolute.empty() || absolute[0] != '/') {
+        char* cwd = getcwd(nullptr, 0);
+        absolute = std::string(cwd ? cwd : ".") + "/" + path;
+        std::free(cwd);
+    }
+    std::size_t slashes = absolute.find_first_not_of('/');
+    absolute.erase(0, slashes == std::string::npos ? absolute.size() - 1 : slashes - 1); // "//x" would name a host
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (unsigned char c : absolute) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || std::strchr("/._~-", c)) {
+            uri += static_cast<char>(c);
+        } else {
+            uri += '%';
+            uri += kDigits[c >> 4];
+            uri += kDigits[c & 0xF];
+        }
+    }
+    return uri;
+}
+
+/// Whether SQLite failed for want of writing beside the store (its log index), as it does in a
+/// folder it cannot write.
+bool CannotWriteBeside(int rc) {
+    return (rc & 0xFF) == SQLITE_READONLY || (rc & 0xFF) == SQLITE_CANTOPEN;
+}
+
+int ReadHeader(sqlite3* db, int* appId, int* version, int* tables) {
+    int rc = Pragma(db, "PRAGMA application_id", appId);
+    if (rc == SQLITE_OK)
+        rc = Pragma(db, "PRAGMA user_version", version);
+    if (rc == SQLITE_OK)
+        rc = Pragma(db, "SELECT count(*) FROM sqlite_schema", tables);
+    return rc;
+}
+
+/// Opens the database of the store at `path`: creates it (owner-only) when it does not exist and
+/// `mode` allows, initialises an empty file, checks that it is a sound store of this program. A
+/// store whose file or folder cannot be written is opened read-only. False with a reason.
+bool OpenDatabase(const std::string& path, StoreMode mode, sqlite3** result, bool* readOnlyResult, std::string* why) {
+    struct stat st {};
+    bool exists = stat(path.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode))
+        return *why = "not a regular file", false;
+    // SQLite writes beside the store (the write-ahead log and its index) before it can change it;
+    // in a folder it cannot write, the store can only be read.
+    bool readOnly =
+        mode == StoreMode::ReadOnly || mode == StoreMode::Inspect ||
+        (exists && (access(path.c_str(), W_OK) != 0 || !FolderWritable(path)));
+    if (!exists) {
+        if (readOnly)
+            return *why = "does not exist", false;
+        // Created owner-only before SQLite sees it: the store holds passwords in clear, and
+        // SQLite gives its journal files the same permissions.
+        if (!MakeParentDirs(path))
+            return *why = std::string("cannot create its folder: ") + std::strerror(errno), false;
+        int fd = open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST)
+            return *why = std::string("cannot create: ") + std::strerror(errno), false;
+        if (fd >= 0)
+            close(fd);
+    }
+
+    struct Connection {
+        sqlite3* db = nullptr;
+        ~Connection() { sqlite3_close_v2(db); }
+    } c;
+    auto connect = [&](bool immutable) {
+        sqlite3_close_v2(c.db);
+        c.db = nullptr;
+        int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
+        std::string name = immutable ? FileUri(path) + "?immutable=1" : path;
+        int rc = sqlite3_open_v2(name.c_str(), &c.db, flags | (immutable ? SQLITE_OPEN_URI : 0), nullptr);
+        if (rc != SQLITE_OK)
+            *why = "cannot open: " + std::string(c.db ? sqlite3_errmsg(c.db) : sqlite3_errstr(rc));
+        else
+            sqlite3_busy_timeout(c.db, kBusyTimeoutMs);
+        return rc;
+    };
+    // A reader of the log makes its -wal and -shm files when no one else has the store open; an
+    // inspection of a store without a log reads the file as it stands instead.
+    if (connect(mode == StoreMode::Inspect && !Exists(path + "-wal")) != SQLITE_OK)
+        return false;
+
+    int appId = 0, version = 0, tables = 0;
+    int rc = ReadHeader(c.db, &appId, &version, &tables);
+    // Read-only, SQLite still needs the log's index beside the store, which it cannot make here.
+    // Without a log the file alone is the whole store, and it can be read as one that never changes;
+    // with a log, the file alone would miss what the log holds.
+    if (readOnly && CannotWriteBeside(rc) && !Exists(path + "-wal")) {
+        if (connect(true) != SQLITE_OK)
+            return false;
+        rc = ReadHeader(c.db, &appId, &version, &tables);
+    }
+    if ((rc & 0xFF) == SQLITE_NOTADB)
+        return *why = "not a settings store (not an SQLite database); left untouched", false;
+    if ((rc & 0xFF) == SQLITE_CORRUPT)
+        return *why = "the database is damaged; left untouched", false;
+    if (rc != SQLITE_OK)
+        return *why = std::string("cannot read: ") + sqlite3_errmsg(c.db), false;
+
+    if (appId == 0 && tables == 0) {
+        if (readOnly)
+            return *why = "is empty and cannot be written", false;
+        // An empty file taken as a new store is made owner-only before anything goes into it, as
+        // a new file is; SQLite then gives its journal files the same permissions.
+        if (exists && chmod(path.c_str(), 0600) != 0)
+            return *why = std::string("cannot make it owner-only: ") + std::strerror(errno), false;
+        std::string init = "PRAGMA journal_mode=WAL; BEGIN IMMEDIATE; " + std::string(kSchema) +
+                           "PRAGMA application_id=" + std::to_string(kApplicationId) +
+                           "; PRAGMA user_version=" + std::to_string(kSchemaVersion) + "; COMMIT;";
+        char* msg = nullptr;
+        if (sqlite3_exec(c.db, init.c_str(), nullptr, nullptr, &msg) != SQLITE_OK) {
+            *why = "cannot initialise: " + std::string(msg ? msg : "unknown error");
+            sqlite3_free(msg);
+            return false;
+        }
+    } else if (appId != kApplicationId) {
+        return *why = "not a settings store (a database of another program); left untouched", false;
+    } else if (version > kSchemaVersion) {
+        return *why = "written by a newer version (schema " + std::to_string(version) + ", this program knows " +
+                      std::to_string(kSchemaVersion) + "); left untouched",
+               false;
+    } else {
+        int ok = 0;
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(c.db, "PRAGMA quick_check(1)", -1, &stmt, nullptr) == SQLITE_OK &&
+            sqlite3_step(stmt) == SQLITE_ROW) {
+            auto text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+            ok = text && std::strcmp(text, "ok") == 0;
+        }
+        sqlite3_finalize(stmt);
+        if (!ok)
+            return *why = "the database is damaged; left untouched", false;
+        if (!readOnly && sqlite3_exec(c.db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr) != SQLITE_OK)
+            return *why = std::string("cannot open for writing: ") + sqlite3_errmsg(c.db), false;
+    }
+    sqlite3_exec(c.db, "PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
+    *result = std::exchange(c.db, nullptr);
+    *readOnlyResult = readOnly;
+    return true;
+}
+
 class SqliteRegistry final : public Registry {
 public:
-    SqliteRegistry(sqlite3* db, bool readOnly) : m_db(db), m_readOnly(readOnly) {}
+    /// A store that is open (`db`), or with `db` null one that does not exist yet: it reads as an
+    /// empty tree and is created by the first change.
+    SqliteRegistry(std::string path, sqlite3* db, bool readOnly)
+        : m_path(std::move(path)), m_db(db), m_readOnly(readOnly) {}
     ~SqliteRegistry() override { sqlite3_close_v2(m_db); } // v2: closes once the statements are finalized
 
     bool PrepareStatements() {
@@ -145,13 +337,16 @@ public:
                                   "(SELECT IFNULL(MAX(seq), 0) + 1 FROM vals WHERE key = ?1), ?3, ?4) "
                                   "ON CONFLICT(key, name) DO UPDATE SET type = excluded.type, data = excluded.data") &&
                m_deleteValue.Prepare(m_db, "DELETE FROM vals WHERE key = ? AND name = ?") &&
-               m_enumKey.Prepare(m_db, "SELECT name FROM keys WHERE parent = ? ORDER BY name COLLATE NOCASE "
-                                       "LIMIT 1 OFFSET ?") &&
-               m_enumValue.Prepare(m_db, "SELECT name, type, data FROM vals WHERE key = ? ORDER BY seq "
-                                         "LIMIT 1 OFFSET ?") &&
+               m_listKeys.Prepare(m_db, "SELECT name FROM keys WHERE parent = ? ORDER BY name COLLATE NOCASE") &&
+               m_valuesFrom.Prepare(m_db, "SELECT name, type, data, seq FROM vals WHERE key = ?1 ORDER BY seq "
+                                          "LIMIT ?2 OFFSET ?3") &&
+               m_valuesAfter.Prepare(m_db, "SELECT name, type, data, seq FROM vals WHERE key = ?1 AND seq > ?2 "
+                                           "ORDER BY seq LIMIT ?3") &&
+               m_dataVersion.Prepare(m_db, "PRAGMA data_version") &&
                m_keyClass.Prepare(m_db, "SELECT class FROM keys WHERE id = ?") &&
-               m_deleteTree.Prepare(m_db, "DELETE FROM keys WHERE path = ?1 OR "
-                                          "substr(path, 1, length(?1) + 1) = ?1 || '\\' COLLATE NOCASE");
+               m_subtree.Prepare(m_db, "SELECT id, path FROM keys WHERE path = ?1 OR "
+                                       "substr(path, 1, length(?1) + 1) = ?1 || '\\' COLLATE NOCASE") &&
+               m_deleteKey.Prepare(m_db, "DELETE FROM keys WHERE id = ?");
     }
 
     bool Writable() const override { return !m_readOnly; }
@@ -166,6 +361,13 @@ public:
             return ERROR_FILE_NOT_FOUND;
         if (m_readOnly && (access & kWriteBits))
             return ERROR_ACCESS_DENIED;
+        if (LONG ready = Ready(false); ready != ERROR_SUCCESS) {
+            // No store yet: only its root exists.
+            if (ready != ERROR_FILE_NOT_FOUND || !subKey.empty())
+                return ready;
+            *result = Add(Handle{p->id, p->path, access});
+            return ERROR_SUCCESS;
+        }
         std::string path = Join(p->path, subKey);
         m_findKey.Bind(path);
         int rc = m_findKey.Step();
@@ -188,8 +390,14 @@ public:
             return ERROR_INVALID_HANDLE;
         if (!ValidKeyPath(subKey) || subKey.empty())
             return ERROR_INVALID_PARAMETER;
+        // The full path names the root and one level per backslash.
+        std::string full = Join(p->path, subKey);
+        if (static_cast<std::size_t>(std::count(full.begin(), full.end(), '\\')) > kMaxKeyDepth)
+            return ERROR_INVALID_PARAMETER;
         if (m_readOnly)
             return ERROR_ACCESS_DENIED;
+        if (LONG ready = Ready(true); ready != ERROR_SUCCESS)
+            return ready;
         Handle made{p->id, p->path, access};
         bool wasNew = false;
         LONG status = Atomically([&]() -> LONG {
@@ -239,6 +447,8 @@ public:
             return ERROR_ACCESS_DENIED;
         if (data && !size)
             return ERROR_INVALID_PARAMETER;
+        if (LONG ready = Ready(false); ready != ERROR_SUCCESS)
+            return ready;
         m_queryValue.Bind(h->id, name);
         int rc = m_queryValue.Step();
         if (rc != SQLITE_ROW) {
@@ -269,6 +479,8 @@ public:
             return ERROR_ACCESS_DENIED;
         if (name.size() > kMaxValueNameLength || (size && !data))
             return ERROR_INVALID_PARAMETER;
+        if (LONG ready = Ready(true); ready != ERROR_SUCCESS)
+            return ready;
         // Most writes replace a value that exists; only a new one needs its place in the order.
         // The insert still upserts, in case another process added the name in between.
         int rc = m_updateValue.Bind(h->id, name, sqlite3_int64{type}, Statement::Bytes(data, size)).Run();
@@ -285,6 +497,8 @@ public:
             return ERROR_INVALID_HANDLE;
         if (!(h->access & KEY_SET_VALUE) || m_readOnly)
             return ERROR_ACCESS_DENIED;
+        if (LONG ready = Ready(false); ready != ERROR_SUCCESS)
+            return ready; // no store: no value to delete
         int rc = m_deleteValue.Bind(h->id, name).Run();
         if (rc != SQLITE_DONE)
             return FromSqlite(rc);
@@ -298,47 +512,83 @@ public:
     }
 
     LONG EnumKey(HKEY key, DWORD index, std::string* name) override {
-        const Handle* h = Find(key);
+        Handle* h = Find(key);
         if (!h)
             return ERROR_INVALID_HANDLE;
         if (!(h->access & KEY_ENUMERATE_SUB_KEYS))
             return ERROR_ACCESS_DENIED;
-        m_enumKey.Bind(h->id, sqlite3_int64{index});
-        int rc = m_enumKey.Step();
-        LONG status = rc == SQLITE_ROW ? ERROR_SUCCESS : rc == SQLITE_DONE ? ERROR_NO_MORE_ITEMS : FromSqlite(rc);
-        if (rc == SQLITE_ROW && name)
-            *name = m_enumKey.Text(0);
-        m_enumKey.Reset();
-        return status;
+        if (LONG ready = Ready(false); ready != ERROR_SUCCESS)
+            return ready == ERROR_FILE_NOT_FOUND ? ERROR_NO_MORE_ITEMS : ready;
+        Stamp now;
+        if (LONG status = StoreStamp(&now); status != ERROR_SUCCESS)
+            return status;
+        KeyListing& listing = h->keys;
+        if (!listing.loaded || listing.stamp != now) {
+            // Subkey names are short: the whole sorted listing is read at once.
+            listing = {};
+            m_listKeys.Bind(h->id);
+            int rc = SQLITE_ROW;
+            while ((rc = m_listKeys.Step()) == SQLITE_ROW)
+                listing.names.emplace_back(m_listKeys.Text(0));
+            m_listKeys.Reset();
+            if (rc != SQLITE_DONE) {
+                listing = {};
+                return FromSqlite(rc);
+            }
+            listing.loaded = true;
+            listing.stamp = now;
+        }
+        if (index >= listing.names.size())
+            return ERROR_NO_MORE_ITEMS;
+        if (name)
+            *name = listing.names[index];
+        return ERROR_SUCCESS;
     }
 
     LONG EnumValue(HKEY key, DWORD index, std::string* name, DWORD* type, std::vector<std::uint8_t>* data) override {
-        const Handle* h = Find(key);
+        Handle* h = Find(key);
         if (!h)
             return ERROR_INVALID_HANDLE;
         if (!(h->access & KEY_QUERY_VALUE))
             return ERROR_ACCESS_DENIED;
-        m_enumValue.Bind(h->id, sqlite3_int64{index});
-        int rc = m_enumValue.Step();
-        LONG status = rc == SQLITE_ROW ? ERROR_SUCCESS : rc == SQLITE_DONE ? ERROR_NO_MORE_ITEMS : FromSqlite(rc);
-        if (rc == SQLITE_ROW) {
-            if (name)
-                *name = m_enumValue.Text(0);
-            if (type)
-                *type = static_cast<DWORD>(m_enumValue.Int(1));
-            if (data) {
-                const std::uint8_t* p = m_enumValue.Blob(2);
-                data->assign(p, p + m_enumValue.Bytes(2));
-            }
-        }
-        m_enumValue.Reset();
-        return status;
+        if (LONG ready = Ready(false); ready != ERROR_SUCCESS)
+            return ready == ERROR_FILE_NOT_FOUND ? ERROR_NO_MORE_ITEMS : ready;
+        Stamp now;
+        if (LONG status = StoreStamp(&now); status != ERROR_SUCCESS)
+            return status;
+        ValueListing& listing = h->values;
+        bool fresh = listing.loaded && listing.stamp == now;
+        std::size_t end = listing.first + listing.rows.size();
+        LONG status = ERROR_SUCCESS;
+        if (!fresh || index < listing.first || index > end)
+            status = LoadValues(*h, now, index, nullptr);
+        else if (index == end && !listing.complete && !listing.rows.empty())
+            status = LoadValues(*h, now, index, &listing.rows.back().seq);
+        if (status != ERROR_SUCCESS)
+            return status;
+        if (index < listing.first || index - listing.first >= listing.rows.size())
+            return ERROR_NO_MORE_ITEMS;
+        const ValueRow& row = listing.rows[index - listing.first];
+        if (name)
+            *name = row.name;
+        if (type)
+            *type = row.type;
+        if (data)
+            *data = row.data;
+        return ERROR_SUCCESS;
     }
 
     LONG QueryClass(HKEY key, std::string* className) override {
         const Handle* h = Find(key);
         if (!h)
             return ERROR_INVALID_HANDLE;
+        if (LONG ready = Ready(false); ready != ERROR_SUCCESS) {
+            if (ready != ERROR_FILE_NOT_FOUND)
+                return ready;
+            if (className)
+                className->clear(); // the root of a store not made yet
+            return ERROR_SUCCESS;
+        }
         m_keyClass.Bind(h->id);
         int rc = m_keyClass.Step();
         LONG status = rc == SQLITE_ROW ? ERROR_SUCCESS : rc == SQLITE_DONE ? ERROR_KEY_DELETED : FromSqlite(rc);
@@ -356,19 +606,43 @@ public:
             return ERROR_INVALID_PARAMETER;
         if (m_readOnly)
             return ERROR_ACCESS_DENIED;
-        int rc = m_deleteTree.Bind(Join(p->path, subKey)).Run();
-        if (rc != SQLITE_DONE)
-            return FromSqlite(rc);
-        return sqlite3_changes(m_db) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
+        if (LONG ready = Ready(false); ready != ERROR_SUCCESS)
+            return ready;
+        std::string path = Join(p->path, subKey);
+        // Deepest keys first: removing a key whose subkeys are gone cascades no further (to its
+        // values only), so no tree is too deep for SQLite's limit on nested cascades.
+        bool found = false;
+        LONG status = Atomically([&]() -> LONG {
+            std::vector<std::pair<std::size_t, sqlite3_int64>> doomed; // depth, id
+            m_subtree.Bind(path);
+            int rc = SQLITE_ROW;
+            while ((rc = m_subtree.Step()) == SQLITE_ROW) {
+                std::string_view keyPath = m_subtree.Text(1);
+                doomed.emplace_back(std::count(keyPath.begin(), keyPath.end(), '\\'), m_subtree.Int(0));
+            }
+            m_subtree.Reset();
+            if (rc != SQLITE_DONE)
+                return FromSqlite(rc);
+            // Nothing to delete is no failure of the transaction, which may be part of a larger one.
+            found = !doomed.empty();
+            std::sort(doomed.begin(), doomed.end(), std::greater<>());
+            for (const auto& [depth, id] : doomed) {
+                if (rc = m_deleteKey.Bind(id).Run(); rc != SQLITE_DONE)
+                    return FromSqlite(rc);
+            }
+            return ERROR_SUCCESS;
+        });
+        return status == ERROR_SUCCESS && !found ? ERROR_FILE_NOT_FOUND : status;
     }
 
 protected:
     LONG Begin() override {
         if (m_depth++ > 0)
             return ERROR_SUCCESS;
-        if (m_readOnly) {
+        LONG ready = m_readOnly ? ERROR_ACCESS_DENIED : Ready(true);
+        if (ready != ERROR_SUCCESS) {
             --m_depth;
-            return ERROR_ACCESS_DENIED;
+            return ready;
         }
         // Under a hold the transaction is open already; a savepoint keeps this part all-or-nothing.
         int rc = sqlite3_exec(m_db, m_holding ? "SAVEPOINT atomically" : "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
@@ -406,9 +680,10 @@ protected:
     LONG Hold() override {
         if (m_holds++ > 0 || m_depth > 0)
             return ERROR_SUCCESS; // a transaction that is open already holds the store
-        if (m_readOnly) {
+        LONG ready = m_readOnly ? ERROR_ACCESS_DENIED : Ready(true);
+        if (ready != ERROR_SUCCESS) {
             --m_holds;
-            return ERROR_ACCESS_DENIED;
+            return ready;
         }
         int rc = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) {
@@ -434,10 +709,39 @@ protected:
     }
 
 private:
+    /// What the store looked like when a listing was read: this connection's change count and
+    /// SQLite's data version, which moves when another connection commits.
+    struct Stamp {
+        sqlite3_int64 changes = -1;
+        sqlite3_int64 version = -1;
+        bool operator==(const Stamp&) const = default;
+    };
+    struct KeyListing {
+        bool loaded = false;
+        Stamp stamp;
+        std::vector<std::string> names;
+    };
+    struct ValueRow {
+        std::string name;
+        DWORD type;
+        std::vector<std::uint8_t> data;
+        sqlite3_int64 seq;
+    };
+    /// A batch of a key's values in stored order: those from index `first` on.
+    struct ValueListing {
+        bool loaded = false;
+        Stamp stamp;
+        std::size_t first = 0;
+        std::vector<ValueRow> rows;
+        bool complete = false; // no values after the batch
+    };
     struct Handle {
+        Handle(sqlite3_int64 key, std::string keyPath, REGSAM mask) : id(key), path(std::move(keyPath)), access(mask) {}
         sqlite3_int64 id;
         std::string path;
         REGSAM access;
+        KeyListing keys; // what EnumKey and EnumValue read through this handle
+        ValueListing values;
     };
 
     static std::string Join(const std::string& base, std::string_view subKey) {
@@ -449,13 +753,77 @@ private:
         return path;
     }
 
-    const Handle* Find(HKEY key) {
-        if (key == HKEY_LOCAL_MACHINE) {
-            static const Handle root{1, kRootPath, KEY_READ | KEY_CREATE_SUB_KEY};
-            return &root;
-        }
+    Handle* Find(HKEY key) {
+        if (key == HKEY_LOCAL_MACHINE)
+            return &m_root;
         auto it = m_handles.find(key);
         return it == m_handles.end() ? nullptr : &it->second;
+    }
+
+    /// ERROR_SUCCESS when the store is open. A store that does not exist yet is opened once it
+    /// does (another process made it) or, with `create`, made now; while it does not exist the
+    /// result is ERROR_FILE_NOT_FOUND.
+    LONG Ready(bool create) {
+        if (m_db)
+            return m_broken ? ERROR_BADDB : ERROR_SUCCESS;
+        if (!create && !Exists(m_path))
+            return ERROR_FILE_NOT_FOUND;
+        sqlite3* db = nullptr;
+        bool readOnly = false;
+        std::string why;
+        if (!OpenDatabase(m_path, StoreMode::ReadWrite, &db, &readOnly, &why))
+            return ERROR_BADDB;
+        m_db = db;
+        m_readOnly = readOnly;
+        if (!PrepareStatements()) {
+            m_broken = true;
+            return ERROR_BADDB;
+        }
+        return m_readOnly && create ? ERROR_ACCESS_DENIED : ERROR_SUCCESS;
+    }
+
+    LONG StoreStamp(Stamp* stamp) {
+        m_dataVersion.Reset();
+        int rc = m_dataVersion.Step();
+        if (rc == SQLITE_ROW)
+            stamp->version = m_dataVersion.Int(0);
+        m_dataVersion.Reset();
+        if (rc != SQLITE_ROW)
+            return FromSqlite(rc);
+        stamp->changes = sqlite3_total_changes64(m_db);
+        return ERROR_SUCCESS;
+    }
+
+    /// Reads the batch of values of `h` that begins at `index`: after the value numbered
+    /// `afterSeq` when given (the batch before was read at the same stamp), else by position.
+    LONG LoadValues(Handle& h, const Stamp& now, std::size_t index, const sqlite3_int64* afterSeq) {
+        ValueListing& listing = h.values;
+        sqlite3_int64 after = afterSeq ? *afterSeq : 0;
+        listing = {};
+        listing.first = index;
+        auto rows = static_cast<sqlite3_int64>(kValueBatchRows);
+        Statement& query = afterSeq ? m_valuesAfter.Bind(h.id, after, rows)
+                                    : m_valuesFrom.Bind(h.id, rows, static_cast<sqlite3_int64>(index));
+        std::size_t bytes = 0;
+        int rc = SQLITE_ROW;
+        while (bytes < kValueBatchBytes && (rc = query.Step()) == SQLITE_ROW) {
+            const std::uint8_t* p = query.Blob(2);
+            ValueRow& row = listing.rows.emplace_back();
+            row.name = query.Text(0);
+            row.type = static_cast<DWORD>(query.Int(1));
+            row.data.assign(p, p + query.Bytes(2));
+            row.seq = query.Int(3);
+            bytes += row.name.size() + row.data.size();
+        }
+        query.Reset();
+        if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+            listing = {};
+            return FromSqlite(rc);
+        }
+        listing.complete = rc == SQLITE_DONE && listing.rows.size() < kValueBatchRows;
+        listing.loaded = true;
+        listing.stamp = now;
+        return ERROR_SUCCESS;
     }
 
     /// Takes back the outermost transaction, or under a hold only what the savepoint covers.
@@ -470,41 +838,20 @@ private:
         return m_nextHandle;
     }
 
+    std::string m_path;
     sqlite3* m_db;
     bool m_readOnly;
+    bool m_broken = false; // made by another process but not a store of this program
+    Handle m_root{1, kRootPath, KEY_READ | KEY_CREATE_SUB_KEY};
     int m_depth = 0;
     bool m_failedInside = false;
     int m_holds = 0;
     bool m_holding = false; // a hold owns the open transaction
     HKEY m_nextHandle = 0x1000;
     std::map<HKEY, Handle> m_handles;
-    Statement m_findKey, m_insertKey, m_queryValue, m_updateValue, m_setValue, m_deleteValue, m_enumKey, m_enumValue,
-        m_keyClass, m_deleteTree;
+    Statement m_findKey, m_insertKey, m_queryValue, m_updateValue, m_setValue, m_deleteValue, m_listKeys, m_valuesFrom,
+        m_valuesAfter, m_dataVersion, m_keyClass, m_subtree, m_deleteKey;
 };
-
-int Pragma(sqlite3* db, const char* sql, int* value) {
-    sqlite3_stmt* stmt = nullptr;
-    int rc = sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
-    if (rc == SQLITE_OK) {
-        rc = sqlite3_step(stmt);
-        if (rc == SQLITE_ROW && value)
-            *value = sqlite3_column_int(stmt, 0);
-        rc = (rc == SQLITE_ROW || rc == SQLITE_DONE) ? SQLITE_OK : rc;
-    }
-    sqlite3_finalize(stmt);
-    return rc;
-}
-
-bool MakeParentDirs(const std::string& path) {
-    for (std::size_t i = 1; i < path.size(); ++i) {
-        if (path[i] != '/')
-            continue;
-        std::string dir = path.substr(0, i);
-        if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
-            return false;
-    }
-    return true;
-}
 
 } // namespace
 
@@ -523,21 +870,8 @@ bool ValidKeyPath(std::string_view subKey) {
     }
 }
 
-/// A path as the file part of an SQLite URI.
-static std::string PercentEncoded(const std::string& path) {
-    static constexpr char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : path) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' || c == '.' ||
-            c == '_' || c == '-' || c == '~') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return out;
+std::size_t KeyPathDepth(std::string_view subKey) {
+    return subKey.empty() ? 0 : static_cast<std::size_t>(std::count(subKey.begin(), subKey.end(), '\\')) + 1;
 }
 
 std::unique_ptr<Registry> OpenSqliteRegistry(const std::string& path, std::string* error, StoreMode mode) {
@@ -546,96 +880,18 @@ std::unique_ptr<Registry> OpenSqliteRegistry(const std::string& path, std::strin
             *error = "settings store " + path + ": " + why;
         return nullptr;
     };
-    struct stat st {};
-    bool exists = stat(path.c_str(), &st) == 0;
-    if (exists && !S_ISREG(st.st_mode))
-        return fail("not a regular file");
-    bool readOnly = mode != StoreMode::ReadWrite || (exists && access(path.c_str(), W_OK) != 0);
-    if (!exists) {
-        if (readOnly)
-            return fail("does not exist");
-        // Created owner-only before SQLite sees it: the store holds passwords in clear, and
-        // SQLite gives its journal files the same permissions.
-        if (!MakeParentDirs(path))
-            return fail(std::string("cannot create its folder: ") + std::strerror(errno));
-        int fd = open(path.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
-        if (fd < 0 && errno != EEXIST)
-            return fail(std::string("cannot create: ") + std::strerror(errno));
-        if (fd >= 0)
-            close(fd);
+    if (mode == StoreMode::CreateOnFirstWrite) {
+        struct stat st {};
+        if (stat(path.c_str(), &st) != 0 && (errno == ENOENT || errno == ENOTDIR))
+            return std::make_unique<SqliteRegistry>(path, nullptr, false);
+        mode = StoreMode::ReadWrite;
     }
-
     sqlite3* db = nullptr;
-    int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
-    std::string name = path;
-    // A reader of the write-ahead log creates its -wal and -shm files when no one else has the store
-    // open (and, read-only, cannot remove them again). With no log there is nothing but the file
-    // itself to read, so an inspection opens it as it stands.
-    if (struct stat log {}; mode == StoreMode::Inspect && stat((path + "-wal").c_str(), &log) != 0) {
-        flags |= SQLITE_OPEN_URI;
-        name = "file:" + PercentEncoded(path) + "?immutable=1";
-    }
-    int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
-    if (rc != SQLITE_OK) {
-        std::string why = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-        sqlite3_close_v2(db);
-        return fail("cannot open: " + why);
-    }
-    auto registry = std::make_unique<SqliteRegistry>(db, readOnly);
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
-
-    int appId = 0, version = 0, tables = 0;
-    rc = Pragma(db, "PRAGMA application_id", &appId);
-    if (rc == SQLITE_OK)
-        rc = Pragma(db, "PRAGMA user_version", &version);
-    if (rc == SQLITE_OK)
-        rc = Pragma(db, "SELECT count(*) FROM sqlite_schema", &tables);
-    if ((rc & 0xFF) == SQLITE_NOTADB)
-        return fail("not a settings store (not an SQLite database); left untouched");
-    if ((rc & 0xFF) == SQLITE_CORRUPT)
-        return fail("the database is damaged; left untouched");
-    if (rc != SQLITE_OK)
-        return fail(std::string("cannot read: ") + sqlite3_errmsg(db));
-
-    if (appId == 0 && tables == 0) {
-        if (readOnly)
-            return fail("is empty and cannot be written");
-        // An empty file taken as a new store is made owner-only before anything goes into it, as
-        // a new file is; SQLite then gives its journal files the same permissions.
-        if (exists && chmod(path.c_str(), 0600) != 0)
-            return fail(std::string("cannot make it owner-only: ") + std::strerror(errno));
-        std::string init = "PRAGMA journal_mode=WAL; BEGIN IMMEDIATE; " + std::string(kSchema) +
-                           "PRAGMA application_id=" + std::to_string(kApplicationId) +
-                           "; PRAGMA user_version=" + std::to_string(kSchemaVersion) + "; COMMIT;";
-        char* msg = nullptr;
-        if (sqlite3_exec(db, init.c_str(), nullptr, nullptr, &msg) != SQLITE_OK) {
-            std::string why = msg ? msg : "unknown error";
-            sqlite3_free(msg);
-            return fail("cannot initialise: " + why);
-        }
-    } else if (appId != kApplicationId) {
-        return fail("not a settings store (a database of another program); left untouched");
-    } else if (version > kSchemaVersion) {
-        return fail("written by a newer version (schema " + std::to_string(version) + ", this program knows " +
-                    std::to_string(kSchemaVersion) + "); left untouched");
-    } else {
-        char* msg = nullptr;
-        int ok = 0;
-        sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &stmt, nullptr) == SQLITE_OK &&
-            sqlite3_step(stmt) == SQLITE_ROW) {
-            auto text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-            ok = text && std::strcmp(text, "ok") == 0;
-        }
-        sqlite3_finalize(stmt);
-        if (!ok)
-            return fail("the database is damaged; left untouched");
-        if (!readOnly && sqlite3_exec(db, "PRAGMA journal_mode=WAL", nullptr, nullptr, &msg) != SQLITE_OK) {
-            sqlite3_free(msg);
-            return fail(std::string("cannot open for writing: ") + sqlite3_errmsg(db));
-        }
-    }
-    sqlite3_exec(db, "PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
+    bool readOnly = false;
+    std::string why;
+    if (!OpenDatabase(path, mode, &db, &readOnly, &why))
+        return fail(why);
+    auto registry = std::make_unique<SqliteRegistry>(path, db, readOnly);
     if (!registry->PrepareStatements())
         return fail(std::string("not a settings store of this program: ") + sqlite3_errmsg(db));
     return registry;

@@ -1,13 +1,18 @@
 // The settings store against bare SQLite doing the same reads and writes: reading one page's
 // values (twelve values of one key) and saving one page (eleven values). Prints each pair's ratio.
+// Then whole listings of a wide key, index by index as the registry tool and export list it:
+// 20,000 subkeys and 20,000 values, each listing timed against its goal.
 
+#include "bench/common/Measure.h"
 #include "bench/common/RatioReporter.h"
 #include "platform/Registry.h"
 #include "store/ConfigStore.h"
 
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <sqlite3.h>
@@ -156,6 +161,77 @@ BENCHMARK(ReadPageBare);
 BENCHMARK(SavePage);
 BENCHMARK(SavePageBare);
 
+constexpr DWORD kWideCount = 20000;
+constexpr double kListingGoalSeconds = 0.2;
+
+struct Seconds {
+    double wall;
+    double processor;
+};
+
+/// One whole listing of the key, by index until the end; `count` gets the items seen.
+template <class Step> Seconds TimeListing(Step step, DWORD* count) {
+    auto start = std::chrono::steady_clock::now();
+    std::clock_t processorStart = std::clock();
+    DWORD i = 0;
+    while (step(i) == ERROR_SUCCESS)
+        ++i;
+    *count = i;
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+            static_cast<double>(std::clock() - processorStart) / CLOCKS_PER_SEC};
+}
+
+void PrintListing(const char* what, const std::vector<Seconds>& rounds, DWORD count) {
+    std::vector<double> wall, processor;
+    for (const Seconds& s : rounds) {
+        wall.push_back(s.wall);
+        processor.push_back(s.processor);
+    }
+    // The processor time tells how much of the time went to waiting on a busy machine.
+    std::printf("  %s %7.1f ms for %u, processor time %.1f ms   (goal < %.0f ms)\n", what,
+                bench_support::Median(wall) * 1e3, count, bench_support::Median(processor) * 1e3,
+                kListingGoalSeconds * 1e3);
+}
+
+void ReportWideListings() {
+    std::string path = TempPath("wide.db");
+    RemoveStore(path);
+    std::string error;
+    auto registry = OpenSqliteRegistry(path, &error);
+    if (!registry) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        std::exit(1);
+    }
+    HKEY key = 0;
+    registry->CreateKey(HKEY_LOCAL_MACHINE, "Software\\Wide", "", KEY_ALL_ACCESS, &key, nullptr);
+    registry->Atomically([&]() -> LONG {
+        for (DWORD i = 0; i < kWideCount; ++i) {
+            std::string name = "Item" + std::to_string(i);
+            HKEY sub = 0;
+            registry->CreateKey(key, name, "", KEY_ALL_ACCESS, &sub, nullptr);
+            registry->CloseKey(sub);
+            registry->SetValue(key, name, REG_DWORD, ValueBytes, 4);
+        }
+        return ERROR_SUCCESS;
+    });
+    std::vector<Seconds> keyTimes, valueTimes;
+    DWORD keys = 0, values = 0;
+    std::string name;
+    DWORD type = 0;
+    std::vector<std::uint8_t> data;
+    for (int round = 0; round < 3; ++round) {
+        keyTimes.push_back(TimeListing([&](DWORD i) { return registry->EnumKey(key, i, &name); }, &keys));
+        valueTimes.push_back(
+            TimeListing([&](DWORD i) { return registry->EnumValue(key, i, &name, &type, &data); }, &values));
+    }
+    registry->CloseKey(key);
+    registry.reset();
+    RemoveStore(path);
+    std::printf("Listing a key of %u subkeys and %u values, index by index (median of 3):\n", kWideCount, kWideCount);
+    PrintListing("subkeys:", keyTimes, keys);
+    PrintListing("values: ", valueTimes, values);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -164,6 +240,7 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatio("ReadPage", "ReadPageBare", "ReadPage", "bare SQLite", 1.5);
     reporter.PrintRatio("SavePage", "SavePageBare", "SavePage", "bare SQLite", 1.5);
+    ReportWideListings();
     benchmark::Shutdown();
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -71,8 +72,21 @@ TEST_F(HelpTest, CallHelpListsTheExportsItCanCall) {
         EXPECT_EQ(run.out.find(name), std::string::npos) << name;
 }
 
+// Asked-for text that cannot be written is a failure, as any other output is.
+TEST_F(HelpTest, TextThatCannotBeWrittenFails) {
+    if (access("/dev/full", W_OK) != 0)
+        GTEST_SKIP() << "no /dev/full on this machine";
+    for (const char* arguments : {"--help", "-h", "--version", "reg --help"}) {
+        std::string err = m_dir.File("err.txt");
+        std::string command = "'" + testing_support::BinDir() + "/norvo' " + arguments + " >/dev/full 2>'" + err + "'";
+        int raw = std::system(command.c_str());
+        EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1) << arguments;
+        EXPECT_EQ(Read(err), "norvo: cannot write to standard output\n") << arguments;
+    }
+}
+
 TEST_F(HelpTest, NoOrUnknownCommandIsAUsageError) {
-    for (const char* arguments : {"", "bogus", "bogus --help", "--versions"}) {
+    for (const char* arguments : {"", "bogus", "bogus --help", "--versions", "--version extra"}) {
         Result run = Norvo(arguments);
         EXPECT_EQ(run.status, 2) << arguments;
         EXPECT_EQ(run.out, "") << arguments;

@@ -442,6 +442,45 @@ TEST_F(RegCommandTest, ImportNamesAnUnstorableCharacter) {
     EXPECT_FALSE(KeyExists("Software\\O"));
 }
 
+// Keys are at most 512 levels deep: a deeper one is refused by add and by import, named with its
+// depth, and nothing changes; the deepest keys allowed come and go whole.
+TEST_F(RegCommandTest, KeysDeeperThan512LevelsAreRefused) {
+    auto deep = [](std::size_t levels) {
+        std::string key = "HKLM\\Software";
+        for (std::size_t i = 1; i < levels; ++i)
+            key += "\\D";
+        return key;
+    };
+    Put("Software\\Keep", "v", REG_SZ, Hex("00"));
+    std::string before, error;
+    ASSERT_TRUE(ExportRegFile(Registry(), "", &before, &error)) << error;
+
+    Result r = Run({"add", deep(513), "/v", "n", "/d", "x"});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err.rfind("norvo: reg: KEY is 513 levels deep; keys can be at most 512 levels below "
+                          "HKEY_LOCAL_MACHINE\n",
+                          0),
+              0u)
+        << r.err;
+    std::string file = m_dir.File("deep.reg");
+    WriteAll(file, "REGEDIT4\r\n\r\n[HKLM\\Software\\New]\r\n\r\n[" + deep(1000) + "]\r\n\"v\"=\"x\"\r\n");
+    r = Run({"import", file});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err,
+              file + ":5: the key is 1000 levels deep; keys can be at most 512 levels below HKEY_LOCAL_MACHINE\n");
+    std::string after;
+    ASSERT_TRUE(ExportRegFile(Registry(), "", &after, &error)) << error;
+    EXPECT_EQ(after, before);
+
+    r = Run({"add", deep(512), "/v", "n", "/d", "x"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(Get(deep(512).substr(5), "n"), Hex("78 00"));
+    r = Run({"delete", "HKLM\\Software\\D", "/f"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    ASSERT_TRUE(ExportRegFile(Registry(), "", &after, &error)) << error;
+    EXPECT_EQ(after, before);
+}
+
 // Through the program: --registry chooses the store; a file that is no store is named, status 1.
 TEST_F(RegCommandTest, ProgramReportsTheStoreAndItsStatus) {
     std::string store = m_dir.File("other.db");

@@ -46,6 +46,14 @@ std::string Utf16Le(std::initializer_list<std::string_view> lines) {
     return out;
 }
 
+/// A key path of `levels` levels below HKLM: "Software\D\D...".
+std::string DeepKey(std::size_t levels) {
+    std::string path = "Software";
+    for (std::size_t i = 1; i < levels; ++i)
+        path += "\\D";
+    return path;
+}
+
 std::vector<std::uint8_t> Sequence(std::size_t count) {
     std::vector<std::uint8_t> out(count);
     for (std::size_t i = 0; i < count; ++i)
@@ -294,7 +302,7 @@ TEST_F(RegFileTest, ImportNarrowsVersion5Texts) {
 
 // The registry editor's default export: version 5.00 in UTF-16LE with a byte order mark. Its texts,
 // names, key names and UTF-16 hex data arrive as Windows-1252; the same file without the mark, and
-// saved by a text editor as UTF-8 with a mark, reads the same.
+// saved by a text editor as UTF-8 with a mark or without one, reads the same.
 TEST_F(RegFileTest, ImportsVersion5FilesInUnicode) {
     const std::string utf16 = Utf16Le({
         "Windows Registry Editor Version 5.00",
@@ -332,6 +340,7 @@ TEST_F(RegFileTest, ImportsVersion5FilesInUnicode) {
         {"UTF-16LE with a byte order mark", "\xFF\xFE" + utf16},
         {"UTF-16LE without one", utf16},
         {"UTF-8 with a byte order mark", "\xEF\xBB\xBF" + utf8},
+        {"UTF-8 without one, as editors elsewhere save it", utf8},
     };
     for (const auto& [what, text] : files) {
         SCOPED_TRACE(what);
@@ -352,6 +361,42 @@ TEST_F(RegFileTest, ImportsVersion5FilesInUnicode) {
         ASSERT_EQ(Registry().DeleteTree(HKEY_LOCAL_MACHINE, "Software\\Fa\xE7"
                                                             "ade"),
                   ERROR_SUCCESS);
+    }
+}
+
+// A version 5.00 file without a byte order mark is read as UTF-8 only when all of it is valid UTF-8;
+// otherwise, as a REGEDIT4 file always is, it is 8-bit text taken byte for byte.
+TEST_F(RegFileTest, EightBitFilesAreUtf8OnlyInVersion5AndWhenValid) {
+    const struct {
+        const char* what;
+        std::string text;
+        std::vector<std::uint8_t> stored;
+    } cases[] = {
+        {"version 5.00 in UTF-8",
+         "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\U]\r\n"
+         "\"v\"=\"caf\xC3\xA9 \xE2\x82\xAC\"\r\n",
+         Hex("63 61 66 e9 20 80 00")},
+        {"REGEDIT4 with the same bytes",
+         "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\U]\r\n\"v\"=\"caf\xC3\xA9 \xE2\x82\xAC\"\r\n",
+         Hex("63 61 66 c3 a9 20 e2 82 ac 00")},
+        {"version 5.00 in Windows-1252",
+         "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\U]\r\n"
+         "\"v\"=\"caf\xE9 \x80\"\r\n",
+         Hex("63 61 66 e9 20 80 00")},
+        {"version 5.00 whose only 8-bit bytes are one cut sequence",
+         "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\U]\r\n"
+         "\"v\"=\"x\xE2\x82\"\r\n",
+         Hex("78 e2 82 00")},
+        {"version 5.00 with a UTF-16 surrogate written as UTF-8",
+         "Windows Registry Editor Version 5.00\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\U]\r\n"
+         "\"v\"=\"\xED\xA0\x80\"\r\n",
+         Hex("ed a0 80 00")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RegFileError error;
+        ASSERT_TRUE(Import(c.text, &error)) << error.line << ": " << error.reason;
+        EXPECT_EQ(Values("Software\\U"), (std::vector<Value>{{"v", REG_SZ, c.stored}}));
     }
 }
 
@@ -396,6 +441,11 @@ TEST_F(RegFileTest, MalformedFilesChangeNothing) {
          "the character '\xCE\xA9' (U+03A9) cannot be stored: the settings hold Windows-1252 (Western European) "
          "text"},
         {"\xEF\xBB\xBFREGEDIT4\n[HKLM\\Software\\A]\n\"v\"=\"caf\xE9\"\n", 3, "the text is not valid UTF-8"},
+        {"Windows Registry Editor Version 5.00\n[HKLM\\Software\\A]\n\"v\"=\"\xCE\xA9\"\n", 3,
+         "the character '\xCE\xA9' (U+03A9) cannot be stored: the settings hold Windows-1252 (Western European) "
+         "text"},
+        {"REGEDIT4\n[HKLM\\Software\\A]\n[HKLM\\" + DeepKey(513) + "]\n", 3,
+         "the key is 513 levels deep; keys can be at most 512 levels below HKEY_LOCAL_MACHINE"},
         {"REGEDIT4\n\n[HKEY_CURRENT_USER\\Software\\A]\n", 3,
          "only HKEY_LOCAL_MACHINE keys can be imported, not 'HKEY_CURRENT_USER'"},
         {"REGEDIT4\n[HKLM\\Software\\A]\n\"v\"=dword:1\n[HKLM\\Software\\Keep]\n\"v\"=\"new\"\n\"w\"=hex:00,01,\\\n"

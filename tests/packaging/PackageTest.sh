@@ -79,6 +79,14 @@ for command in $commands; do
     [[ $out == "usage: norvo "* ]] || fail "norvo $command --help prints no usage"
 done
 
+# Reading never makes a store; the first opening of the sheet does, with the defaults.
+if "$norvo" call WiseGetConfig >/dev/null 2>"$work/call.err" || [ -e "$NORVO_REGISTRY" ]; then
+    fail "norvo call WiseGetConfig on a missing store did not fail, or made the store"
+fi
+"$norvo" control --screenshots "$work/pages" 2>"$work/control.err" ||
+    { cat "$work/control.err" >&2; fail "norvo control --screenshots failed"; }
+[ -s "$work/pages/1-general.png" ] || fail "norvo control drew no General page"
+
 out=$("$norvo" call WiseGetConfig 2>"$work/call.err") || { cat "$work/call.err" >&2; fail "norvo call WiseGetConfig failed"; }
 grep -qx 'ENABLECACHE=[AB]' <<<"$out" || fail "norvo call WiseGetConfig printed no settings: $out"
 
@@ -86,10 +94,6 @@ grep -qx 'ENABLECACHE=[AB]' <<<"$out" || fail "norvo call WiseGetConfig printed 
 mkdir -p "$work/links" && ln -s "$norvo" "$work/links/norvo"
 "$work/links/norvo" call WiseGetConfig >/dev/null 2>"$work/link.err" ||
     { cat "$work/link.err" >&2; fail "norvo run through a symbolic link cannot load its library"; }
-
-"$norvo" control --screenshots "$work/pages" 2>"$work/control.err" ||
-    { cat "$work/control.err" >&2; fail "norvo control --screenshots failed"; }
-[ -s "$work/pages/1-general.png" ] || fail "norvo control drew no General page"
 
 # --- What the desktop, man and bash find.
 desktop=$root/usr/share/applications/norvo-properties.desktop

@@ -8,7 +8,9 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -20,6 +22,19 @@ using testing_support::Hex;
 using testing_support::TempDir;
 
 namespace {
+
+bool Exists(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0;
+}
+
+/// A path of `levels` keys below HKLM, each named "L".
+std::string DeepPath(std::size_t levels) {
+    std::string path = "Software";
+    for (std::size_t i = 1; i < levels; ++i)
+        path += "\\L";
+    return path;
+}
 
 constexpr char kKey[] = "Software\\Test";
 
@@ -401,6 +416,258 @@ TEST(RegistryFiles, AnEmptyFileTakenAsAStoreBecomesOwnerOnly) {
         ASSERT_EQ(stat(file.c_str(), &st), 0) << file;
         EXPECT_EQ(st.st_mode & 0777, 0600u) << file;
     }
+}
+
+// A listing read through one connection follows every change made between two indexes, by this
+// connection or another: each index answers as a fresh listing of the key would.
+TEST_F(RegistryTest, ListingsFollowChangesBetweenIndexes) {
+    std::string error;
+    auto other = OpenSqliteRegistry(m_path, &error);
+    ASSERT_TRUE(other) << error;
+    HKEY otherKey = 0;
+    ASSERT_EQ(other->OpenKey(HKEY_LOCAL_MACHINE, kKey, KEY_ALL_ACCESS, &otherKey), ERROR_SUCCESS);
+    auto addKey = [](Registry& r, HKEY parent, const std::string& name) {
+        HKEY made = 0;
+        ASSERT_EQ(r.CreateKey(parent, name, "", KEY_ALL_ACCESS, &made, nullptr), ERROR_SUCCESS);
+        r.CloseKey(made);
+    };
+    for (const char* name : {"b", "d", "f", "h"})
+        addKey(*m_registry, m_key, name);
+    // Fresh listings of the key, through a connection of their own.
+    auto freshKeys = [&] {
+        std::vector<std::string> names;
+        std::string name;
+        for (DWORD i = 0; other->EnumKey(otherKey, i, &name) == ERROR_SUCCESS; ++i)
+            names.push_back(name);
+        return names;
+    };
+    auto keyAt = [&](DWORD index) {
+        std::string name;
+        LONG rc = m_registry->EnumKey(m_key, index, &name);
+        return rc == ERROR_SUCCESS ? name : rc == ERROR_NO_MORE_ITEMS ? "<end>" : "<error " + std::to_string(rc) + ">";
+    };
+    auto expectedAt = [&](DWORD index) {
+        auto names = freshKeys();
+        return index < names.size() ? names[index] : std::string("<end>");
+    };
+
+    const struct {
+        const char* what;
+        std::function<void()> change;
+    } keyChanges[] = {
+        {"another connection adds a key before", [&] { addKey(*other, otherKey, "A"); }},
+        {"another connection deletes a key before", [&] { other->DeleteTree(otherKey, "b"); }},
+        {"this connection adds a key before", [&] { addKey(*m_registry, m_key, "c"); }},
+        {"this connection deletes the key at the index", [&] { m_registry->DeleteTree(m_key, "f"); }},
+        {"nothing", [] {}},
+    };
+    for (const auto& c : keyChanges) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(keyAt(0), expectedAt(0));
+        EXPECT_EQ(keyAt(1), expectedAt(1));
+        c.change();
+        for (DWORD i = 2; i < 7; ++i)
+            EXPECT_EQ(keyAt(i), expectedAt(i)) << "index " << i;
+    }
+
+    // Values, over more than one batch of them, and with changes near a batch's end.
+    constexpr DWORD kValues = 600;
+    for (DWORD i = 0; i < kValues; ++i)
+        ASSERT_EQ(Set("v" + std::to_string(i), REG_DWORD, testing_support::Dword(i)), ERROR_SUCCESS);
+    auto valueAt = [&](Registry& r, HKEY key, DWORD index) {
+        std::string name;
+        std::vector<std::uint8_t> data;
+        DWORD type = 0;
+        LONG rc = r.EnumValue(key, index, &name, &type, &data);
+        if (rc != ERROR_SUCCESS)
+            return rc == ERROR_NO_MORE_ITEMS ? std::string("<end>") : "<error " + std::to_string(rc) + ">";
+        return name + "=" + std::to_string(type) + ":" + testing::PrintToString(data);
+    };
+    for (DWORD i = 0; i < kValues + 2; ++i)
+        ASSERT_EQ(valueAt(*m_registry, m_key, i), i < kValues ? valueAt(*other, otherKey, i) : "<end>") << i;
+    const std::vector<std::uint8_t> two = Hex("02 00 00 00");
+    const struct {
+        const char* what;
+        DWORD before;
+        std::function<void()> change;
+    } valueChanges[] = {
+        {"another connection deletes a value before", 254, [&] { other->DeleteValue(otherKey, "v3"); }},
+        {"another connection changes the next value", 255,
+         [&] { other->SetValue(otherKey, "v257", REG_BINARY, two.data(), 4); }},
+        {"another connection adds a value at the end", 590,
+         [&] { other->SetValue(otherKey, "late", REG_SZ, two.data(), 2); }},
+        {"this connection deletes the next value", 100, [&] { m_registry->DeleteValue(m_key, "v102"); }},
+    };
+    for (const auto& c : valueChanges) {
+        SCOPED_TRACE(c.what);
+        for (DWORD i = 0; i <= c.before; ++i)
+            valueAt(*m_registry, m_key, i);
+        c.change();
+        for (DWORD i = c.before + 1; i < c.before + 4; ++i)
+            EXPECT_EQ(valueAt(*m_registry, m_key, i), valueAt(*other, otherKey, i)) << "index " << i;
+    }
+    other->CloseKey(otherKey);
+}
+
+// Keys are at most 512 levels below HKLM, counted from the root whichever key a path starts at;
+// a deeper one is refused and nothing of it is made.
+TEST_F(RegistryTest, KeysDeeperThan512LevelsAreRefused) {
+    HKEY key = 0;
+    bool created = false;
+    ASSERT_EQ(m_registry->CreateKey(HKEY_LOCAL_MACHINE, DeepPath(kMaxKeyDepth), "", KEY_ALL_ACCESS, &key, &created),
+              ERROR_SUCCESS);
+    EXPECT_TRUE(created);
+    EXPECT_EQ(m_registry->CreateKey(key, "One", "", KEY_ALL_ACCESS, nullptr, nullptr), ERROR_INVALID_PARAMETER);
+    HKEY refused = 0;
+    EXPECT_EQ(m_registry->CreateKey(key, "One", "", KEY_ALL_ACCESS, &refused, nullptr), ERROR_INVALID_PARAMETER);
+    m_registry->CloseKey(key);
+
+    HKEY middle = 0;
+    ASSERT_EQ(m_registry->OpenKey(HKEY_LOCAL_MACHINE, DeepPath(500), KEY_ALL_ACCESS, &middle), ERROR_SUCCESS);
+    std::string rest = "New";
+    for (int i = 0; i < 12; ++i)
+        rest += "\\New";
+    EXPECT_EQ(m_registry->CreateKey(middle, rest, "", KEY_ALL_ACCESS, &refused, nullptr), ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(m_registry->OpenKey(middle, "New", KEY_READ, &refused), ERROR_FILE_NOT_FOUND);
+    m_registry->CloseKey(middle);
+    EXPECT_EQ(m_registry->CreateKey(HKEY_LOCAL_MACHINE, "Other\\" + DeepPath(kMaxKeyDepth), "", KEY_ALL_ACCESS,
+                                    &refused, nullptr),
+              ERROR_INVALID_PARAMETER);
+    EXPECT_EQ(m_registry->OpenKey(HKEY_LOCAL_MACHINE, "Other", KEY_READ, &refused), ERROR_FILE_NOT_FOUND);
+}
+
+// Any tree that can exist is deleted whole: one of the deepest keys the store makes, and a deeper
+// one that an earlier version let in.
+TEST_F(RegistryTest, DeepTreesAreDeleted) {
+    HKEY key = 0;
+    ASSERT_EQ(m_registry->CreateKey(HKEY_LOCAL_MACHINE, DeepPath(kMaxKeyDepth), "", KEY_ALL_ACCESS, &key, nullptr),
+              ERROR_SUCCESS);
+    ASSERT_EQ(m_registry->SetValue(key, "v", REG_DWORD, Hex("01 00 00 00").data(), 4), ERROR_SUCCESS);
+    m_registry->CloseKey(key);
+    EXPECT_EQ(m_registry->DeleteTree(HKEY_LOCAL_MACHINE, "Software\\L"), ERROR_SUCCESS);
+    EXPECT_EQ(m_registry->OpenKey(HKEY_LOCAL_MACHINE, "Software\\L", KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+    ASSERT_EQ(m_registry->OpenKey(HKEY_LOCAL_MACHINE, kKey, KEY_READ, &key), ERROR_SUCCESS);
+    m_registry->CloseKey(key);
+
+    // 1,500 levels below "Software\Old", written as rows the way the store keeps keys.
+    std::string deepest;
+    m_registry->CloseKey(m_key);
+    m_key = 0;
+    m_registry.reset();
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(m_path.c_str(), &db), SQLITE_OK);
+        std::string sql = "PRAGMA foreign_keys=ON; BEGIN;"
+                          "INSERT INTO keys(id, parent, name, path) SELECT 1000, id, 'Old', path || '\\Old' FROM keys "
+                          "WHERE path = 'HKEY_LOCAL_MACHINE\\Software';";
+        deepest = "Software\\Old";
+        for (int id = 1001; id <= 2500; ++id) {
+            deepest += "\\D";
+            sql += "INSERT INTO keys(id, parent, name, path) VALUES(" + std::to_string(id) + ", " +
+                   std::to_string(id - 1) + ", 'D', 'HKEY_LOCAL_MACHINE\\" + deepest + "');";
+            sql += "INSERT INTO vals(key, name, seq, type, data) VALUES(" + std::to_string(id) +
+                   ", 'v', 1, 4, x'01000000');";
+        }
+        sql += "COMMIT;";
+        char* message = nullptr;
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &message), SQLITE_OK) << (message ? message : "");
+        sqlite3_free(message);
+        sqlite3_close(db);
+    }
+    std::string error;
+    m_registry = OpenSqliteRegistry(m_path, &error);
+    ASSERT_TRUE(m_registry) << error;
+    ASSERT_EQ(m_registry->OpenKey(HKEY_LOCAL_MACHINE, deepest, KEY_READ, &key), ERROR_SUCCESS);
+    m_registry->CloseKey(key);
+    EXPECT_EQ(m_registry->DeleteTree(HKEY_LOCAL_MACHINE, "Software\\Old"), ERROR_SUCCESS);
+    EXPECT_EQ(m_registry->OpenKey(HKEY_LOCAL_MACHINE, "Software\\Old", KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+    ASSERT_EQ(m_registry->OpenKey(HKEY_LOCAL_MACHINE, kKey, KEY_READ, &m_key), ERROR_SUCCESS);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(m_path.c_str(), &db), SQLITE_OK);
+    int leftOver = -1;
+    sqlite3_exec(
+        db,
+        "SELECT (SELECT count(*) FROM keys WHERE path LIKE '%\\Old%') + (SELECT count(*) FROM vals WHERE key > 1000)",
+        [](void* out, int, char** columns, char**) {
+            *static_cast<int*>(out) = std::atoi(columns[0]);
+            return 0;
+        },
+        &leftOver, nullptr);
+    sqlite3_close(db);
+    EXPECT_EQ(leftOver, 0);
+}
+
+// A store that does not exist reads as an empty tree and is made, with its folders, by the first
+// change; while it is missing, a store that another process makes is read.
+TEST(RegistryFiles, AMissingStoreIsMadeByTheFirstChangeOnly) {
+    TempDir dir;
+    const std::string path = dir.File("new/sub/registry.db");
+    std::string error;
+    auto registry = OpenSqliteRegistry(path, &error, StoreMode::CreateOnFirstWrite);
+    ASSERT_TRUE(registry) << error;
+    HKEY key = 0;
+    std::string name;
+    DWORD size = 0;
+    EXPECT_EQ(registry->OpenKey(HKEY_LOCAL_MACHINE, "Software", KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(registry->OpenKey(HKEY_LOCAL_MACHINE, "Software", KEY_ALL_ACCESS, &key), ERROR_FILE_NOT_FOUND);
+    ASSERT_EQ(registry->OpenKey(HKEY_LOCAL_MACHINE, "", KEY_READ, &key), ERROR_SUCCESS);
+    EXPECT_EQ(registry->EnumKey(key, 0, &name), ERROR_NO_MORE_ITEMS);
+    EXPECT_EQ(registry->EnumValue(key, 0, &name, nullptr, nullptr), ERROR_NO_MORE_ITEMS);
+    EXPECT_EQ(registry->QueryValue(key, "v", nullptr, nullptr, &size), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(registry->QueryClass(key, &name), ERROR_SUCCESS);
+    EXPECT_EQ(registry->DeleteTree(HKEY_LOCAL_MACHINE, "Software"), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(registry->EnumKey(HKEY_LOCAL_MACHINE, 0, &name), ERROR_NO_MORE_ITEMS);
+    EXPECT_TRUE(registry->Writable());
+    EXPECT_FALSE(Exists(dir.File("new"))) << "a read made the store";
+
+    // Made elsewhere meanwhile: read as it is.
+    const std::string shared = dir.File("shared.db");
+    auto reader = OpenSqliteRegistry(shared, &error, StoreMode::CreateOnFirstWrite);
+    ASSERT_TRUE(reader) << error;
+    EXPECT_EQ(reader->OpenKey(HKEY_LOCAL_MACHINE, kKey, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+    {
+        auto writer = OpenSqliteRegistry(shared, &error);
+        ASSERT_TRUE(writer) << error;
+        ASSERT_EQ(writer->CreateKey(HKEY_LOCAL_MACHINE, kKey, "", KEY_ALL_ACCESS, &key, nullptr), ERROR_SUCCESS);
+        writer->CloseKey(key);
+    }
+    ASSERT_EQ(reader->OpenKey(HKEY_LOCAL_MACHINE, kKey, KEY_READ, &key), ERROR_SUCCESS);
+    reader->CloseKey(key);
+
+    // The first change makes the store, owner-only; the root handle taken before stays usable.
+    HKEY root = 0;
+    ASSERT_EQ(registry->OpenKey(HKEY_LOCAL_MACHINE, "", KEY_READ, &root), ERROR_SUCCESS);
+    ASSERT_EQ(registry->CreateKey(HKEY_LOCAL_MACHINE, kKey, "", KEY_ALL_ACCESS, &key, nullptr), ERROR_SUCCESS);
+    registry->CloseKey(key);
+    EXPECT_EQ(registry->EnumKey(root, 0, &name), ERROR_SUCCESS);
+    EXPECT_EQ(name, "Software");
+    registry->CloseKey(root);
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    ASSERT_EQ(stat(dir.File("new/sub").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+// The process's store: opened for reading it must exist and is never made; opened for writing it
+// is made at once; a library's reads through CurrentRegistry make nothing either.
+TEST(RegistryFiles, TheCurrentStoreIsMadeOnlyForWriting) {
+    TempDir dir;
+    const std::string path = dir.File("typo/sub/registry.db");
+    SetRegistryPath(path);
+    HKEY key = 0;
+    EXPECT_EQ(CurrentRegistry().OpenKey(HKEY_LOCAL_MACHINE, kKey, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegistryOpenError(), "");
+    EXPECT_EQ(OpenCurrentRegistry(StoreUse::Read), "no settings store at " + path);
+    EXPECT_FALSE(Exists(dir.File("typo")));
+    EXPECT_EQ(OpenCurrentRegistry(StoreUse::Write), "");
+    EXPECT_TRUE(Exists(path));
+    EXPECT_EQ(OpenCurrentRegistry(StoreUse::Read), "");
+
+    SetRegistryPath(dir.File("other.db"));
+    EXPECT_EQ(OpenCurrentRegistry(StoreUse::Write), "");
+    EXPECT_TRUE(Exists(dir.File("other.db")));
+    SetRegistryPath("");
 }
 
 // A hold: another connection's hold waits until it ends and then sees what it wrote; a failed
