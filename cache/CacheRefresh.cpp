@@ -8,13 +8,17 @@
 #include "resources/Strings.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <cstdint>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -153,8 +157,9 @@ FirstLine ReadFirstLine(int fd, std::string& line) {
 }
 
 // What became of one entry of a host directory.
-enum class Document {
+enum class Document : unsigned char {
     Indexed,
+    Hidden,     // a name beginning with "." or "!": no document
     Empty,      // an empty file: skipped without a message
     Unreadable, // message 136
     Skipped,    // a control character in its name or first line: counted
@@ -183,6 +188,155 @@ Document ReadDocument(int hostFd, const Entry& entry, std::string& line) {
     return HoldsControlCharacter(line) ? Document::Skipped : Document::Indexed;
 }
 
+// One entry of a walked host folder, in listing order. Every entry is kept, hidden and empty
+// ones included, so that the writer checks the stop request exactly where a walk on one thread
+// would. Texts live in the folder's `text`: an indexed entry's index line and, within it, the
+// document's first line; an unreadable entry's name.
+struct WalkedEntry {
+    Document kind;
+    std::uint16_t lineAt = 0;     // from `begin`: after the scheme
+    std::uint16_t lineLength = 0; // at most 1022
+    std::size_t begin = 0;
+    std::size_t end = 0;
+};
+
+// A host folder read by a worker: what the writer needs to write its part of the index and
+// report it, in the order a walk on one thread reports it.
+struct WalkedHost {
+    bool cutShort = false; // a stop request ended the walk of this folder
+    std::vector<WalkedEntry> entries;
+    std::string text;
+};
+
+// Lists the host folder `host` of the open root and reads the first line of each document in
+// it. Touches nothing shared but the stop request, so that workers may run it side by side.
+void WalkHost(int rootFd, const std::string& host, const std::atomic<bool>& stopRequest, WalkedHost& out) {
+    std::vector<Entry> names;
+    int hostFd = ::openat(rootFd, host.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    DirHandle hostDir(hostFd >= 0 ? fdopendir(hostFd) : nullptr);
+    if (hostFd >= 0 && !hostDir)
+        ::close(hostFd);
+    if (hostDir)
+        names = ListEntries(hostDir.get(), false, stopRequest, &out.cutShort);
+    if (out.cutShort)
+        return;
+
+    out.entries.reserve(names.size());
+    std::string line;
+    std::string lowerName;
+    for (const Entry& entry : names) {
+        if (stopRequest.load(std::memory_order_relaxed)) {
+            out.cutShort = true;
+            return;
+        }
+        const std::string& name = entry.name;
+        WalkedEntry walked{};
+        if (name[0] == '.' || name[0] == '!') {
+            walked.kind = Document::Hidden;
+        } else {
+            walked.kind = ReadDocument(dirfd(hostDir.get()), entry, line);
+        }
+        if (walked.kind == Document::Unreadable) {
+            walked.begin = out.text.size();
+            out.text += name;
+            walked.end = out.text.size();
+        } else if (walked.kind == Document::Indexed) {
+            lowerName.assign(name);
+            for (char& c : lowerName)
+                c = platform::ToLowerAscii(c);
+            walked.begin = out.text.size();
+            out.text += SchemeForFileName(lowerName);
+            walked.lineAt = static_cast<std::uint16_t>(out.text.size() - walked.begin);
+            walked.lineLength = static_cast<std::uint16_t>(line.size());
+            out.text += line;
+            out.text += ' ';
+            out.text += host;
+            out.text += '\\';
+            out.text += lowerName;
+            out.text += kIndexLineEnd;
+            walked.end = out.text.size();
+        }
+        out.entries.push_back(walked);
+    }
+}
+
+// Walks host folders on a few worker threads, ahead of the writer but never more than a window
+// of folders ahead, so that a store of many folders is not held in memory whole. The writer
+// takes the folders in listing order, whichever worker finished first. With no workers the
+// writer walks each folder itself when it comes to it.
+class HostWalkers {
+public:
+    HostWalkers(int rootFd, const std::vector<const std::string*>& hosts, const std::atomic<bool>& stopRequest,
+                unsigned workers)
+        : m_rootFd(rootFd), m_hosts(hosts), m_stop(stopRequest), m_results(hosts.size()),
+          m_done(hosts.size(), false), m_window(std::max<std::size_t>(8, 16 * std::size_t{workers})) {
+        for (unsigned i = 0; i < workers && i < hosts.size(); ++i)
+            m_threads.emplace_back([this] { Work(); });
+    }
+    ~HostWalkers() {
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_quit = true;
+        }
+        m_changed.notify_all();
+        for (std::thread& t : m_threads)
+            t.join();
+    }
+    HostWalkers(const HostWalkers&) = delete;
+    HostWalkers& operator=(const HostWalkers&) = delete;
+
+    /// The walk of folder `i`; folders are taken in order, each once.
+    WalkedHost Take(std::size_t i) {
+        if (m_threads.empty()) {
+            WalkedHost walked;
+            WalkHost(m_rootFd, *m_hosts[i], m_stop, walked);
+            return walked;
+        }
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_done[i]; });
+        WalkedHost walked = std::move(m_results[i]);
+        m_taken = i + 1;
+        lock.unlock();
+        m_changed.notify_all();
+        return walked;
+    }
+
+private:
+    void Work() {
+        for (;;) {
+            std::size_t i;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_changed.wait(lock, [&] { return m_quit || m_next >= m_hosts.size() || m_next < m_taken + m_window; });
+                if (m_quit || m_next >= m_hosts.size())
+                    return;
+                i = m_next++;
+            }
+            WalkedHost walked;
+            WalkHost(m_rootFd, *m_hosts[i], m_stop, walked);
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_results[i] = std::move(walked);
+                m_done[i] = true;
+            }
+            m_changed.notify_all();
+        }
+    }
+
+    const int m_rootFd;
+    const std::vector<const std::string*>& m_hosts;
+    const std::atomic<bool>& m_stop;
+    std::vector<WalkedHost> m_results;
+    std::vector<bool> m_done;
+    const std::size_t m_window;
+    std::size_t m_next = 0;
+    std::size_t m_taken = 0;
+    bool m_quit = false;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<std::thread> m_threads;
+};
+
 } // namespace
 
 std::string SkippedEntriesNote(std::size_t count) {
@@ -192,8 +346,20 @@ std::string SkippedEntriesNote(std::size_t count) {
     return " (" + platform::FormatMessageText(resources::kCacheEntriesSkipped, {entries}) + ")";
 }
 
+unsigned DefaultRefreshWorkers() {
+    // Reading first lines is mostly waiting on the file system; a few workers keep it busy
+    // without crowding a small machine.
+    const unsigned cores = std::thread::hardware_concurrency();
+    return std::clamp(cores, 1u, 4u);
+}
+
 RefreshResult RefreshCacheIndex(std::string_view rootText, CacheProgress& progress,
                                 const std::atomic<bool>& stopRequest, std::size_t* skippedCount) {
+    return RefreshCacheIndex(rootText, progress, stopRequest, skippedCount, DefaultRefreshWorkers());
+}
+
+RefreshResult RefreshCacheIndex(std::string_view rootText, CacheProgress& progress,
+                                const std::atomic<bool>& stopRequest, std::size_t* skippedCount, unsigned workers) {
     progress.SetStepSize(2);
     progress.ShowStatusMessage(kStatusStarted, {}, StatusMark::Step);
     std::size_t skipped = 0;
@@ -225,61 +391,56 @@ RefreshResult RefreshCacheIndex(std::string_view rootText, CacheProgress& progre
     if (cutShort)
         return stopped();
 
-    std::string line;
-    std::string lowerName;
+    // The folders the workers walk; the others are passed over below, in listing order.
+    std::vector<const std::string*> walked;
     for (const Entry& hostEntry : hosts) {
-        const std::string& host = hostEntry.name;
-        // Checked per folder as well: a long run of empty or unlistable folders holds no file.
-        if (stopRequest.load(std::memory_order_relaxed))
-            return stopped();
-        if (host[0] == '.')
-            continue;
-        if (HoldsControlCharacter(host)) {
-            ++skipped; // the folder is not listed: it counts as one entry
-            continue;
-        }
-        std::vector<Entry> names;
-        int hostFd = ::openat(dirfd(rootDir.get()), host.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        DirHandle hostDir(hostFd >= 0 ? fdopendir(hostFd) : nullptr);
-        if (hostFd >= 0 && !hostDir)
-            ::close(hostFd);
-        if (hostDir)
-            names = ListEntries(hostDir.get(), false, stopRequest, &cutShort);
-        if (cutShort)
-            return stopped();
-        progress.Step();
-
-        for (const Entry& entry : names) {
+        if (hostEntry.name[0] != '.' && !HoldsControlCharacter(hostEntry.name))
+            walked.push_back(&hostEntry.name);
+    }
+    {
+        HostWalkers walkers(rootDir ? dirfd(rootDir.get()) : -1, walked, stopRequest, workers);
+        std::size_t next = 0;
+        for (const Entry& hostEntry : hosts) {
+            const std::string& host = hostEntry.name;
+            // Checked per folder as well: a long run of empty or unlistable folders holds no file.
             if (stopRequest.load(std::memory_order_relaxed))
                 return stopped();
-            const std::string& name = entry.name;
-            if (name[0] == '.' || name[0] == '!')
+            if (host[0] == '.')
                 continue;
-
-            switch (ReadDocument(dirfd(hostDir.get()), entry, line)) {
-            case Document::Unreadable:
-                progress.ShowMessage(kCannotOpenFile, root + host + '/' + name, platform::Buttons::Ok);
+            if (HoldsControlCharacter(host)) {
+                ++skipped; // the folder is not listed: it counts as one entry
                 continue;
-            case Document::Skipped:
-                ++skipped;
-                continue;
-            case Document::Empty:
-                continue;
-            case Document::Indexed:
-                break;
             }
+            WalkedHost folder = walkers.Take(next++);
+            // A worker stops walking a folder only once the request is raised, and it stays
+            // raised: the checks below end the refresh where one thread would have.
+            progress.Step();
 
-            lowerName.assign(name);
-            for (char& c : lowerName)
-                c = platform::ToLowerAscii(c);
-            progress.ShowStatusMessage(kStatusAdded, line, StatusMark::Step);
-            index.Append(SchemeForFileName(lowerName));
-            index.Append(line);
-            index.Append(' ');
-            index.Append(host);
-            index.Append('\\');
-            index.Append(lowerName);
-            index.Append(kIndexLineEnd);
+            for (const WalkedEntry& entry : folder.entries) {
+                if (stopRequest.load(std::memory_order_relaxed))
+                    return stopped();
+                const std::string_view text(folder.text);
+                switch (entry.kind) {
+                case Document::Unreadable:
+                    progress.ShowMessage(kCannotOpenFile,
+                                         root + host + '/' + std::string(text.substr(entry.begin, entry.end - entry.begin)),
+                                         platform::Buttons::Ok);
+                    continue;
+                case Document::Skipped:
+                    ++skipped;
+                    continue;
+                case Document::Hidden:
+                case Document::Empty:
+                    continue;
+                case Document::Indexed:
+                    break;
+                }
+                progress.ShowStatusMessage(kStatusAdded, text.substr(entry.begin + entry.lineAt, entry.lineLength),
+                                           StatusMark::Step);
+                index.Append(text.substr(entry.begin, entry.end - entry.begin));
+            }
+            if (folder.cutShort)
+                return stopped();
         }
     }
     rootDir.reset();

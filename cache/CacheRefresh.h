@@ -7,6 +7,10 @@
 // document is a regular file in one of them. Names and first lines that hold a control character
 // are skipped, so that the index never receives one. A document's first line is read from its
 // first 1023 bytes at most.
+//
+// Host folders are walked on a few worker threads; the calling thread writes the index and
+// reports progress, messages and the stop in listing order, so the index, the messages and where
+// a stop request ends the walk are the same as a walk on the calling thread alone would give.
 
 #include "cache/CacheProgress.h"
 
@@ -31,6 +35,14 @@ enum class RefreshResult {
 /// by the new index; its target is never written.
 RefreshResult RefreshCacheIndex(std::string_view root, CacheProgress& progress, const std::atomic<bool>& stopRequest,
                                 std::size_t* skipped = nullptr);
+
+/// The same with `workers` worker threads walking the host folders; 0 walks them on the
+/// calling thread.
+RefreshResult RefreshCacheIndex(std::string_view root, CacheProgress& progress, const std::atomic<bool>& stopRequest,
+                                std::size_t* skipped, unsigned workers);
+
+/// The workers a refresh uses: one per core, at least one and at most four.
+unsigned DefaultRefreshWorkers();
 
 /// What a status adds after a refresh that skipped `count` entries: " (2 entries skipped: ...)",
 /// or nothing for none.

@@ -8,6 +8,10 @@ extern "C" {
 /// or -1 when the root cannot be listed.
 long BareWalk(const char* root);
 
+/// The same work shared by `threads` threads, each taking the next host directory in turn: what
+/// more cores give on this work, with nothing kept in order.
+long BareWalkThreads(const char* root, int threads);
+
 #ifdef __cplusplus
 }
 #endif

@@ -1,9 +1,12 @@
 // The cache store at scale: the refresh of a generated store of 200,000 documents in a few hundred
-// host directories against the bare walker (the floor for that work on this machine), and the
-// load of a 1,000,000-line index, with the memory the tree takes. Then micro-benchmarks of the
-// naming rule.
+// host directories against the bare single-threaded walker (the floor for that work on one core),
+// with a two-thread bare walker beside it to show what a second core gives; and the load of a
+// 1,000,000-line index, with the memory the tree takes. Every figure with a goal is printed again
+// in one table at the end. Then micro-benchmarks of the naming rule.
 //
-// Goals: refresh within 1.3 times the bare walker; load at a million lines a second or faster.
+// Goals: the refresh at 0.6 times the bare walker or less on 2 cores, writing the same index as a
+// refresh on one thread; the load at 6 million lines a second or faster; the tree at 40 bytes a
+// document or less.
 
 #include "bench/cache/BareWalker.h"
 #include "bench/common/Measure.h"
@@ -24,6 +27,7 @@
 #include <fstream>
 #include <stdlib.h>
 #include <string>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -34,6 +38,7 @@ constexpr int kDocumentsPerHost = 500; // 200,000 documents
 constexpr int kIndexLines = 1'000'000;
 constexpr int kIndexHosts = 300;
 constexpr int kRounds = 5;
+constexpr int kColdRounds = 3;
 
 // A scratch directory removed with everything in it, also when the benchmark ends early.
 class ScratchDir {
@@ -62,8 +67,27 @@ double Seconds(std::chrono::steady_clock::duration d) {
     return std::chrono::duration<double>(d).count();
 }
 
+// The figures with a goal, printed together at the end.
+struct GoalRow {
+    std::string measure;
+    std::string figure;
+    std::string goal;
+};
+std::vector<GoalRow> g_goals;
+
+std::string Figure(const char* format, double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
 using bench_support::Median;
 using bench_support::StatusKilobytes;
+
+std::string ReadWhole(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
 
 void WriteWhole(const std::string& path, const std::string& bytes) {
     int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -130,11 +154,35 @@ public:
     int shown = 0;
 };
 
+// Drops the store's file pages from the page cache, so that the next walk reads the first lines
+// from the disk. Only this store's pages go: the machine's other work keeps its cache. Directory
+// entries and inodes stay cached (only dropping all caches, as root, would drop them).
+bool DropStorePages(const std::filesystem::path& root) {
+    bool dropped = true;
+    for (const auto& dir : std::filesystem::directory_iterator(root)) {
+        if (!dir.is_directory())
+            continue;
+        for (const auto& file : std::filesystem::directory_iterator(dir.path())) {
+            int fd = ::open(file.path().c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0)
+                continue;
+            dropped = posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0 && dropped;
+            ::close(fd);
+        }
+    }
+    return dropped;
+}
+
+struct RefreshTimes {
+    std::vector<double> bare, bareTwo, refresh, refreshOne;
+};
+
 void MeasureRefresh(const std::filesystem::path& root) {
     std::printf("generating %d documents in %d host directories below %s ...\n", kHosts * kDocumentsPerHost, kHosts,
                 root.c_str());
     auto t0 = std::chrono::steady_clock::now();
     long documents = GenerateStore(root);
+    ::sync(); // written pages must be clean before they can be dropped
     std::printf("  %ld documents written in %.1f s\n", documents, Seconds(std::chrono::steady_clock::now() - t0));
 
     CountingPresenter presenter;
@@ -142,32 +190,83 @@ void MeasureRefresh(const std::filesystem::path& root) {
     std::atomic<bool> stop{false};
     SilentProgress progress;
     const std::string rootText = root.string() + "/";
+    const unsigned workers = cache::DefaultRefreshWorkers();
 
-    BareWalk(rootText.c_str()); // both start from a warm page cache
-    std::vector<double> bare, refresh;
-    long lines = 0;
-    for (int round = 0; round < kRounds; ++round) {
-        auto a = std::chrono::steady_clock::now();
-        lines = BareWalk(rootText.c_str());
-        auto b = std::chrono::steady_clock::now();
-        cache::RefreshResult result = cache::RefreshCacheIndex(rootText, progress, stop);
-        auto c = std::chrono::steady_clock::now();
-        if (result != cache::RefreshResult::Completed) {
-            std::printf("refresh failed\n");
-            std::exit(1);
-        }
-        bare.push_back(Seconds(b - a));
-        refresh.push_back(Seconds(c - b));
+    // The index of a refresh on one thread is the reference the refresh on workers must match.
+    if (cache::RefreshCacheIndex(rootText, progress, stop, nullptr, 0) != cache::RefreshResult::Completed) {
+        std::printf("refresh failed\n");
+        std::exit(1);
     }
-    std::uintmax_t indexBytes = std::filesystem::file_size(root / "!Proxy.fat");
-    double bareMedian = Median(bare), refreshMedian = Median(refresh);
-    std::printf("refresh of %ld documents (median of %d rounds):\n", lines, kRounds);
-    std::printf("  bare C walker  %8.1f ms  (%.0f files/s)\n", bareMedian * 1e3,
-                static_cast<double>(lines) / bareMedian);
-    std::printf("  refresh        %8.1f ms  (%.0f files/s), index %ju bytes, %d messages\n", refreshMedian * 1e3,
-                static_cast<double>(lines) / refreshMedian, indexBytes, presenter.shown);
-    std::printf("  ratio refresh / bare walker: %.2f (goal <= 1.30; best rounds %.2f)\n", refreshMedian / bareMedian,
-                *std::min_element(refresh.begin(), refresh.end()) / *std::min_element(bare.begin(), bare.end()));
+    const std::string reference = ReadWhole(root / "!Proxy.fat");
+
+    const auto timed = [](auto&& walk) {
+        auto a = std::chrono::steady_clock::now();
+        walk();
+        return Seconds(std::chrono::steady_clock::now() - a);
+    };
+    long lines = 0;
+    bool sameIndex = true;
+    const auto runRounds = [&](bool cold, int rounds) {
+        RefreshTimes t;
+        for (int round = 0; round < rounds; ++round) {
+            const auto prepare = [&] {
+                if (cold)
+                    DropStorePages(root);
+            };
+            prepare();
+            t.bare.push_back(timed([&] { lines = BareWalk(rootText.c_str()); }));
+            prepare();
+            t.bareTwo.push_back(timed([&] { BareWalkThreads(rootText.c_str(), 2); }));
+            prepare();
+            t.refresh.push_back(timed([&] {
+                if (cache::RefreshCacheIndex(rootText, progress, stop) != cache::RefreshResult::Completed)
+                    std::exit(1);
+            }));
+            sameIndex = sameIndex && ReadWhole(root / "!Proxy.fat") == reference;
+            prepare();
+            t.refreshOne.push_back(timed([&] {
+                if (cache::RefreshCacheIndex(rootText, progress, stop, nullptr, 0) != cache::RefreshResult::Completed)
+                    std::exit(1);
+            }));
+        }
+        return t;
+    };
+
+    BareWalk(rootText.c_str()); // the warm rounds start from a warm page cache
+    const RefreshTimes warm = runRounds(false, kRounds);
+    const bool canDrop = DropStorePages(root);
+    const RefreshTimes cold = canDrop ? runRounds(true, kColdRounds) : RefreshTimes{};
+
+    const double bareMedian = Median(warm.bare);
+    std::printf("refresh of %ld documents, %u workers (median of %d rounds; cores: %u):\n", lines, workers, kRounds,
+                std::thread::hardware_concurrency());
+    const auto print = [&](const char* what, const RefreshTimes& t) {
+        const double bare = Median(t.bare);
+        std::printf("  %s: bare C walker %.1f ms, bare walker on 2 threads %.1f ms (%.2fx), refresh on %u workers "
+                    "%.1f ms (%.2fx), refresh on one thread %.1f ms (%.2fx)\n",
+                    what, bare * 1e3, Median(t.bareTwo) * 1e3, Median(t.bareTwo) / bare, workers,
+                    Median(t.refresh) * 1e3, Median(t.refresh) / bare, Median(t.refreshOne) * 1e3,
+                    Median(t.refreshOne) / bare);
+    };
+    print("warm", warm);
+    std::printf("  %.0f files/s bare; index %ju bytes, %s the index of a refresh on one thread; %d messages\n",
+                static_cast<double>(lines) / bareMedian, std::filesystem::file_size(root / "!Proxy.fat"),
+                sameIndex ? "the same as" : "DIFFERENT FROM", presenter.shown);
+    g_goals.push_back({"refresh of 200,000 documents / bare walker, warm",
+                       Figure("%.2fx", Median(warm.refresh) / bareMedian) + (sameIndex ? ", same index" : ", INDEX DIFFERS"),
+                       "<= 0.60x on 2 cores, the same index bytes"});
+    g_goals.push_back({"  two-thread bare walker prototype / bare walker, warm",
+                       Figure("%.2fx", Median(warm.bareTwo) / bareMedian), "(what 2 cores give)"});
+    if (canDrop) {
+        print("cold", cold);
+        std::printf("  cold (median of %d rounds): the store's file pages dropped before each walk (posix_fadvise); directory entries "
+                    "and inodes stay cached\n", kColdRounds);
+        g_goals.push_back({"refresh / bare walker, cold file pages",
+                           Figure("%.2fx", Median(cold.refresh) / Median(cold.bare)), "reported beside warm"});
+    } else {
+        std::printf("  cold: not measured, the store's pages could not be dropped here\n");
+        g_goals.push_back({"refresh / bare walker, cold", "not measured (cannot drop pages)", "reported beside warm"});
+    }
 }
 
 void MeasureLoad(const std::filesystem::path& root) {
@@ -199,7 +298,11 @@ void MeasureLoad(const std::filesystem::path& root) {
     }
     double median = Median(times);
     std::printf("load of a %d-line index (%ju bytes, median of 3):\n", kIndexLines, indexBytes);
-    std::printf("  %8.1f ms  = %.2f million lines/s (goal >= 1.00)\n", median * 1e3, kIndexLines / median / 1e6);
+    std::printf("  %8.1f ms  = %.2f million lines/s (goal >= 6.00)\n", median * 1e3, kIndexLines / median / 1e6);
+    g_goals.push_back({"index load in process, 1,000,000 lines", Figure("%.2f M lines/s", kIndexLines / median / 1e6),
+                       ">= 6 M lines/s"});
+    g_goals.push_back({"tree memory per document, texts included",
+                       Figure("%.0f bytes", static_cast<double>(treeBytes) / kIndexLines), "<= 40 bytes"});
     std::printf("  tree: %zu items, %.1f MB held (%.0f bytes an item); process RSS +%.1f MB during the load, "
                 "peak RSS %.1f MB\n",
                 items, static_cast<double>(treeBytes) / 1e6,
@@ -225,6 +328,7 @@ BENCHMARK(BM_CacheFileForUrl);
 } // namespace
 
 int main(int argc, char** argv) {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0); // figures show as they come, also into a file
     benchmark::Initialize(&argc, argv);
     {
         ScratchDir scratch;
@@ -234,6 +338,10 @@ int main(int argc, char** argv) {
         ScratchDir scratch;
         MeasureLoad(scratch.Path());
     }
+    std::printf("\ngoals (`norvo cache list` and the browser at 10 M are measured by bench_cache_browser):\n");
+    std::printf("  %-56s %-26s %s\n", "measure", "figure", "goal");
+    for (const GoalRow& row : g_goals)
+        std::printf("  %-56s %-26s %s\n", row.measure.c_str(), row.figure.c_str(), row.goal.c_str());
     std::fflush(stdout);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -7,6 +7,8 @@
 #include "tests/common/TestSupport.h"
 
 #include <filesystem>
+#include <functional>
+#include <thread>
 #include <sys/stat.h>
 
 using namespace cache;
@@ -258,6 +260,161 @@ TEST_F(CacheRefreshTest, ListingOrderIgnoresCase) {
                        "http://a.example/a-lower A0000000\\0000000a.tyr\r\n"
                        "http://a.example/b A0000000\\0000000b.tyr\r\n"
                        "http://b.example/1 b0000000\\00000001.tyr\r\n");
+}
+
+// The stores the walk on worker threads is compared on: every kind of entry, and more host
+// folders than the workers run ahead of the writer.
+struct StoreCase {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> make;
+};
+
+void MakeOddStore(const std::filesystem::path& root) {
+    WriteFile(root / "AAAAAAAA/00000001.TYR", "one.example/a\rb\r\n");
+    WriteFile(root / "AAAAAAAA/00000002.TYR", std::string_view("two.example/a\0b\r\n", 18));
+    std::filesystem::create_symlink("nowhere", root / "AAAAAAAA/00000003.TYR");
+    ASSERT_EQ(mkfifo((root / "AAAAAAAA/00000004.TYR").c_str(), 0600), 0);
+    WriteFile(root / "AAAAAAAA/00000005.TYR", "\r\n");
+    WriteFile(root / "AAAAAAAA/00000006.TYR", "six.example/end");
+    WriteFile(root / "00000000.TYR", "root.example/\r\n");
+    std::filesystem::create_directory_symlink("AAAAAAAA", root / "BBBBBBBB");
+    std::filesystem::create_directories(root / "CCCCCCCC"); // an empty folder
+}
+
+void MakeControlStore(const std::filesystem::path& root) {
+    WriteFile(root / "new\nline/x\ny.TYR", "a.example/a\r\n");
+    WriteFile(root / ".hidden\n/00000001.TYR", "d.example/d\r\n");
+    WriteFile(root / "AAAAAAAA/x\ty.TYR", "e.example/e\r\n");
+    WriteFile(root / "AAAAAAAA/00000001.TYR", "tab.example/a\tb\r\n");
+    WriteFile(root / "AAAAAAAA/00000004.TYR", "good.example/caf\xe9\x80\r\n");
+    WriteFile(root / "BBBBBBBB/00000001.TYR", "ok.example/\r\n");
+    std::filesystem::create_symlink("/etc/passwd", root / "BBBBBBBB/66666666.TYR");
+}
+
+// 150 folders of up to 7 entries: documents, an empty file, a hidden one, a folder in place of
+// a document every tenth folder, and long first lines.
+void MakeManyFolders(const std::filesystem::path& root) {
+    for (int h = 0; h < 150; ++h) {
+        char host[16];
+        std::snprintf(host, sizeof host, "%08X", h * 7919);
+        for (int d = 0; d < h % 6; ++d) {
+            char doc[24];
+            std::snprintf(doc, sizeof doc, "%08X.%s", d * 104729 + h, d == 2 ? "FTP" : "TYR");
+            WriteFile(root / host / doc, "h" + std::to_string(h) + ".example/" + std::string(d * 300, 'p') + "\r\n");
+        }
+        WriteFile(root / host / "0000000E.TYR", "");
+        WriteFile(root / host / ".x.TYR", "hidden.example/\r\n");
+        if (h % 10 == 3)
+            std::filesystem::create_directories(root / host / "DDDDDDDD.TYR");
+    }
+}
+
+const StoreCase kStores[] = {
+    {"every kind of entry", [](const std::filesystem::path& r) { cache_fixture::MakeStore(r); }},
+    {"links, pipes and odd first lines", MakeOddStore},
+    {"control characters", MakeControlStore},
+    {"150 folders", MakeManyFolders},
+    {"no folders", [](const std::filesystem::path&) {}},
+};
+
+// Everything a refresh leaves and reports.
+struct RefreshRecord {
+    RefreshResult result;
+    std::string index;
+    std::vector<std::string> messages;
+    std::vector<std::string> statuses;
+    int steps;
+    std::size_t skipped;
+
+    bool operator==(const RefreshRecord& o) const {
+        return result == o.result && index == o.index && messages == o.messages && statuses == o.statuses &&
+               steps == o.steps && skipped == o.skipped;
+    }
+};
+
+RefreshRecord RunRefresh(const std::filesystem::path& root, unsigned workers, int stopAfterAdded = 0) {
+    testing_support::RecordingPresenter presenter;
+    platform::ScopedPresenter scoped{presenter};
+    std::atomic<bool> stop{false};
+    RecordingProgress progress;
+    progress.stop = &stop;
+    progress.stopAfterAdded = stopAfterAdded;
+    RefreshRecord record{};
+    record.result = RefreshCacheIndex(root.string() + "/", progress, stop, &record.skipped, workers);
+    record.index = ReadFile(root / "!Proxy.fat");
+    record.messages = presenter.Texts();
+    record.statuses = progress.Texts();
+    record.steps = progress.steps;
+    return record;
+}
+
+// The walk on worker threads writes the bytes, shows the messages and statuses, and counts the
+// skipped entries exactly as the walk on one thread does.
+TEST(CacheRefreshWorkersTest, SameIndexAndReportsAsOneThread) {
+    for (const StoreCase& store : kStores) {
+        testing_support::TempDir root;
+        store.make(root.Path());
+        const RefreshRecord alone = RunRefresh(root.Path(), 0);
+        ASSERT_EQ(alone.result, RefreshResult::Completed) << store.name;
+        for (unsigned workers : {1u, 2u, 4u}) {
+            const RefreshRecord parallel = RunRefresh(root.Path(), workers);
+            EXPECT_TRUE(parallel == alone) << store.name << ", " << workers << " workers:\n"
+                                           << parallel.index << "\n---\n"
+                                           << alone.index;
+        }
+    }
+    // The fixture's index, written out, so that both walks are held to it and not only to each other.
+    testing_support::TempDir root;
+    cache_fixture::MakeStore(root.Path());
+    EXPECT_EQ(RunRefresh(root.Path(), 2).index, cache_fixture::kIndex);
+}
+
+// A stop request raised while a document is reported ends the index at the same line, with the
+// two note lines, however far ahead the workers have read.
+TEST(CacheRefreshWorkersTest, StopPartWayEndsWithTheNoteLines) {
+    testing_support::TempDir root;
+    MakeManyFolders(root.Path());
+    for (int after : {1, 2, 37, 200, 369}) {
+        const RefreshRecord alone = RunRefresh(root.Path(), 0, after);
+        ASSERT_EQ(alone.result, RefreshResult::Stopped) << after;
+        ASSERT_GE(alone.index.size(), kStoppedNoteLines.size());
+        EXPECT_EQ(alone.index.substr(alone.index.size() - kStoppedNoteLines.size()), kStoppedNoteLines) << after;
+        EXPECT_EQ(alone.statuses.back(), "Refresh Operation Interupted.");
+        for (unsigned workers : {1u, 2u}) {
+            const RefreshRecord parallel = RunRefresh(root.Path(), workers, after);
+            EXPECT_TRUE(parallel == alone) << after << " documents, " << workers << " workers:\n" << parallel.index;
+        }
+    }
+}
+
+// A stop raised from another thread at any moment: the index is a beginning of the full index
+// followed by the two note lines.
+TEST(CacheRefreshWorkersTest, StopFromAnotherThread) {
+    testing_support::TempDir root;
+    MakeManyFolders(root.Path());
+    const std::string full = RunRefresh(root.Path(), 0).index;
+    for (int delayUs : {0, 200, 2000}) {
+        testing_support::RecordingPresenter presenter;
+        platform::ScopedPresenter scoped{presenter};
+        std::atomic<bool> stop{false};
+        RecordingProgress progress;
+        std::thread stopper([&] {
+            std::this_thread::sleep_for(std::chrono::microseconds(delayUs));
+            stop = true;
+        });
+        const RefreshResult result = RefreshCacheIndex(root.Path().string(), progress, stop, nullptr, 2);
+        stopper.join();
+        const std::string index = ReadFile(root.Path() / "!Proxy.fat");
+        if (result == RefreshResult::Completed) {
+            EXPECT_EQ(index, full); // finished before the request
+            continue;
+        }
+        ASSERT_EQ(result, RefreshResult::Stopped);
+        ASSERT_GE(index.size(), kStoppedNoteLines.size());
+        const std::size_t written = index.size() - kStoppedNoteLines.size();
+        EXPECT_EQ(index.substr(written), kStoppedNoteLines);
+        EXPECT_EQ(full.compare(0, written, index, 0, written), 0) << delayUs;
+    }
 }
 
 } // namespace
