@@ -18,7 +18,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
 #include <optional>
 #include <string>
 #include <vector>
@@ -113,25 +112,15 @@ class HelperLibrary {
 public:
     HelperLibrary(const HelperLibrary&) = delete;
     HelperLibrary& operator=(const HelperLibrary&) = delete;
-    HelperLibrary() {
-        std::string path = ProductLibraryPath(hlp::kHelperLibraryFile);
-        m_handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!m_handle) {
-            const char* why = dlerror();
-            m_error = why ? why : path;
-        }
+    HelperLibrary() { m_library.LoadFile(ProductLibraryPath(hlp::kHelperLibraryFile)); }
+    void* Find(std::string_view exportName) const {
+        return m_library.FindAddress(platform::ExportedSymbolName(exportName).c_str());
     }
-    ~HelperLibrary() {
-        if (m_handle)
-            dlclose(m_handle);
-    }
-    void* Find(std::string_view exportName) const { return dlsym(m_handle, hlp::ElfExportName(exportName).c_str()); }
-    explicit operator bool() const { return m_handle != nullptr; }
-    const std::string& Error() const { return m_error; }
+    explicit operator bool() const { return static_cast<bool>(m_library); }
+    const std::string& Error() const { return m_library.ErrorText(); }
 
 private:
-    void* m_handle = nullptr;
-    std::string m_error;
+    platform::SystemLibrary m_library;
 };
 
 } // namespace

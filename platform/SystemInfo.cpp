@@ -1,5 +1,8 @@
 #include "platform/SystemInfo.h"
 
+#include <sys/utsname.h>
+#include <unistd.h>
+
 namespace platform {
 namespace {
 
@@ -13,6 +16,19 @@ public:
 SystemInfo& CurrentSystemInfo() {
     static LinuxSystemInfo system;
     return Current<SystemInfo>::Get(system);
+}
+
+std::uint32_t MachineProcessorType() {
+    utsname name{};
+    return uname(&name) == 0 ? ProcessorTypeForMachine(name.machine) : 0;
+}
+
+bool ComputerName(std::string* name) {
+    char buffer[256] = {};
+    if (gethostname(buffer, sizeof buffer - 1) != 0)
+        return false;
+    *name = buffer;
+    return true;
 }
 
 } // namespace platform

@@ -1,5 +1,6 @@
 #include "store/ResourceRecord.h"
 
+#include "platform/Network.h"
 #include "platform/Text.h"
 #include "resources/Strings.h"
 #include "store/ByteOrder.h"
@@ -7,8 +8,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <netdb.h>
-#include <netinet/in.h>
 
 namespace store {
 
@@ -71,12 +70,10 @@ std::vector<ResourceRecord> DefaultResourceRecords() {
 namespace {
 
 std::optional<std::int32_t> ServicePort(const std::string& name, const char* protocol) {
-    servent entry{};
-    servent* found = nullptr;
-    char buffer[1024];
-    if (getservbyname_r(name.c_str(), protocol, &entry, buffer, sizeof buffer, &found) != 0 || !found)
+    std::uint16_t port = 0;
+    if (!platform::LookUpServicePort(name, protocol, &port))
         return std::nullopt;
-    return static_cast<std::int32_t>(ntohs(static_cast<std::uint16_t>(found->s_port)));
+    return static_cast<std::int32_t>(port);
 }
 
 } // namespace

@@ -1,0 +1,196 @@
+#!/bin/sh
+# The x86_64 Windows build of norvo.exe and NorvoHlp.dll, run under Wine.
+#   wine.sh setup|cleanup|cases|bytes|gateway
+# Needs in the environment: WINDOWS_BIN (folder of norvo.exe), LINUX_BIN (folder of the Linux
+# norvo), WORK (a scratch folder of this test), WINEPREFIX (the prefix, in the build tree).
+# Exit 77 (a skip) with the reason when Wine or the build is missing.
+set -eu
+mode=$1
+skip() { echo "skipped: $*"; exit 77; }
+
+# Debian's wine64 without its recommended packages has no `wine` command: its loader and server
+# live in the Wine library folder.
+wine=$(command -v wine64 2>/dev/null || true)
+[ -n "$wine" ] || wine=/usr/lib/wine/wine64
+server=$(command -v wineserver 2>/dev/null || true)
+[ -n "$server" ] || server=/usr/lib/wine/wineserver
+[ -x "$wine" ] && [ -x "$server" ] || skip "wine64 is not installed (Debian package wine64)"
+[ -f "$WINDOWS_BIN/norvo.exe" ] && [ -f "$WINDOWS_BIN/NorvoHlp.dll" ] ||
+    skip "norvo.exe was not built (is g++-mingw-w64-x86-64-posix installed?)"
+
+# A locale whose ANSI code page is 1252, so that the terminal and the stored text agree.
+locale=$(locale -a 2>/dev/null | grep -i -x -E 'en_US.utf-?8' | head -n 1 || true)
+[ -n "$locale" ] || skip "the locale en_US.UTF-8 is missing (./dev generates it)"
+export LC_ALL=$locale LANG=$locale WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
+export WINESERVER=$server DISPLAY=
+unset WAYLAND_DISPLAY || true
+
+case $mode in
+setup)
+    mkdir -p "$WINEPREFIX"
+    # Output to /dev/null: a server that inherits the test's pipes keeps CTest waiting for ever.
+    "$server" -p >/dev/null 2>&1 </dev/null
+    "$wine" wineboot -i >/dev/null 2>&1 </dev/null
+    "$server" -w >/dev/null 2>&1 </dev/null || true
+    [ -f "$WINEPREFIX/system.reg" ] || { echo "wineboot made no prefix in $WINEPREFIX"; exit 1; }
+    "$server" -p >/dev/null 2>&1 </dev/null
+    echo "Wine prefix ready in $WINEPREFIX"
+    exit 0
+    ;;
+cleanup)
+    "$server" -k >/dev/null 2>&1 </dev/null || true
+    exit 0
+    ;;
+esac
+
+[ -f "$WINEPREFIX/system.reg" ] || skip "the Wine prefix was not made (see the setup test)"
+rm -rf "$WORK"
+mkdir -p "$WORK"
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# win ARGS...: norvo.exe under Wine; stdout in $WORK/out, stderr in $WORK/err (line ends as Linux's), status in $status.
+win() {
+    status=0
+    "$wine" "$WINDOWS_BIN/norvo.exe" "$@" >"$WORK/out.raw" 2>"$WORK/err.raw" </dev/null || status=$?
+    tr -d '\r' <"$WORK/out.raw" >"$WORK/out"
+    tr -d '\r' <"$WORK/err.raw" >"$WORK/err"
+}
+# lin ARGS...: the Linux norvo on the store $WORK/linux.db, likewise.
+lin() {
+    status=0
+    "$LINUX_BIN/norvo" --registry "$WORK/linux.db" "$@" >"$WORK/out" 2>"$WORK/err" </dev/null || status=$?
+}
+# expect_line FILE LINE: FILE holds the exact line.
+expect_line() {
+    grep -q -x -F -- "$2" "$WORK/$1" || fail "$case: expected the line '$2' in $1, got: $(tr '\n' '|' <"$WORK/$1")"
+}
+
+root='HKLM\Software\Norvo\Gateway\3.0'
+fresh_tree() {
+    win reg delete 'HKLM\Software\Norvo' /f
+    for key in "" '\Resources' '\Resources\Security' '\Cache' '\RAS' '\POP3'; do
+        win reg add "$root$key" /f
+        [ "$status" -eq 0 ] || fail "setup: reg add $root$key: $(cat "$WORK/err")"
+    done
+}
+
+case $mode in
+cases)
+    fresh_tree
+    # Each case: a call and the lines it must print (KEYWORD=VALUE), then what a reading call shows.
+    case="WiseSetConfig and WiseGetConfig"
+    win call WiseSetConfig WEBPORT=8081 FTPPORT=2121 CACHEDIR='C:\Cache\' CACHESIZE=20
+    [ "$status" -eq 0 ] || fail "$case: WiseSetConfig exit $status: $(cat "$WORK/err")"
+    win call WiseGetConfig
+    expect_line out 'WEBPORT=8081'
+    expect_line out 'FTPPORT=2121'
+    expect_line out 'CACHEDIR=C:\\Cache\\'
+
+    case="a non-ASCII value through the terminal's code page"
+    win reg add "$root" /v Contact /t REG_SZ /d 'Zoë Müller' /f
+    win reg query "$root" /v Contact
+    grep -q 'Zoë Müller' "$WORK/out" || fail "$case: $(cat "$WORK/out")"
+
+    case="WiseSetAddress, WiseAddAddress, WiseDeleteAddress, WiseGetAddress"
+    win call WiseSetAddress 'ADDRESSES=10.0.0.1 - 10.0.0.255\r\n'
+    win call WiseAddAddress 'NEWADDRESS=192.168.1.1 - 192.168.1.20'
+    win call WiseGetAddress
+    grep -q '192.168.1.1' "$WORK/out" || fail "$case: added range not listed: $(cat "$WORK/out")"
+    win call WiseDeleteAddress 'DELADDRESS=192.168.1.1 - 192.168.1.20'
+    win call WiseGetAddress
+    grep -q '192.168.1.1' "$WORK/out" && fail "$case: deleted range still listed: $(cat "$WORK/out")"
+
+    case="WiseAddMapping, WiseGetMappings"
+    win call WiseAddMapping 'NEWMAPPING=joe pop.example.com joe p@ss'
+    win call WiseGetMappings
+    [ -s "$WORK/out" ] || fail "$case: nothing printed"
+
+    case="WiseGetLocalUserList through the real netapi32.dll"
+    win call WiseGetLocalUserList
+    [ "$status" -eq 0 ] || fail "$case: exit $status: $(cat "$WORK/err")"
+
+    case="WiseGetCPU"
+    win call WiseGetCPU --param PROCESSOR
+    expect_line out 'PROCESSOR=PENTIUM'
+
+    case="RestartService with the service not installed"
+    win call RestartService
+    [ "$status" -eq 0 ] || fail "$case: exit $status"
+    expect_line err 'Norvo Tamble: Could not stop the service'
+    expect_line err 'Norvo Tamble: Could not start the service'
+
+    case="_StopService@0 with the service not installed"
+    win call '_StopService@0'
+    expect_line err 'Norvo Tamble: Could not stop the service'
+
+    case="service state through the service control manager"
+    win service state
+    expect_line out '3 undetermined'
+    ;;
+bytes)
+    # One script on both platforms; the trees must hold the same values, byte for byte.
+    script() {
+        run=$1
+        $run reg add "$root" /f
+        for key in '\Resources' '\Resources\Security' '\Cache' '\RAS' '\POP3'; do $run reg add "$root$key" /f; done
+        $run call WiseSetConfig WEBPORT=8081 FTPPORT=2121 'CACHEDIR=C:\Cache\' CACHESIZE=20 TIMEOUT=300
+        $run call WiseSetAddress 'ADDRESSES=10.0.0.1 - 10.0.0.255\r\n'
+        $run call WiseAddAddress 'NEWADDRESS=192.168.1.1 - 192.168.1.20'
+        $run call WiseAddMapping 'NEWMAPPING=joe pop.example.com joe p@ss'
+        $run reg add "$root" /v Contact /t REG_SZ /d 'Zoë Müller' /f
+        $run reg add "$root" /v Flags /t REG_DWORD /d 0x10203 /f
+        $run reg add "$root\\Cache" /v Blob /t REG_BINARY /d 00ff10e9 /f
+    }
+    case="the same stored bytes"
+    win reg delete 'HKLM\Software\Norvo' /f
+    script win
+    win reg export 'HKLM\Software\Norvo' 'Z:'"$(echo "$WORK/windows.reg" | tr / '\\')"
+    [ "$status" -eq 0 ] || fail "$case: norvo.exe reg export: $(cat "$WORK/err")"
+    script lin
+    lin reg export 'HKLM\Software\Norvo' "$WORK/linux.reg"
+    tr -d '\r' <"$WORK/windows.reg" >"$WORK/windows.txt"
+    tr -d '\r' <"$WORK/linux.reg" >"$WORK/linux.txt"
+    grep -q 'Contact' "$WORK/linux.txt" || fail "$case: the Linux export holds no values"
+    diff -u "$WORK/linux.txt" "$WORK/windows.txt" || fail "$case: norvo.exe's export under Wine differs (- Linux, + Wine)"
+
+    # The platform's own editor: it sees the tree in the 32-bit view, below Wow6432Node.
+    case="the same stored bytes, read by regedit"
+    "$wine" regedit /e 'Z:'"$(echo "$WORK/regedit.reg" | tr / '\\')" 'HKEY_LOCAL_MACHINE\Software\Wow6432Node\Norvo' \
+        >/dev/null 2>&1 </dev/null || fail "$case: regedit /e failed"
+    "$LINUX_BIN/norvo" --registry "$WORK/regedit.db" reg import "$WORK/regedit.reg" >/dev/null 2>"$WORK/err" ||
+        fail "$case: regedit's file does not import: $(cat "$WORK/err")"
+    "$LINUX_BIN/norvo" --registry "$WORK/regedit.db" reg export 'HKLM\Software\Wow6432Node\Norvo' "$WORK/regedit4.reg" ||
+        fail "$case: export of regedit's tree failed"
+    tr -d '\r' <"$WORK/regedit4.reg" | sed 's/^\[HKEY_LOCAL_MACHINE\\Software\\Wow6432Node\\/[HKEY_LOCAL_MACHINE\\Software\\/' \
+        >"$WORK/regedit.txt"
+    diff -u "$WORK/linux.txt" "$WORK/regedit.txt" || fail "$case: regedit's export differs (- Linux, + Wine)"
+    ;;
+gateway)
+    case="gateway stat reaches the Linux development gateway"
+    port=$(( 40000 + $$ % 20000 ))
+    export NORVO_CONTROL_PORT=$port NORVO_MARKER="norvo-wine-test-$$"
+    "$LINUX_BIN/Zelta.exe" service >"$WORK/gateway.log" 2>&1 </dev/null &
+    gateway=$!
+    trap 'kill $gateway 2>/dev/null || true' EXIT
+    tries=0
+    until "$LINUX_BIN/norvo" --registry "$WORK/linux.db" gateway stat >/dev/null 2>&1; do
+        tries=$((tries + 1))
+        [ $tries -lt 50 ] || { fail "$case: the development gateway did not answer"; break; }
+        sleep 0.1
+    done
+    win gateway stat
+    [ "$status" -eq 0 ] || fail "$case: exit $status: $(cat "$WORK/err")"
+    [ -s "$WORK/out" ] || fail "$case: no reply printed"
+    ;;
+*)
+    echo "unknown mode $mode"
+    exit 2
+    ;;
+esac
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) failed"
+    exit 1
+fi
+echo "all checks of '$mode' hold"
