@@ -67,12 +67,22 @@ expect_line() {
 }
 
 root='HKLM\Software\Norvo\Gateway\3.0'
+# The keys the library writes below (it never creates one), made in one import.
+tree_file() {
+    {
+        printf 'REGEDIT4\r\n\r\n[-HKEY_LOCAL_MACHINE\\Software\\Norvo]\r\n\r\n'
+        for key in "" '\Resources' '\Resources\Security' '\Cache' '\RAS' '\POP3'; do
+            printf '[HKEY_LOCAL_MACHINE\\Software\\Norvo\\Gateway\\3.0%s]\r\n\r\n' "$key"
+        done
+    } >"$WORK/tree.reg"
+}
+windows_path() {
+    echo "Z:$1" | tr / '\\'
+}
 fresh_tree() {
-    win reg delete 'HKLM\Software\Norvo' /f
-    for key in "" '\Resources' '\Resources\Security' '\Cache' '\RAS' '\POP3'; do
-        win reg add "$root$key" /f
-        [ "$status" -eq 0 ] || fail "setup: reg add $root$key: $(cat "$WORK/err")"
-    done
+    tree_file
+    win reg import "$(windows_path "$WORK/tree.reg")"
+    [ "$status" -eq 0 ] || fail "setup: reg import: $(cat "$WORK/err")"
 }
 
 case $mode in
@@ -80,35 +90,43 @@ cases)
     fresh_tree
     # Each case: a call and the lines it must print (KEYWORD=VALUE), then what a reading call shows.
     case="WiseSetConfig and WiseGetConfig"
-    win call WiseSetConfig WEBPORT=8081 FTPPORT=2121 CACHEDIR='C:\Cache\' CACHESIZE=20
+    win call WiseSetConfig WEBPORT=8081 FTPPORT=2121 ENABLEDNS=B DAYSCACHED=9 SMTPHOST=mail.example.com
     [ "$status" -eq 0 ] || fail "$case: WiseSetConfig exit $status: $(cat "$WORK/err")"
     win call WiseGetConfig
     expect_line out 'WEBPORT=8081'
     expect_line out 'FTPPORT=2121'
-    expect_line out 'CACHEDIR=C:\\Cache\\'
 
     case="a non-ASCII value through the terminal's code page"
     win reg add "$root" /v Contact /t REG_SZ /d 'Zoë Müller' /f
     win reg query "$root" /v Contact
-    grep -q 'Zoë Müller' "$WORK/out" || fail "$case: $(cat "$WORK/out")"
+    # Under Wine the program writes its ANSI code page, 1252.
+    iconv -f CP1252 -t UTF-8 "$WORK/out" | grep -q 'Zoë Müller' || fail "$case: $(cat "$WORK/out")"
 
-    case="WiseSetAddress, WiseAddAddress, WiseDeleteAddress, WiseGetAddress"
-    win call WiseSetAddress 'ADDRESSES=10.0.0.1 - 10.0.0.255\r\n'
-    win call WiseAddAddress 'NEWADDRESS=192.168.1.1 - 192.168.1.20'
+    case="WiseAddAddress, WiseSetAddress, WiseGetAddress, WiseDeleteAddress"
+    win call WiseAddAddress CONNECTIONS= FROMIP=10.0.0.1 TOIP=10.0.0.9
+    connections=$(sed -n 's/^CONNECTIONS=//p' "$WORK/out")
+    [ -n "$connections" ] || fail "$case: WiseAddAddress set no CONNECTIONS"
+    win call WiseSetAddress "CONNECTIONS=$connections" SECURITY=A
     win call WiseGetAddress
-    grep -q '192.168.1.1' "$WORK/out" || fail "$case: added range not listed: $(cat "$WORK/out")"
-    win call WiseDeleteAddress 'DELADDRESS=192.168.1.1 - 192.168.1.20'
-    win call WiseGetAddress
-    grep -q '192.168.1.1' "$WORK/out" && fail "$case: deleted range still listed: $(cat "$WORK/out")"
+    grep -q '^CONNECTIONS=.*10\.0\.0\.1' "$WORK/out" || fail "$case: stored range not listed: $(cat "$WORK/out")"
+    line=$(printf '%s' "$connections" | sed 's/\\r\\n.*//')
+    win call WiseDeleteAddress "CONNECTIONS=$connections" "CONNECTION=$line"
+    grep -q '^CONNECTIONS=.*10\.0\.0\.1' "$WORK/out" && fail "$case: deleted range still listed: $(cat "$WORK/out")"
 
-    case="WiseAddMapping, WiseGetMappings"
-    win call WiseAddMapping 'NEWMAPPING=joe pop.example.com joe p@ss'
+    case="WiseAddMapping, WiseSetMappings, WiseGetMappings"
+    win call WiseAddMapping LOCALUSER=joe RPOP3USER=jo RPOP3PASS='p@ss' RPOP3HOST=pop.example.com RPOP3PORT=110 MAPPINGS=
+    mappings=$(sed -n 's/^MAPPINGS=//p' "$WORK/out")
+    [ -n "$mappings" ] || fail "$case: WiseAddMapping set no MAPPINGS"
+    win call WiseSetMappings "MAPPINGS=$mappings"
     win call WiseGetMappings
-    [ -s "$WORK/out" ] || fail "$case: nothing printed"
+    grep -q '^MAPPINGS=.*pop\.example\.com' "$WORK/out" || fail "$case: stored mapping not listed: $(cat "$WORK/out")"
 
-    case="WiseGetLocalUserList through the real netapi32.dll"
+    case="WiseAddLocalUser and WiseGetLocalUserList through the real netapi32.dll"
+    win call WiseAddLocalUser LOCALUSER=ann LOCALUSERPASS=secret LOCALUSERLIST=
+    [ "$status" -eq 0 ] || fail "$case: WiseAddLocalUser exit $status: $(cat "$WORK/err")"
     win call WiseGetLocalUserList
     [ "$status" -eq 0 ] || fail "$case: exit $status: $(cat "$WORK/err")"
+    grep -q '^LOCALUSERLIST=.*ann' "$WORK/out" || fail "$case: the mail-only user is not listed: $(cat "$WORK/out")"
 
     case="WiseGetCPU"
     win call WiseGetCPU --param PROCESSOR
@@ -132,21 +150,23 @@ bytes)
     # One script on both platforms; the trees must hold the same values, byte for byte.
     script() {
         run=$1
-        $run reg add "$root" /f
-        for key in '\Resources' '\Resources\Security' '\Cache' '\RAS' '\POP3'; do $run reg add "$root$key" /f; done
-        $run call WiseSetConfig WEBPORT=8081 FTPPORT=2121 'CACHEDIR=C:\Cache\' CACHESIZE=20 TIMEOUT=300
-        $run call WiseSetAddress 'ADDRESSES=10.0.0.1 - 10.0.0.255\r\n'
-        $run call WiseAddAddress 'NEWADDRESS=192.168.1.1 - 192.168.1.20'
-        $run call WiseAddMapping 'NEWMAPPING=joe pop.example.com joe p@ss'
+        $run call WiseSetConfig WEBPORT=8081 FTPPORT=2121 ENABLEDNS=A DAYSCACHED=9 SMTPHOST=mail.example.com \
+            OURRASCONN='Büro' RASUSER=joe RASPASS=secret RASTIMEOUT=5 CONECTION=B
+        $run call WiseAddAddress CONNECTIONS= FROMIP=10.0.0.1 TOIP=10.0.0.9
+        $run call WiseSetAddress "CONNECTIONS=$(sed -n 's/^CONNECTIONS=//p' "$WORK/out")" SECURITY=A
+        $run call WiseAddMapping LOCALUSER=joe RPOP3USER=jo RPOP3PASS='p@ss' RPOP3HOST=pop.example.com RPOP3PORT=110 MAPPINGS=
+        $run call WiseSetMappings "MAPPINGS=$(sed -n 's/^MAPPINGS=//p' "$WORK/out")"
+        $run call WiseAddLocalUser LOCALUSER=ann LOCALUSERPASS=secret LOCALUSERLIST=
         $run reg add "$root" /v Contact /t REG_SZ /d 'Zoë Müller' /f
         $run reg add "$root" /v Flags /t REG_DWORD /d 0x10203 /f
         $run reg add "$root\\Cache" /v Blob /t REG_BINARY /d 00ff10e9 /f
     }
     case="the same stored bytes"
-    win reg delete 'HKLM\Software\Norvo' /f
+    fresh_tree
     script win
-    win reg export 'HKLM\Software\Norvo' 'Z:'"$(echo "$WORK/windows.reg" | tr / '\\')"
+    win reg export 'HKLM\Software\Norvo' "$(windows_path "$WORK/windows.reg")"
     [ "$status" -eq 0 ] || fail "$case: norvo.exe reg export: $(cat "$WORK/err")"
+    lin reg import "$WORK/tree.reg"
     script lin
     lin reg export 'HKLM\Software\Norvo' "$WORK/linux.reg"
     tr -d '\r' <"$WORK/windows.reg" >"$WORK/windows.txt"
@@ -156,7 +176,7 @@ bytes)
 
     # The platform's own editor: it sees the tree in the 32-bit view, below Wow6432Node.
     case="the same stored bytes, read by regedit"
-    "$wine" regedit /e 'Z:'"$(echo "$WORK/regedit.reg" | tr / '\\')" 'HKEY_LOCAL_MACHINE\Software\Wow6432Node\Norvo' \
+    "$wine" regedit /e "$(windows_path "$WORK/regedit.reg")" 'HKEY_LOCAL_MACHINE\Software\Wow6432Node\Norvo' \
         >/dev/null 2>&1 </dev/null || fail "$case: regedit /e failed"
     "$LINUX_BIN/norvo" --registry "$WORK/regedit.db" reg import "$WORK/regedit.reg" >/dev/null 2>"$WORK/err" ||
         fail "$case: regedit's file does not import: $(cat "$WORK/err")"
