@@ -67,6 +67,13 @@ expect_line() {
 }
 
 root='HKLM\Software\Norvo\Gateway\3.0'
+
+# A REGEDIT4 file as one "[KEY]<TAB>VALUE LINE" a value, sorted, so that two trees compare value by
+# value whatever order each registry lists its values in (the Windows registry sorts them by name).
+values() {
+    tr -d '\r' <"$1" | sed -e ':a' -e '/\\$/N; s/\\\n  //; ta' |
+        awk '/^\[/ { key = $0; next } /^REGEDIT4$/ { next } NF { print key "\t" $0 }' | LC_ALL=C sort
+}
 # The keys the library writes below (it never creates one), made in one import.
 tree_file() {
     {
@@ -169,8 +176,8 @@ bytes)
     lin reg import "$WORK/tree.reg"
     script lin
     lin reg export 'HKLM\Software\Norvo' "$WORK/linux.reg"
-    tr -d '\r' <"$WORK/windows.reg" >"$WORK/windows.txt"
-    tr -d '\r' <"$WORK/linux.reg" >"$WORK/linux.txt"
+    values "$WORK/windows.reg" >"$WORK/windows.txt"
+    values "$WORK/linux.reg" >"$WORK/linux.txt"
     grep -q 'Contact' "$WORK/linux.txt" || fail "$case: the Linux export holds no values"
     diff -u "$WORK/linux.txt" "$WORK/windows.txt" || fail "$case: norvo.exe's export under Wine differs (- Linux, + Wine)"
 
@@ -182,8 +189,9 @@ bytes)
         fail "$case: regedit's file does not import: $(cat "$WORK/err")"
     "$LINUX_BIN/norvo" --registry "$WORK/regedit.db" reg export 'HKLM\Software\Wow6432Node\Norvo' "$WORK/regedit4.reg" ||
         fail "$case: export of regedit's tree failed"
-    tr -d '\r' <"$WORK/regedit4.reg" | sed 's/^\[HKEY_LOCAL_MACHINE\\Software\\Wow6432Node\\/[HKEY_LOCAL_MACHINE\\Software\\/' \
-        >"$WORK/regedit.txt"
+    sed 's/^\[HKEY_LOCAL_MACHINE\\Software\\Wow6432Node\\/[HKEY_LOCAL_MACHINE\\Software\\/' "$WORK/regedit4.reg" \
+        >"$WORK/regedit4-renamed.reg"
+    values "$WORK/regedit4-renamed.reg" >"$WORK/regedit.txt"
     diff -u "$WORK/linux.txt" "$WORK/regedit.txt" || fail "$case: regedit's export differs (- Linux, + Wine)"
     ;;
 gateway)
