@@ -41,22 +41,31 @@ std::string RangeLine(std::string_view from, std::string_view to) {
     return line;
 }
 
-std::vector<AddressRange> ParseRangeLines(std::string_view text, std::size_t limit) {
-    std::vector<AddressRange> ranges;
-    std::size_t start = 0;
-    while (start < text.size() && ranges.size() < limit) {
-        std::size_t end = text.find("\r\n", start);
-        std::string_view line =
-            text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-        std::size_t separator = line.find(" to ");
-        if (separator == std::string_view::npos)
-            break;
-        ranges.push_back({ParseDottedQuad(line.substr(0, separator)), ParseDottedQuad(line.substr(separator + 4))});
-        if (end == std::string_view::npos)
-            break;
-        start = end + 2;
+std::optional<AddressRange> ReadRangeLine(std::string_view line) {
+    std::size_t separator = line.find(" to ");
+    if (separator == std::string_view::npos)
+        return std::nullopt;
+    std::optional<std::uint32_t> from = ReadDottedQuad(line.substr(0, separator));
+    std::optional<std::uint32_t> to = ReadDottedQuad(line.substr(separator + 4));
+    if (!from || !to)
+        return std::nullopt;
+    return AddressRange{*from, *to};
+}
+
+bool ParseRangeLines(std::string_view text, std::vector<AddressRange>* ranges, std::string* badLine,
+                     std::size_t limit) {
+    ranges->clear();
+    for (std::string_view line : ListLines(text)) {
+        std::optional<AddressRange> range = ReadRangeLine(line);
+        if (!range) {
+            badLine->assign(line);
+            ranges->clear();
+            return false;
+        }
+        if (ranges->size() < limit)
+            ranges->push_back(*range);
     }
-    return ranges;
+    return true;
 }
 
 bool RemoveWholeLine(std::string* text, std::string_view line) {
@@ -105,7 +114,11 @@ int WiseGetAddress(InstallerVariableBlock* block) {
 int WiseSetAddress(InstallerVariableBlock* block) {
     std::string connections = ReadVariable(block, "CONNECTIONS", kMaxConnectionsText);
     std::string security = ReadVariable(block, "SECURITY", kSecurityLimit);
-    std::vector<AddressRange> ranges = ParseRangeLines(connections);
+    std::vector<AddressRange> ranges;
+    std::string badLine;
+    // A text that is no address would be stored as 255.255.255.255: the whole list is refused.
+    if (!ParseRangeLines(connections, &ranges, &badLine))
+        return RefuseInput(FormatMessageText(kRefusedRangeLine, {"CONNECTIONS", QuotedValue(badLine)}));
     for (const auto& c : kCommonRanges) {
         if (HasFlag(security, c.letter) && ranges.size() < store::kMaxRanges)
             ranges.push_back(c.range);
@@ -116,17 +129,24 @@ int WiseSetAddress(InstallerVariableBlock* block) {
 }
 
 int WiseAddAddress(InstallerVariableBlock* block) {
-    std::string line =
-        RangeLine(ReadVariable(block, "FROMIP", kAddressLimit), ReadVariable(block, "TOIP", kAddressLimit));
+    std::string from = ReadVariable(block, "FROMIP", kAddressLimit);
+    std::string to = ReadVariable(block, "TOIP", kAddressLimit);
+    for (const auto& [keyword, address] : {std::pair{"FROMIP", &from}, std::pair{"TOIP", &to}}) {
+        if (!ReadDottedQuad(*address))
+            return RefuseInput(FormatMessageText(kRefusedAddress, {keyword, QuotedValue(*address)}));
+    }
     std::string connections = ReadVariable(block, "CONNECTIONS", kMaxConnectionsText);
-    if (AppendLine(&connections, line, kMaxConnectionsText))
-        WriteVariable(block, "CONNECTIONS", connections);
+    if (!AppendLine(&connections, RangeLine(from, to), kMaxConnectionsText))
+        return 1;
+    WriteVariable(block, "CONNECTIONS", connections);
     return 0;
 }
 
 int WiseDeleteAddress(InstallerVariableBlock* block) {
     std::string connections = ReadVariable(block, "CONNECTIONS", kMaxConnectionsText);
     std::string connection = ReadVariable(block, "CONNECTION", kConnectionLimit);
+    if (!connection.empty() && !ReadRangeLine(connection))
+        return RefuseInput(FormatMessageText(kRefusedRangeLine, {"CONNECTION", QuotedValue(connection)}));
     if (connections.empty() || connection.empty())
         return 0;
     if (RemoveWholeLine(&connections, connection))

@@ -20,12 +20,19 @@ constexpr std::size_t kMaxConnectionsText = 256 * 36;
 
 using store::DottedQuad;
 using store::ParseDottedQuad;
+using store::ReadDottedQuad;
 /// "%s to %s\r\n".
 std::string RangeLine(std::string_view from, std::string_view to);
 
-/// The ranges of a "CONNECTIONS" text: one per line, the From text up to the first " to " and the
-/// To text after it. A line without " to " ends the walk; at most `limit` ranges.
-std::vector<store::AddressRange> ParseRangeLines(std::string_view text, std::size_t limit = store::kMaxRanges);
+/// A range line without its line end: the From text up to the first " to ", the To text after it,
+/// each a dotted-quad address. nullopt for any other line. A From above its To is kept as it is.
+std::optional<store::AddressRange> ReadRangeLine(std::string_view line);
+
+/// The ranges of a "CONNECTIONS" text, one a line (ListLines: "\r\n" or a bare "\n" ends a line,
+/// blank lines are skipped); the first `limit` are kept. When a line is not a range, false with
+/// that line in `badLine`.
+bool ParseRangeLines(std::string_view text, std::vector<store::AddressRange>* ranges, std::string* badLine,
+                     std::size_t limit = store::kMaxRanges);
 
 /// Removes the first whole line (ended by "\r\n", a bare "\n" or the end of the text) equal to
 /// `line`, with its line end. False when no line is equal.
@@ -35,6 +42,9 @@ bool RemoveWholeLine(std::string* text, std::string_view line);
 /// and returns false.
 bool AppendLine(std::string* text, std::string_view line, std::size_t limit);
 
+// Each returns 0, or 1 after a message when it refuses its input: a line of "CONNECTIONS" that is
+// not a range (nothing is stored), an address or range line that is not one, or a list that is
+// full (the variable is left unchanged).
 int WiseGetAddress(InstallerVariableBlock* block);
 int WiseSetAddress(InstallerVariableBlock* block);
 int WiseAddAddress(InstallerVariableBlock* block);

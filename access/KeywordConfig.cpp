@@ -1,12 +1,16 @@
 #include "access/KeywordConfig.h"
 
+#include "access/HelperMessages.h"
 #include "access/HelperStore.h"
 #include "access/RecordConfig.h"
 #include "access/ScriptVariables.h"
 #include "platform/SystemLibrary.h"
+#include "platform/Text.h"
 #include "platform/ras/RasApi.h"
 
 #include <cstring>
+#include <limits>
+#include <optional>
 #include <vector>
 
 namespace hlp {
@@ -18,11 +22,20 @@ namespace {
 // The longest value the set direction accepts for each kind of keyword.
 constexpr std::size_t kFlagLimit = 7;
 constexpr std::size_t kOnlineLimit = 15;
-constexpr std::size_t kSmallNumberLimit = 7;
-constexpr std::size_t kProxyPortLimit = 15;
 constexpr std::size_t kTextLimit = 255;
-constexpr std::size_t kRasTimeoutLimit = 31;
 constexpr std::size_t kConnectionLimit = 31;
+
+/// The numbers the pages accept for a setting. `noValue`: -1 is accepted too, because WiseGetConfig
+/// prints it for a value the store lacks, so that a script can hand back what it was given.
+struct NumberRange {
+    std::int32_t low;
+    std::int32_t high;
+    bool noValue;
+};
+constexpr NumberRange kServicePort{0, 65535, false}; // 0: no such service
+constexpr NumberRange kMasterProxyPort{1, 32000, false};
+constexpr NumberRange kDays{0, 32672, true};
+constexpr NumberRange kSeconds{0, std::numeric_limits<std::int32_t>::max(), true};
 
 constexpr std::uint16_t kProxyPortWithoutProxy = 8080;
 constexpr std::uint16_t kDnsPort = 53;
@@ -48,8 +61,33 @@ void LoadDialupSettings(DialupSettings* d) {
     HelperReadConfigString(ras.Get(), "RASPassword", &d->rasPassword);
 }
 
-std::uint16_t ReadPort(const InstallerVariableBlock* block, const char* keyword) {
-    return static_cast<std::uint16_t>(NumberValue(ReadVariable(block, keyword, kTextLimit)));
+/// The number of a keyword, read from the start of its value. Every number is read into the widest
+/// buffer of the keyword table, so that digits beyond a narrower one are not cut off, which would
+/// store another number. A value that overflows or lies outside `range` is refused with a message:
+/// nullopt.
+std::optional<std::int32_t> ReadNumber(const InstallerVariableBlock* block, const char* keyword, NumberRange range) {
+    std::string text = ReadVariable(block, keyword, kTextLimit);
+    std::optional<std::int32_t> value = NumberValue(text);
+    if (value && ((*value >= range.low && *value <= range.high) || (range.noValue && *value == -1)))
+        return value;
+    RefuseInput(platform::FormatMessageText(
+        range.noValue ? kRefusedNumberOrNone : kRefusedNumber,
+        {keyword, QuotedValue(text), std::to_string(range.low), std::to_string(range.high)}));
+    return std::nullopt;
+}
+
+bool ReadPort(const InstallerVariableBlock* block, const char* keyword, std::uint16_t* port) {
+    std::optional<std::int32_t> value = ReadNumber(block, keyword, kServicePort);
+    if (value)
+        *port = static_cast<std::uint16_t>(*value);
+    return value.has_value();
+}
+
+bool ReadNumberInto(const InstallerVariableBlock* block, const char* keyword, NumberRange range, std::int32_t* field) {
+    std::optional<std::int32_t> value = ReadNumber(block, keyword, range);
+    if (value)
+        *field = *value;
+    return value.has_value();
 }
 
 void ReadHost(const InstallerVariableBlock* block, const char* keyword, char (&field)[kRecordHostField]) {
@@ -132,33 +170,43 @@ int WiseGetConfig(InstallerVariableBlock* block) {
 }
 
 int WiseSetConfig(InstallerVariableBlock* block) {
+    // Every variable is read and checked before anything is written: a refused value leaves the
+    // whole store as it was.
     GatewayConfigRecord r{};
     std::string proxy = ReadVariable(block, "PROXYPROXY", kFlagLimit);
     std::string cache = ReadVariable(block, "ENABLECACHE", kFlagLimit);
-    r.daysCached = HasFlag(cache, 'A') ? NumberValue(ReadVariable(block, "DAYSCACHED", kSmallNumberLimit)) : 0;
+    r.daysCached = 0;
+    if (HasFlag(cache, 'A') && !ReadNumberInto(block, "DAYSCACHED", kDays, &r.daysCached))
+        return 1;
     if (HasFlag(proxy, 'A')) {
         r.masterProxyInUse = 1;
         ReadHost(block, "PROXYHHOST", r.masterProxyHost);
-        r.masterProxyPort = static_cast<std::uint16_t>(NumberValue(ReadVariable(block, "PROXYHPORT", kProxyPortLimit)));
+        std::int32_t port = 0;
+        if (!ReadNumberInto(block, "PROXYHPORT", kMasterProxyPort, &port))
+            return 1;
+        r.masterProxyPort = static_cast<std::uint16_t>(port);
     } else {
         r.masterProxyInUse = 0;
         r.masterProxyHost[0] = '\0';
         r.masterProxyPort = kProxyPortWithoutProxy;
     }
 
-    r.wwwPort = ReadPort(block, "WEBPORT");
-    r.ftpPort = ReadPort(block, "FTPPORT");
-    r.socksPort = ReadPort(block, "SOCKSPORT");
-    r.telnetPort = ReadPort(block, "TELNETPORT");
-    r.realAudioPort = ReadPort(block, "RAPORT");
-    r.vdoLivePort = ReadPort(block, "VDOPORT");
-    r.nntpPort = ReadPort(block, "NNTPPORT");
+    const struct {
+        const char* keyword;
+        std::uint16_t* port;
+    } services[] = {
+        {"WEBPORT", &r.wwwPort},       {"FTPPORT", &r.ftpPort},      {"SOCKSPORT", &r.socksPort},
+        {"TELNETPORT", &r.telnetPort}, {"RAPORT", &r.realAudioPort}, {"VDOPORT", &r.vdoLivePort},
+        {"NNTPPORT", &r.nntpPort},     {"IRCPORT", &r.ircPort},      {"POP3PORT", &r.pop3Port},
+        {"SMTPPORT", &r.smtpPort},
+    };
+    for (const auto& service : services) {
+        if (!ReadPort(block, service.keyword, service.port))
+            return 1;
+    }
     ReadHost(block, "NNTPHOST", r.nntpServer);
-    r.ircPort = ReadPort(block, "IRCPORT");
     ReadHost(block, "IRCHOST", r.ircServer);
-    r.pop3Port = ReadPort(block, "POP3PORT");
     ReadHost(block, "POP3HOST", r.pop3Server);
-    r.smtpPort = ReadPort(block, "SMTPPORT");
     ReadHost(block, "SMTPHOST", r.smtpServer);
     ReadHost(block, "DNSHOST", r.dnsServer);
     std::string dns = ReadVariable(block, "ENABLEDNS", kFlagLimit);
@@ -168,19 +216,21 @@ int WiseSetConfig(InstallerVariableBlock* block) {
     r.aolPort = HasFlag(online, 'B') ? kAolPort : 0;
     r.compuservePort = HasFlag(online, 'C') ? kCompuservePort : 0;
 
-    SetConfig(&r, store::kResourcesValue.data());
-    SetConfig(&r, kDefaultGroupValue.data());
-
     DialupSettings d;
     d.rasConnName = ReadVariable(block, "OURRASCONN", kTextLimit);
     d.rasUserName = ReadVariable(block, "RASUSER", kTextLimit);
     d.rasPassword = ReadVariable(block, "RASPASS", kTextLimit);
-    d.rasTimeout = NumberValue(ReadVariable(block, "RASTIMEOUT", kRasTimeoutLimit));
+    if (!ReadNumberInto(block, "RASTIMEOUT", kSeconds, &d.rasTimeout))
+        return 1;
     d.rasActive = HasFlag(ReadVariable(block, "CONECTION", kConnectionLimit), 'B') ? 1 : 0;
-    d.pop3CheckTime = NumberValue(ReadVariable(block, "FETCHOPEN", kSmallNumberLimit));
-    d.pop3DialTime = NumberValue(ReadVariable(block, "FETCHDIAL", kSmallNumberLimit));
+    if (!ReadNumberInto(block, "FETCHOPEN", kSeconds, &d.pop3CheckTime) ||
+        !ReadNumberInto(block, "FETCHDIAL", kSeconds, &d.pop3DialTime))
+        return 1;
     d.rasKeepAlive = 0;
     d.rasUseDefault = 0;
+
+    SetConfig(&r, store::kResourcesValue.data());
+    SetConfig(&r, kDefaultGroupValue.data());
 
     if (store::SilentConfigKey pop3(KEY_SET_VALUE, store::kPop3Suffix); pop3) {
         store::WriteConfigDword(pop3.Get(), "POP3CheckTime", static_cast<std::uint32_t>(d.pop3CheckTime));

@@ -33,7 +33,9 @@ std::string PhonebookEntryList();
 
 /// Sets the "get" variables from the registry. Returns 0.
 int WiseGetConfig(InstallerVariableBlock* block);
-/// Reads the "set" variables and writes the registry. Returns 0.
+/// Reads the "set" variables and writes the registry. Returns 0; 1 after a message, with nothing
+/// written, when a number overflows or lies outside what the pages accept for its setting (-1
+/// stands for a missing value where WiseGetConfig prints it).
 int WiseSetConfig(InstallerVariableBlock* block);
 
 } // namespace hlp

@@ -4,6 +4,7 @@
 #include "access/HelperStore.h"
 #include "access/ScriptVariables.h"
 #include "platform/SystemLibrary.h"
+#include "platform/Text.h"
 #include "platform/netapi/NetApi.h"
 #include "resources/Strings.h"
 #include "service/PlatformTest.h"
@@ -161,26 +162,25 @@ int WiseAddLocalUser(InstallerVariableBlock* block) {
     std::string name = ReadVariable(block, "LOCALUSER", kInputLimit);
     std::string password = ReadVariable(block, "LOCALUSERPASS", kInputLimit);
     std::string list = ReadVariable(block, "LOCALUSERLIST", kMaxUserListText);
+    if (name.empty())
+        return RefuseInput(kRefusedEmptyUser);
+    // A CR or LF would make the name two lines of the list, and so two users.
+    if (HoldsControlCharacter(name))
+        return RefuseInput(FormatMessageText(kRefusedControl, {"LOCALUSER", QuotedValue(name)}));
+    if (HoldsControlCharacter(password))
+        return RefuseInput(FormatMessageText(kRefusedControl, {"LOCALUSERPASS", QuotedValue(password)}));
     // A name is a duplicate when it equals a whole line of the list: bob is not bobby.
-    if (name.empty() || ListHasLine(list, name)) {
-        ShowHelperMessage(kDuplicateUser);
-        return 1;
-    }
-    if (name.size() > kMaxLocalUserName) {
-        ShowHelperMessage(resources::kHelperUserNameTooLong);
-        return 0;
-    }
-    if (password.size() > kMaxLocalUserPassword) {
-        ShowHelperMessage(resources::kHelperPasswordTooLong);
-        return 0;
-    }
+    if (ListHasLine(list, name))
+        return RefuseInput(kDuplicateUser);
+    if (name.size() > kMaxLocalUserName)
+        return RefuseInput(resources::kHelperUserNameTooLong);
+    if (password.size() > kMaxLocalUserPassword)
+        return RefuseInput(resources::kHelperPasswordTooLong);
     std::vector<LocalMailUser> users = ReadStoredUsers();
     users.push_back({name, password});
     std::vector<std::uint8_t> bytes = EncodeLocalUsers(users);
-    if (users.size() > kMaxLocalUsers || bytes.size() > store::kMaxValueBytes) {
-        ShowHelperMessage(resources::kHelperUserListFull);
-        return 0;
-    }
+    if (users.size() > kMaxLocalUsers || bytes.size() > store::kMaxValueBytes)
+        return RefuseInput(resources::kHelperUserListFull);
     if (store::SilentConfigKey key(KEY_SET_VALUE, store::kPop3Suffix); key) {
         if (!store::WriteConfigBinary(key.Get(), kUsersValue, bytes))
             return 0;

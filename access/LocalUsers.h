@@ -38,7 +38,9 @@ std::vector<std::uint8_t> EncodeLocalUsers(std::span<const LocalMailUser> users)
 std::string MachineAccountList();
 
 int WiseGetLocalUserList(InstallerVariableBlock* block);
-/// 1 when the user is refused as already listed (or empty), else 0.
+/// 1 when the user is refused after a message, with nothing stored: already listed, an empty name,
+/// a control character in the name or password, a name or password too long for the record, or a
+/// list that is full. Else 0.
 int WiseAddLocalUser(InstallerVariableBlock* block);
 
 } // namespace hlp

@@ -1,8 +1,10 @@
 #include "access/MailMappings.h"
 
 #include "access/AddressApi.h"
+#include "access/HelperMessages.h"
 #include "access/HelperStore.h"
 #include "access/ScriptVariables.h"
+#include "platform/Text.h"
 #include "store/ByteOrder.h"
 
 namespace hlp {
@@ -94,33 +96,38 @@ std::uint32_t MappingPortNumber(std::string_view text) {
     return value;
 }
 
+bool MappingPortInRange(std::string_view text) {
+    text = text.substr(0, kMaxMappingPort);
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10u + static_cast<std::uint32_t>(text[i] - '0');
+        if (value > 65535)
+            return false;
+    }
+    return value >= 1;
+}
+
+MailMappingEntry ParseMappingLine(std::string_view line) {
+    // Each step takes the text up to its separator, or the rest of the line without one.
+    auto upTo = [&line](std::size_t at) {
+        std::string_view part = line.substr(0, at);
+        line = at == std::string_view::npos ? std::string_view() : line.substr(at + 1);
+        return std::string(part);
+    };
+    MailMappingEntry e;
+    e.localUser = upTo(line.find(' '));
+    upTo(line.find(' ')); // the arrow
+    e.remoteUser = upTo(line.find('!'));
+    e.remotePassword = upTo(line.rfind('@'));
+    e.remoteHost = upTo(line.find(':'));
+    e.remotePort = std::string(line);
+    return e;
+}
+
 std::vector<MailMappingEntry> ParseMappingLines(std::string_view text) {
     std::vector<MailMappingEntry> entries;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find("\r\n", start);
-        std::string_view line =
-            text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-        if (line.empty())
-            break;
-        // Each step takes the text up to its separator, or the rest of the line without one.
-        auto upTo = [&line](std::size_t at) {
-            std::string_view part = line.substr(0, at);
-            line = at == std::string_view::npos ? std::string_view() : line.substr(at + 1);
-            return std::string(part);
-        };
-        MailMappingEntry e;
-        e.localUser = upTo(line.find(' '));
-        upTo(line.find(' ')); // the arrow
-        e.remoteUser = upTo(line.find('!'));
-        e.remotePassword = upTo(line.rfind('@'));
-        e.remoteHost = upTo(line.find(':'));
-        e.remotePort = std::string(line);
-        entries.push_back(std::move(e));
-        if (end == std::string_view::npos)
-            break;
-        start = end + 2;
-    }
+    for (std::string_view line : ListLines(text))
+        entries.push_back(ParseMappingLine(line));
     return entries;
 }
 
@@ -143,7 +150,16 @@ int WiseGetMappings(InstallerVariableBlock* block) {
 }
 
 int WiseSetMappings(InstallerVariableBlock* block) {
-    std::vector<MailMappingEntry> entries = ParseMappingLines(ReadVariable(block, "MAPPINGS", kMaxMappingsText));
+    std::string text = ReadVariable(block, "MAPPINGS", kMaxMappingsText);
+    std::vector<MailMappingEntry> entries;
+    for (std::string_view line : ListLines(text)) {
+        if (HoldsControlCharacter(line))
+            return RefuseInput(FormatMessageText(kRefusedLineControl, {"MAPPINGS", QuotedValue(line)}));
+        MailMappingEntry e = ParseMappingLine(line);
+        if (!MappingPortInRange(e.remotePort))
+            return RefuseInput(FormatMessageText(kRefusedLinePort, {"MAPPINGS", QuotedValue(line)}));
+        entries.push_back(std::move(e));
+    }
     if (store::SilentConfigKey key(KEY_SET_VALUE, store::kPop3Suffix); key)
         store::WriteConfigBinary(key.Get(), kMappingsValue, EncodeMailMappings(entries));
     return 0;
@@ -151,20 +167,34 @@ int WiseSetMappings(InstallerVariableBlock* block) {
 
 int WiseAddMapping(InstallerVariableBlock* block) {
     MailMappingEntry e;
-    e.localUser = ReadVariable(block, "LOCALUSER", kPartLimit);
-    e.remoteUser = ReadVariable(block, "RPOP3USER", kPartLimit);
-    e.remotePassword = ReadVariable(block, "RPOP3PASS", kPartLimit);
-    e.remoteHost = ReadVariable(block, "RPOP3HOST", kPartLimit);
-    e.remotePort = ReadVariable(block, "RPOP3PORT", kPortLimit);
+    const struct {
+        const char* keyword;
+        std::string* part;
+        std::size_t limit;
+    } parts[] = {
+        {"LOCALUSER", &e.localUser, kPartLimit},      {"RPOP3USER", &e.remoteUser, kPartLimit},
+        {"RPOP3PASS", &e.remotePassword, kPartLimit}, {"RPOP3HOST", &e.remoteHost, kPartLimit},
+        {"RPOP3PORT", &e.remotePort, kPortLimit},
+    };
+    for (const auto& p : parts) {
+        *p.part = ReadVariable(block, p.keyword, p.limit);
+        if (HoldsControlCharacter(*p.part))
+            return RefuseInput(FormatMessageText(kRefusedControl, {p.keyword, QuotedValue(*p.part)}));
+    }
+    if (!MappingPortInRange(e.remotePort))
+        return RefuseInput(FormatMessageText(kRefusedPort, {"RPOP3PORT", QuotedValue(e.remotePort)}));
     std::string mappings = ReadVariable(block, "MAPPINGS", kMaxMappingsText);
-    if (AppendLine(&mappings, MappingLine(e), kMaxMappingsText))
-        WriteVariable(block, "MAPPINGS", mappings);
+    if (!AppendLine(&mappings, MappingLine(e), kMaxMappingsText))
+        return 1;
+    WriteVariable(block, "MAPPINGS", mappings);
     return 0;
 }
 
 int WiseDeleteMapping(InstallerVariableBlock* block) {
     std::string mappings = ReadVariable(block, "MAPPINGS", kMaxMappingsText);
     std::string mapping = ReadVariable(block, "MAPPING", kMappingLimit);
+    if (HoldsControlCharacter(mapping))
+        return RefuseInput(FormatMessageText(kRefusedControl, {"MAPPING", QuotedValue(mapping)}));
     if (mappings.empty() || mapping.empty())
         return 0;
     if (RemoveWholeLine(&mappings, mapping))

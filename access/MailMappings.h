@@ -44,14 +44,23 @@ std::vector<std::uint8_t> EncodeMailMappings(std::span<const MailMappingEntry> e
 
 /// "%s <-- %s!%s@%s:%s\r\n" of local user, remote user, password, host and port.
 std::string MappingLine(const MailMappingEntry& entry);
-/// The mappings of a "MAPPINGS" text: lines end at "\r\n" (a last line without it counts) and an
-/// empty line ends the list. In a line, the local user runs to the first space; the next token
+/// One mapping line without its line end: the local user runs to the first space; the next token
 /// (the arrow) is skipped; the remote user runs to the first "!", the password to the last "@"
-/// (a password may hold "@"), the host to the next ":" and the port to the end of the line.
+/// (a password may hold "@"), the host to the next ":" and the port to the end of the line. A part
+/// whose separator is missing takes the rest of the line, and the parts after it are empty.
+MailMappingEntry ParseMappingLine(std::string_view line);
+/// The mappings of a "MAPPINGS" text, one a line (ListLines: "\r\n" or a bare "\n" ends a line, a
+/// last line without it counts, blank lines are skipped).
 std::vector<MailMappingEntry> ParseMappingLines(std::string_view text);
 /// The stored port of a port text: the number of its leading digits (0 without any).
 std::uint32_t MappingPortNumber(std::string_view text);
+/// Whether a port text is stored as a port from 1 to 65535 (its leading digits, of the part that
+/// fits its field).
+bool MappingPortInRange(std::string_view text);
 
+// Each returns 0, or 1 after a message when it refuses its input: a control character in a text or
+// line, a remote port outside 1 to 65535 (nothing is stored, or the variable is left unchanged), or
+// a list that is full.
 int WiseGetMappings(InstallerVariableBlock* block);
 int WiseSetMappings(InstallerVariableBlock* block);
 int WiseAddMapping(InstallerVariableBlock* block);

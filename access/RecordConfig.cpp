@@ -1,7 +1,9 @@
 #include "access/RecordConfig.h"
 
+#include "access/HelperMessages.h"
 #include "access/HelperStore.h"
 #include "platform/Registry.h"
+#include "platform/Text.h"
 #include "resources/Strings.h"
 #include "store/ConfigStore.h"
 #include "store/ProtocolKind.h"
@@ -18,6 +20,24 @@ namespace {
 constexpr std::string_view kDaysCached = "DaysCached";
 constexpr std::string_view kMasterProxy = "MasterProxy";
 constexpr std::string_view kMasterProxyPort = "MasterProxyPort";
+
+constexpr std::string_view kRefusedDays =
+    "SetConfig: days cached %1 is not a number from 0 to 32672, nor -1 (no value). Nothing was changed.";
+constexpr std::string_view kRefusedProxyPort =
+    "SetConfig: master proxy port %1 is not a number from 1 to 32000. Nothing was changed.";
+
+/// Whether the Web Cache page can show the record's "\Cache" numbers; a message when it cannot.
+bool CacheFieldsAccepted(const GatewayConfigRecord& r) {
+    if (r.daysCached < -1 || r.daysCached > 32672) {
+        ShowHelperMessage(FormatMessageText(kRefusedDays, {std::to_string(r.daysCached)}));
+        return false;
+    }
+    if (r.masterProxyPort > 32000 && r.masterProxyPort != 65535) {
+        ShowHelperMessage(FormatMessageText(kRefusedProxyPort, {std::to_string(r.masterProxyPort)}));
+        return false;
+    }
+    return true;
+}
 
 std::vector<ResourceRecord> ReadStoredServices(std::string_view valueName) {
     std::vector<ResourceRecord> list;
@@ -162,7 +182,7 @@ int GetConfig(GatewayConfigRecord* record, const char*) {
 }
 
 int SetConfig(const GatewayConfigRecord* record, const char* valueName) {
-    if (!record || !valueName)
+    if (!record || !valueName || !CacheFieldsAccepted(*record))
         return 0;
     std::vector<ResourceRecord> services = RecordServices(*record);
 

@@ -18,7 +18,10 @@ int GetConfig(GatewayConfigRecord* record, const char* groupName);
 
 /// Writes the "\Cache" values, then the record's services, followed by the stored services the
 /// record has no place for, as the list named `valueName` under "\Resources". 1 when the list was
-/// written and its key closed, else 0.
+/// written and its key closed, else 0. A record whose days cached or master proxy port the Web Cache
+/// page would not accept is refused with a message: 0, and nothing written. Accepted besides the
+/// page's ranges are what GetConfig gives for a missing value (days -1, port 65535) and the port 0
+/// of a cleared record.
 int SetConfig(const GatewayConfigRecord* record, const char* valueName);
 
 /// The services of the record in SetConfig's fixed order: one per port field that is not 0.

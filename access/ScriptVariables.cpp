@@ -1,7 +1,5 @@
 #include "access/ScriptVariables.h"
 
-#include "platform/Text.h"
-
 #include <vector>
 
 namespace hlp {
@@ -36,8 +34,47 @@ std::optional<LinePlace> FindWholeLine(std::string_view text, std::string_view l
     return std::nullopt;
 }
 
-std::int32_t NumberValue(std::string_view text) {
-    return platform::DecimalValue(text);
+std::optional<std::int32_t> NumberValue(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-'))
+        negative = text[i++] == '-';
+    const std::int64_t limit = negative ? std::int64_t{1} << 31 : (std::int64_t{1} << 31) - 1;
+    std::int64_t value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10 + (text[i] - '0');
+        if (value > limit)
+            return std::nullopt;
+    }
+    return static_cast<std::int32_t>(negative ? -value : value);
+}
+
+bool HoldsControlCharacter(std::string_view text) {
+    for (char ch : text) {
+        auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c == 0x7F || c == 0x81 || c == 0x8D || c == 0x8F || c == 0x90 || c == 0x9D)
+            return true;
+    }
+    return false;
+}
+
+std::vector<std::string_view> ListLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t newline = text.find('\n', start);
+        std::size_t end = newline == std::string_view::npos ? text.size() : newline;
+        std::size_t next = newline == std::string_view::npos ? text.size() : newline + 1;
+        if (newline != std::string_view::npos && end > start && text[end - 1] == '\r')
+            --end;
+        std::string_view line = text.substr(start, end - start);
+        if (line.find_first_not_of(' ') != std::string_view::npos)
+            lines.push_back(line);
+        start = next;
+    }
+    return lines;
 }
 
 } // namespace hlp

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace hlp {
 
@@ -18,6 +19,10 @@ void WriteVariable(InstallerVariableBlock* block, const char* keyword, std::stri
 /// Sets the variable to the signed decimal text of `value`.
 void WriteNumber(InstallerVariableBlock* block, const char* keyword, std::int64_t value);
 
+/// The lines of a list text: each ends at "\r\n", at a bare "\n" (a list written with LF alone) or
+/// at the end of the text, without its line end. Blank lines (empty, or spaces only) are left out.
+std::vector<std::string_view> ListLines(std::string_view text);
+
 /// Where a line of a list text equal to `line` begins, and its length with its line end. A line
 /// ends at "\r\n", at a bare "\n" (a list written with LF alone) or at the end of the text.
 struct LinePlace {
@@ -26,8 +31,16 @@ struct LinePlace {
 };
 std::optional<LinePlace> FindWholeLine(std::string_view text, std::string_view line);
 
-/// A numeric input as the platform's `atoi` reads it; empty or non-numeric text counts as 0.
-std::int32_t NumberValue(std::string_view text);
+/// A numeric input as the platform's `atoi` reads it (optional leading blanks, an optional sign, then
+/// digits up to the first other character; empty or non-numeric text counts as 0), or nullopt when
+/// its value does not fit 32 bits, where `atoi` would wrap.
+std::optional<std::int32_t> NumberValue(std::string_view text);
+
+/// Whether a text holds a control character: a C0 control, DEL, or one of the five bytes the store's
+/// code page leaves unassigned, which the platform turns into the C1 controls of the same number.
+/// No name, password or list item of the library holds one: a CR or LF would split a list.
+bool HoldsControlCharacter(std::string_view text);
+
 /// Whether the flag text holds the capital letter `letter`.
 inline bool HasFlag(std::string_view flags, char letter) {
     return flags.find(letter) != std::string_view::npos;

@@ -27,9 +27,28 @@ std::string& ScreenshotDirectory() {
     return directory;
 }
 
-/// Qt's application object for the length of one run, when the host has none of its own. Drawing
-/// off screen into `pictures`, the run stays inside that folder: without a runtime folder named,
-/// Qt would make /tmp/runtime-USER, so it gets a private one there for the run.
+/// Where XDG_RUNTIME_DIR is unset, Qt warns on every start and falls back to /tmp/runtime-USER.
+/// A private folder (owner-only, as Qt wants it) is named instead for the length of the run:
+/// beside the pictures when drawing them, so that such a run stays inside their folder, else in
+/// the temporary folder.
+std::string MakeRuntimeFolder(const std::string& pictures) {
+    if (!qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR"))
+        return {};
+    std::string folder;
+    if (!pictures.empty() && QDir().mkpath(QString::fromStdString(pictures))) {
+        folder = pictures + "/.runtime-XXXXXX";
+    } else {
+        const char* tmp = std::getenv("TMPDIR");
+        folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/norvo-runtime-XXXXXX";
+    }
+    if (mkdtemp(folder.data()) == nullptr)
+        return {};
+    qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(folder));
+    return folder;
+}
+
+/// Qt's application object for the length of one run, when the host has none of its own;
+/// `offscreen` draws into `pictures`.
 class ApplicationScope {
 public:
     explicit ApplicationScope(bool offscreen, const std::string& pictures = {}) {
@@ -37,14 +56,7 @@ public:
             return;
         if (offscreen)
             qputenv("QT_QPA_PLATFORM", "offscreen");
-        if (offscreen && !pictures.empty() && qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR") &&
-            QDir().mkpath(QString::fromStdString(pictures))) {
-            std::string folder = pictures + "/.runtime-XXXXXX";
-            if (mkdtemp(folder.data())) {
-                m_runtime = folder;
-                qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(folder));
-            }
-        }
+        m_runtime = MakeRuntimeFolder(pictures);
         m_own = std::make_unique<QApplication>(m_argc, m_argv);
     }
     ApplicationScope(const ApplicationScope&) = delete;
@@ -94,6 +106,9 @@ bool WritePagePictures(CAdminSheet& sheet, const QString& directory) {
     if (sheet.PageCount() == 0)
         return false;
     QDir().mkpath(directory);
+    // The pictures show the cache as it is: a missing index is not offered a refresh.
+    for (auto* browser : sheet.findChildren<cache::CCacheBrowser*>())
+        browser->SetRefreshAllowed(false);
     sheet.show();
     bool allWritten = true;
     for (int i = 0; i < sheet.PageCount(); ++i) {

@@ -20,7 +20,8 @@ int RunAdminSheet();
 void SetScreenshotDirectory(const std::string& directory);
 
 /// Shows the sheet, activates each page in order and writes DIR/<n>-<page>.png for each; true
-/// when every picture was written. Leaves the sheet shown.
+/// when every picture was written. Leaves the sheet shown. Starts no cache refresh, nor allows
+/// one afterwards: the Web Cache page's picture shows the cache as it is.
 bool WritePagePictures(CAdminSheet& sheet, const QString& directory);
 
 } // namespace admin

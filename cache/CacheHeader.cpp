@@ -1,12 +1,11 @@
 #include "cache/CacheHeader.h"
 
+#include "cache/CacheName.h"
 #include "platform/Text.h"
 #include "platform/UniqueFd.h"
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace cache {
@@ -51,9 +50,8 @@ CacheFileHeader ParseCacheHeader(std::string_view head) {
 }
 
 std::optional<std::string> ReadCacheFileHead(const std::string& path) {
-    platform::UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    struct stat st {};
-    if (file.Get() < 0 || fstat(file.Get(), &st) != 0 || S_ISDIR(st.st_mode))
+    platform::UniqueFd file = OpenCacheFile(path);
+    if (!file)
         return std::nullopt;
     std::string head(kHeaderReadLimit, '\0');
     std::size_t got = 0;

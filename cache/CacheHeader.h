@@ -22,7 +22,8 @@ struct CacheFileHeader {
 /// "Content-Type: ", and "Date: ". A value runs to the end of its line; a missing tag gives "?".
 CacheFileHeader ParseCacheHeader(std::string_view head);
 
-/// The first 2048 bytes of the file at `path`; nullopt when it cannot be opened and read.
+/// The first 2048 bytes of the document file `path` names (found as LocateCacheFile finds it);
+/// nullopt when it is no regular file reached without a symbolic link, or cannot be read.
 std::optional<std::string> ReadCacheFileHead(const std::string& path);
 
 } // namespace cache

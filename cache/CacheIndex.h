@@ -16,6 +16,21 @@ inline constexpr std::string_view kIndexLineEnd = "\r\n";
 inline constexpr std::string_view kStoppedNoteLines =
     "Refersh.operation.did.not.complete. \r\nPartial.Cache.displayed. \r\n";
 
+/// A control character: C0 (the line ends among them) or DEL. No text the index holds has one:
+/// a refresh skips what would bring one in, and a load shows a damaged line escaped.
+inline bool IsControlCharacter(char c) {
+    auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F;
+}
+
+inline bool HoldsControlCharacter(std::string_view text) {
+    for (char c : text) {
+        if (IsControlCharacter(c))
+            return true;
+    }
+    return false;
+}
+
 /// The index path of a cache root (either separator accepted); empty for an empty root.
 std::string CacheIndexPath(std::string_view root);
 

@@ -23,15 +23,60 @@ constexpr int kStatusInterrupted = 151;
 constexpr std::size_t kInitialCapacity = 25;
 constexpr std::string_view kRootText = "Cache Root";
 
-// The item text of an index line: up to its first blank. A CR (of a CR LF line end, or stray)
-// and a zero byte end it too, so that neither reaches an address.
-std::string_view CutLine(std::string_view line) {
+// An index line up to its first blank: the address, the text of its item. A CR (of a CR LF line
+// end, or stray) and a zero byte end it too, so that neither reaches an address. The line is
+// damaged when that leaves nothing, or a text with a control character in it.
+struct Address {
+    std::string_view text;
+    bool damaged;
+};
+
+Address CutLine(std::string_view line) {
+    bool control = false;
     for (std::size_t i = 0; i < line.size(); ++i) {
         char c = line[i];
         if (c == ' ' || c == '\r' || c == '\0')
-            return line.substr(0, i);
+            return {line.substr(0, i), control || i == 0};
+        control = control || IsControlCharacter(c);
     }
-    return line;
+    return {line, control || line.empty()};
+}
+
+// A damaged line is shown with every byte outside printable ASCII written \xHH (and, for a
+// line whose address is empty, what follows the address too, its blanks included), so that its
+// item has a name, moves no cursor and sends no raw byte to a display. At most the first 1023
+// bytes are shown; "..." says that more follow.
+constexpr std::size_t kDamagedShownBytes = 1023;
+
+std::string Escaped(std::string_view bytes) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string out;
+    for (char c : bytes.substr(0, kDamagedShownBytes)) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte > 0x20 && byte < 0x7F) {
+            out += c;
+        } else {
+            out += "\\x";
+            out += kDigits[byte >> 4];
+            out += kDigits[byte & 0xF];
+        }
+    }
+    if (bytes.size() > kDamagedShownBytes)
+        out += "...";
+    return out;
+}
+
+// The text a damaged line shows: its address escaped; when the address is empty, the line up to
+// its line end, and for a line that is nothing but its line end, that line end.
+std::string DamagedText(std::string_view line, std::string_view address, bool endsWithLf) {
+    if (!address.empty())
+        return Escaped(address);
+    std::string_view rest = line;
+    if (endsWithLf && !rest.empty() && rest.back() == '\r')
+        rest.remove_suffix(1);
+    if (!rest.empty())
+        return Escaped(rest);
+    return Escaped(line.empty() ? std::string_view("\n") : std::string_view("\r\n"));
 }
 
 bool IsPicture(std::string_view text) {
@@ -103,7 +148,7 @@ bool CacheIndexLoader::Grow() {
     return false;
 }
 
-bool CacheIndexLoader::TakeLine(std::string_view line) {
+bool CacheIndexLoader::TakeLine(std::string_view line, bool endsWithLf) {
     if (m_stop.load(std::memory_order_relaxed)) {
         m_progress.ShowStatusMessage(kStatusInterrupted, {}, StatusMark::Reset);
         m_ended = LoadResult::Stopped;
@@ -111,7 +156,8 @@ bool CacheIndexLoader::TakeLine(std::string_view line) {
         return false;
     }
     ++m_lines;
-    const std::string_view text = CutLine(line);
+    const Address address = CutLine(line);
+    const std::string_view text = address.text;
 
     CacheTree::ItemId site = CacheTree::kNoItem;
     if (std::size_t slashes = text.find("//"); slashes != std::string_view::npos) {
@@ -126,7 +172,10 @@ bool CacheIndexLoader::TakeLine(std::string_view line) {
                 site = m_sites[found->second];
         }
         if (site == CacheTree::kNoItem) {
-            site = m_tree.AddItem(host, CacheItemKind::Site, m_root);
+            if (address.damaged && HoldsControlCharacter(host))
+                site = m_tree.AddItem(Escaped(host), CacheItemKind::Site, m_root);
+            else
+                site = m_tree.AddItem(host, CacheItemKind::Site, m_root);
             m_siteByName.try_emplace(std::string(host), static_cast<std::uint32_t>(m_sites.size()));
             m_sites.push_back(site);
             if (m_sites.size() >= m_capacity && !Grow()) {
@@ -137,7 +186,11 @@ bool CacheIndexLoader::TakeLine(std::string_view line) {
         }
     }
 
-    m_tree.AddItem(text, IsPicture(text) ? CacheItemKind::Picture : CacheItemKind::Document, site);
+    const CacheItemKind kind = IsPicture(text) ? CacheItemKind::Picture : CacheItemKind::Document;
+    if (address.damaged)
+        m_tree.AddItem(DamagedText(line, text, endsWithLf), kind, site);
+    else
+        m_tree.AddItem(text, kind, site);
     m_progress.Step();
     return true;
 }
@@ -154,7 +207,7 @@ bool CacheIndexLoader::Feed(std::string_view bytes) {
         auto length = static_cast<std::size_t>(static_cast<const char*>(newline) - bytes.data());
         m_pending.append(bytes.data(), length);
         bytes.remove_prefix(length + 1);
-        if (!TakeLine(m_pending))
+        if (!TakeLine(m_pending, true))
             return false;
         m_pending.clear();
     }
@@ -165,7 +218,7 @@ bool CacheIndexLoader::Feed(std::string_view bytes) {
             break;
         }
         auto length = static_cast<std::size_t>(static_cast<const char*>(newline) - bytes.data());
-        if (!TakeLine(bytes.substr(0, length)))
+        if (!TakeLine(bytes.substr(0, length), true))
             return false;
         bytes.remove_prefix(length + 1);
     }
@@ -174,7 +227,7 @@ bool CacheIndexLoader::Feed(std::string_view bytes) {
 
 LoadResult CacheIndexLoader::Finish() {
     if (m_running && !m_pending.empty())
-        TakeLine(m_pending);
+        TakeLine(m_pending, false);
     m_pending.clear();
     m_pending.shrink_to_fit();
     m_tree.Finish();
@@ -209,8 +262,11 @@ LoadResult LoadCacheIndex(std::string_view root, CacheLoadTarget& tree, CachePro
         return LoadResult::NoSiteArray;
     }
 
-    // Only a regular file is an index: a directory or a device in its place cannot be read as one.
-    platform::UniqueFd file(::open(CacheIndexPath(root).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    // Only a regular file is an index: a directory or a device in its place cannot be read as one,
+    // and a link is not followed (whoever may write the cache folder could point it at any file
+    // the user may read). A refresh then puts a real index in its place.
+    platform::UniqueFd file(
+        ::open(CacheIndexPath(root).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
     struct stat st {};
     if (file.Get() < 0 || fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
         tree.Finish();

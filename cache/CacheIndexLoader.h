@@ -2,6 +2,8 @@
 // The index load: turns the lines of "!Proxy.fat" into the site tree. Each line is cut at its
 // first blank (a CR or zero byte ends it too); a line with "//" belongs to the site named by the
 // text between the first "//" and the next "/", a line without one is a top-level item.
+// A damaged line (nothing before its first blank, or a control character there) keeps its place
+// but shows its text escaped: "\x00\x00", "\x20rest", "http://host/a\x09b".
 
 #include "cache/CacheProgress.h"
 #include "cache/CacheTree.h"
@@ -98,7 +100,8 @@ public:
     std::size_t Lines() const { return m_lines; }
 
 private:
-    bool TakeLine(std::string_view line);
+    /// One line, without its LF; `endsWithLf` is false only for a last line without one.
+    bool TakeLine(std::string_view line, bool endsWithLf);
     bool Grow();
 
     std::unique_ptr<TreeLoadTarget> m_ownTarget;

@@ -6,6 +6,7 @@ namespace cache {
 namespace {
 
 constexpr int kStatusRefreshingTree = 139;
+constexpr int kStatusReady = 144;
 
 void PostSimple(CacheProgressSink& sink, CacheEvent::Type type) {
     CacheEvent event;
@@ -57,7 +58,8 @@ int RunLoadJob(const std::string& root, CacheProgressSink& sink, const std::atom
 
 int RunRefreshJob(const std::string& root, CacheProgressSink& sink, const std::atomic<bool>& stop) {
     PostSimple(sink, CacheEvent::Type::RefreshBegin);
-    RefreshResult walked = RefreshCacheIndex(root, sink, stop);
+    std::size_t skipped = 0;
+    RefreshResult walked = RefreshCacheIndex(root, sink, stop, &skipped);
     if (walked != RefreshResult::Completed) {
         // A stopped walk tells the page as well, so that Refresh can be pressed again.
         PostSimple(sink, CacheEvent::Type::RefreshEnd);
@@ -74,6 +76,9 @@ int RunRefreshJob(const std::string& root, CacheProgressSink& sink, const std::a
 
     BatchingLoadTarget target(sink);
     LoadResult loaded = LoadCacheIndex(root, target, sink, stop);
+    // The load's last status ends the refresh: it says too what the walk left out.
+    if (loaded == LoadResult::Loaded && skipped != 0)
+        sink.ShowStatus(FormatCacheMessage(kStatusReady) + SkippedEntriesNote(skipped), false);
     return JobOutcome::Encode(JobOutcome::Kind::Refresh, static_cast<int>(loaded)) | 0x200;
 }
 

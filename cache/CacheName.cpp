@@ -3,10 +3,13 @@
 #include "platform/Text.h"
 
 #include <array>
+#include <cerrno>
 #include <cstdio>
 #include <dirent.h>
+#include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace cache {
 namespace {
@@ -45,12 +48,16 @@ struct DirCloser {
     void operator()(DIR* d) const { closedir(d); }
 };
 
-// The entry of `dir` whose name equals `name` but for letter case; the byte-wise smallest one
-// when several do, so that the answer does not depend on the listing order.
-std::optional<std::string> FindNoCase(const std::string& dir, std::string_view name) {
-    std::unique_ptr<DIR, DirCloser> d(opendir(dir.empty() ? "." : dir.c_str()));
-    if (!d)
+// The entry of the open directory `dirFd` whose name equals `name` but for letter case; the
+// byte-wise smallest one when several do, so that the answer does not depend on the listing order.
+std::optional<std::string> FindNoCase(int dirFd, std::string_view name) {
+    int fd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::unique_ptr<DIR, DirCloser> d(fd >= 0 ? fdopendir(fd) : nullptr);
+    if (!d) {
+        if (fd >= 0)
+            ::close(fd);
         return std::nullopt;
+    }
     std::optional<std::string> best;
     while (dirent* e = readdir(d.get())) {
         std::string_view entry(e->d_name);
@@ -60,9 +67,59 @@ std::optional<std::string> FindNoCase(const std::string& dir, std::string_view n
     return best;
 }
 
-bool Exists(const std::string& path) {
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0;
+// A document file as found below the cache root: its host directory, open, and the names of both
+// as the store spells them. `info` describes the file's entry itself (a link as a link).
+struct FoundFile {
+    platform::UniqueFd host;
+    std::string root;
+    std::string hostName;
+    std::string name;
+    struct stat info {};
+    bool exact = true; // both names as the path gives them
+};
+
+// Finds the host directory and the file of `path` (their exact names first, then the same names
+// in another letter case), without following a link at either.
+std::optional<FoundFile> FindFile(std::string_view path) {
+    std::size_t fileSep = path.find_last_of("/\\");
+    if (fileSep == std::string_view::npos || fileSep == 0)
+        return std::nullopt;
+    std::size_t dirSep = path.find_last_of("/\\", fileSep - 1);
+    FoundFile found;
+    found.root = dirSep == std::string_view::npos ? std::string() : std::string(path.substr(0, dirSep + 1));
+    const std::string_view dirName = path.substr(dirSep + 1, fileSep - dirSep - 1);
+    const std::string_view fileName = path.substr(fileSep + 1);
+
+    platform::UniqueFd root(::open(found.root.empty() ? "." : found.root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!root)
+        return std::nullopt;
+    constexpr int kHostFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    found.hostName.assign(dirName);
+    found.host.Reset(::openat(root.Get(), found.hostName.c_str(), kHostFlags));
+    if (!found.host && errno == ENOENT) {
+        std::optional<std::string> other = FindNoCase(root.Get(), dirName);
+        if (!other)
+            return std::nullopt;
+        found.hostName = *other;
+        found.exact = false;
+        found.host.Reset(::openat(root.Get(), found.hostName.c_str(), kHostFlags));
+    }
+    if (!found.host)
+        return std::nullopt; // also a link in the host directory's place
+
+    found.name.assign(fileName);
+    if (fstatat(found.host.Get(), found.name.c_str(), &found.info, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT)
+            return std::nullopt;
+        std::optional<std::string> other = FindNoCase(found.host.Get(), fileName);
+        if (!other)
+            return std::nullopt;
+        found.name = *other;
+        found.exact = false;
+        if (fstatat(found.host.Get(), found.name.c_str(), &found.info, AT_SYMLINK_NOFOLLOW) != 0)
+            return std::nullopt;
+    }
+    return found;
 }
 
 } // namespace
@@ -133,25 +190,33 @@ CacheFile CacheFileForUrl(std::string_view root, std::string_view address) {
 }
 
 std::optional<std::string> LocateCacheFile(std::string_view path) {
-    std::string given(path);
-    if (Exists(given))
-        return given;
-    std::size_t fileSep = given.find_last_of("/\\");
-    if (fileSep == std::string::npos || fileSep == 0)
+    std::optional<FoundFile> found = FindFile(path);
+    if (!found)
         return std::nullopt;
-    std::size_t dirSep = given.find_last_of("/\\", fileSep - 1);
-    std::string root = dirSep == std::string::npos ? std::string() : given.substr(0, dirSep + 1);
-    std::string_view dirName = std::string_view(given).substr(dirSep + 1, fileSep - dirSep - 1);
-    std::string_view fileName = std::string_view(given).substr(fileSep + 1);
+    if (found->exact)
+        return std::string(path); // as given, separators included
+    return found->root + found->hostName + '/' + found->name;
+}
 
-    auto dir = FindNoCase(root, dirName);
-    if (!dir)
-        return std::nullopt;
-    std::string dirPath = root + *dir + '/';
-    auto name = FindNoCase(dirPath, fileName);
-    if (!name)
-        return std::nullopt;
-    return dirPath + *name;
+platform::UniqueFd OpenCacheFile(std::string_view path) {
+    std::optional<FoundFile> found = FindFile(path);
+    if (!found || !S_ISREG(found->info.st_mode))
+        return {};
+    platform::UniqueFd file(
+        ::openat(found->host.Get(), found->name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat info {};
+    // The entry may have changed since it was looked at: still only a regular file.
+    if (!file || fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode))
+        return {};
+    return file;
+}
+
+bool RemoveCacheFile(std::string_view path) {
+    std::optional<FoundFile> found = FindFile(path);
+    if (!found || !S_ISREG(found->info.st_mode))
+        return false;
+    // Should a link have taken the name since, unlinkat removes the link itself, inside the cache.
+    return ::unlinkat(found->host.Get(), found->name.c_str(), 0) == 0;
 }
 
 } // namespace cache

@@ -2,6 +2,8 @@
 // The naming rule of the proxy's disk cache: one directory per host, one file per document,
 // both named by `CacheNameHash` in eight upper-case hexadecimal digits.
 
+#include "platform/UniqueFd.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -29,8 +31,18 @@ CacheFile CacheFileForUrl(std::string_view root, std::string_view address);
 
 /// The store was made on a case-insensitive file system: finds the file `path` names, whose last
 /// two components (host directory and document file) may differ in letter case. nullopt when
-/// there is no such file.
+/// there is no such file. Neither component is followed if it is a symbolic link: the host
+/// directory must be a real directory, and a link in the file's place is found as a link, so that
+/// the commands on a document never reach outside the cache through one.
 std::optional<std::string> LocateCacheFile(std::string_view path);
+
+/// The document file `path` names (found as LocateCacheFile finds it), opened for reading when it
+/// is a regular file; an invalid descriptor otherwise (missing, a folder, a link, a pipe).
+platform::UniqueFd OpenCacheFile(std::string_view path);
+
+/// Deletes the document file `path` names when it is a regular file. false when there is none or
+/// it could not be deleted; a link in its place is left alone.
+bool RemoveCacheFile(std::string_view path);
 
 /// '/' and '\' both separate directories in the paths users and stored settings give.
 inline bool IsPathSeparator(char c) {

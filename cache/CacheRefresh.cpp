@@ -27,6 +27,8 @@ constexpr int kCannotOpenFile = 136;
 constexpr int kStatusAdded = 137;
 constexpr int kStatusEnd = 138;
 constexpr int kStatusInterrupted = 151;
+// The most of a document file read while indexing it.
+constexpr std::size_t kFirstLineBytes = 1023;
 
 struct DirCloser {
     void operator()(DIR* d) const { closedir(d); }
@@ -34,11 +36,13 @@ struct DirCloser {
 using DirHandle = std::unique_ptr<DIR, DirCloser>;
 
 // Buffers the index and writes it in large pieces. The index is written beside and renamed into
-// place, so a refresh that fails keeps the old index whole.
+// place, so a refresh that fails keeps the old index whole. A link in its place is replaced, not
+// followed: whoever may write the cache folder cannot make a refresh write elsewhere.
 class IndexWriter {
 public:
     explicit IndexWriter(const std::string& path)
-        : m_open(!path.empty() && m_file.Open(path, platform::NewFileMode::Shared, nullptr)) {
+        : m_open(!path.empty() &&
+                 m_file.Open(path, platform::NewFileMode::Shared, nullptr, platform::LinkRule::Replace)) {
         m_buffer.reserve(kFlushAt + 4096);
     }
     bool IsOpen() const { return m_open; }
@@ -74,75 +78,127 @@ bool ListedBefore(const std::string& a, const std::string& b) {
     return order != 0 ? order < 0 : a < b; // names equal but for case: byte order, for a stable index
 }
 
-// The entries of an open directory, in index order. Only directories when `directoriesOnly`.
-// A stop request ends the listing early (the caller sees the request and stops).
-std::vector<std::string> ListEntries(DIR* dir, bool directoriesOnly, const std::atomic<bool>& stopRequest,
-                                     bool* cutShort) {
-    std::vector<std::string> names;
+// An entry of a listed directory: its name and its type as the listing gives it (DT_UNKNOWN
+// when the file system does not say).
+struct Entry {
+    std::string name;
+    unsigned char type;
+};
+
+// The entries of an open directory, in index order. Only real directories when
+// `directoriesOnly`: a link to one is not taken. A stop request ends the listing early (the
+// caller sees the request and stops).
+std::vector<Entry> ListEntries(DIR* dir, bool directoriesOnly, const std::atomic<bool>& stopRequest, bool* cutShort) {
+    std::vector<Entry> entries;
     int fd = dirfd(dir);
     while (dirent* e = readdir(dir)) {
-        if ((names.size() & 1023) == 1023 && stopRequest.load(std::memory_order_relaxed)) {
+        if ((entries.size() & 1023) == 1023 && stopRequest.load(std::memory_order_relaxed)) {
             *cutShort = true;
             return {};
         }
         if (directoriesOnly) {
             bool isDir = e->d_type == DT_DIR;
-            if (e->d_type == DT_UNKNOWN || e->d_type == DT_LNK) {
+            if (e->d_type == DT_UNKNOWN) {
                 struct stat st {};
-                isDir = fstatat(fd, e->d_name, &st, 0) == 0 && S_ISDIR(st.st_mode);
+                isDir = fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
             }
             if (!isDir)
                 continue;
         }
-        names.emplace_back(e->d_name);
+        entries.push_back({e->d_name, e->d_type});
     }
     if (stopRequest.load(std::memory_order_relaxed)) {
         *cutShort = true;
         return {};
     }
-    std::sort(names.begin(), names.end(), ListedBefore);
-    return names;
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry& a, const Entry& b) { return ListedBefore(a.name, b.name); });
+    return entries;
 }
 
 enum class FirstLine { Read, Empty, Unreadable };
 
-// The first line of an open document file, without its line end. A CR or a zero byte ends it as
-// well: neither can be part of an address in the index. Reads no further than that line.
+// The first line of an open document file, without its line end, read from the file's first
+// 1023 bytes: a line that does not end within them gives its first 1022 characters, as when the
+// last of 1023 characters read is dropped. A CR or a zero byte ends the line as well: neither
+// can be part of an address in the index.
 FirstLine ReadFirstLine(int fd, std::string& line) {
     line.clear();
-    char buffer[1024];
-    bool any = false;
-    for (;;) {
-        ssize_t n = ::read(fd, buffer, sizeof buffer);
+    char buffer[kFirstLineBytes];
+    std::size_t got = 0;
+    while (got < sizeof buffer) {
+        ssize_t n = ::read(fd, buffer + got, sizeof buffer - got);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return FirstLine::Unreadable; // also a directory taken for a document
+            return FirstLine::Unreadable;
         }
         if (n == 0)
-            return any ? FirstLine::Read : FirstLine::Empty;
-        any = true;
-        auto size = static_cast<std::size_t>(n);
-        const void* newline = std::memchr(buffer, '\n', size);
-        std::size_t end = newline ? static_cast<std::size_t>(static_cast<const char*>(newline) - buffer) : size;
-        for (std::size_t i = 0; i < end; ++i) {
-            if (buffer[i] == '\r' || buffer[i] == '\0') {
-                line.append(buffer, i);
-                return FirstLine::Read;
-            }
-        }
-        line.append(buffer, end);
-        if (newline)
-            return FirstLine::Read;
+            break;
+        const char* added = buffer + got;
+        got += static_cast<std::size_t>(n);
+        if (std::memchr(added, '\n', static_cast<std::size_t>(n)) != nullptr)
+            break;
     }
+    if (got == 0)
+        return FirstLine::Empty;
+    for (std::size_t i = 0; i < got; ++i) {
+        if (buffer[i] == '\n' || buffer[i] == '\r' || buffer[i] == '\0') {
+            line.assign(buffer, i);
+            return FirstLine::Read;
+        }
+    }
+    line.assign(buffer, got == sizeof buffer ? got - 1 : got);
+    return FirstLine::Read;
+}
+
+// What became of one entry of a host directory.
+enum class Document {
+    Indexed,
+    Empty,      // an empty file: skipped without a message
+    Unreadable, // message 136
+    Skipped,    // a control character in its name or first line: counted
+};
+
+// Reads the first line of `name` in the open host directory `hostFd` into `line`. Only a regular
+// file is opened, and never through a link, so that nothing outside the cache is read.
+Document ReadDocument(int hostFd, const Entry& entry, std::string& line) {
+    if (HoldsControlCharacter(entry.name))
+        return Document::Skipped;
+    if (entry.type != DT_REG && entry.type != DT_UNKNOWN)
+        return Document::Unreadable; // a folder, a link, a pipe: no document file
+    platform::UniqueFd file(
+        ::openat(hostFd, entry.name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
+    struct stat st {};
+    if (!file || fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return Document::Unreadable;
+    switch (ReadFirstLine(file.Get(), line)) {
+    case FirstLine::Empty:
+        return Document::Empty;
+    case FirstLine::Unreadable:
+        return Document::Unreadable;
+    case FirstLine::Read:
+        break;
+    }
+    return HoldsControlCharacter(line) ? Document::Skipped : Document::Indexed;
 }
 
 } // namespace
 
+std::string SkippedEntriesNote(std::size_t count) {
+    if (count == 0)
+        return {};
+    const std::string entries = std::to_string(count) + (count == 1 ? " entry" : " entries");
+    return " (" + platform::FormatMessageText(resources::kCacheEntriesSkipped, {entries}) + ")";
+}
+
 RefreshResult RefreshCacheIndex(std::string_view rootText, CacheProgress& progress,
-                                const std::atomic<bool>& stopRequest) {
+                                const std::atomic<bool>& stopRequest, std::size_t* skippedCount) {
     progress.SetStepSize(2);
     progress.ShowStatusMessage(kStatusStarted, {}, StatusMark::Step);
+    std::size_t skipped = 0;
+    if (skippedCount)
+        *skippedCount = 0;
 
     const std::string root = NormalizeCacheRoot(rootText);
     // An empty root would put the index into whatever the current directory is.
@@ -157,26 +213,33 @@ RefreshResult RefreshCacheIndex(std::string_view rootText, CacheProgress& progre
         progress.ShowStatusMessage(kStatusInterrupted, {}, StatusMark::Reset);
         index.Append(kStoppedNoteLines);
         index.Close();
+        if (skippedCount)
+            *skippedCount = skipped;
         return RefreshResult::Stopped;
     };
 
     bool cutShort = false;
     DirHandle rootDir(opendir(root.c_str()));
-    std::vector<std::string> hosts =
-        rootDir ? ListEntries(rootDir.get(), true, stopRequest, &cutShort) : std::vector<std::string>();
+    std::vector<Entry> hosts =
+        rootDir ? ListEntries(rootDir.get(), true, stopRequest, &cutShort) : std::vector<Entry>();
     if (cutShort)
         return stopped();
 
     std::string line;
     std::string lowerName;
-    for (const std::string& host : hosts) {
+    for (const Entry& hostEntry : hosts) {
+        const std::string& host = hostEntry.name;
         // Checked per folder as well: a long run of empty or unlistable folders holds no file.
         if (stopRequest.load(std::memory_order_relaxed))
             return stopped();
         if (host[0] == '.')
             continue;
-        std::vector<std::string> names;
-        int hostFd = ::openat(dirfd(rootDir.get()), host.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (HoldsControlCharacter(host)) {
+            ++skipped; // the folder is not listed: it counts as one entry
+            continue;
+        }
+        std::vector<Entry> names;
+        int hostFd = ::openat(dirfd(rootDir.get()), host.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         DirHandle hostDir(hostFd >= 0 ? fdopendir(hostFd) : nullptr);
         if (hostFd >= 0 && !hostDir)
             ::close(hostFd);
@@ -186,21 +249,25 @@ RefreshResult RefreshCacheIndex(std::string_view rootText, CacheProgress& progre
             return stopped();
         progress.Step();
 
-        for (const std::string& name : names) {
+        for (const Entry& entry : names) {
             if (stopRequest.load(std::memory_order_relaxed))
                 return stopped();
+            const std::string& name = entry.name;
             if (name[0] == '.' || name[0] == '!')
                 continue;
 
-            platform::UniqueFd file(
-                ::openat(dirfd(hostDir.get()), name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-            FirstLine read = file.Get() < 0 ? FirstLine::Unreadable : ReadFirstLine(file.Get(), line);
-            if (read == FirstLine::Unreadable) {
+            switch (ReadDocument(dirfd(hostDir.get()), entry, line)) {
+            case Document::Unreadable:
                 progress.ShowMessage(kCannotOpenFile, root + host + '/' + name, platform::Buttons::Ok);
                 continue;
-            }
-            if (read == FirstLine::Empty)
+            case Document::Skipped:
+                ++skipped;
                 continue;
+            case Document::Empty:
+                continue;
+            case Document::Indexed:
+                break;
+            }
 
             lowerName.assign(name);
             for (char& c : lowerName)
@@ -216,12 +283,15 @@ RefreshResult RefreshCacheIndex(std::string_view rootText, CacheProgress& progre
         }
     }
     rootDir.reset();
+    if (skippedCount)
+        *skippedCount = skipped;
 
     if (!index.Close()) {
         progress.ShowMessage(kCannotCreateIndex, indexPath, platform::Buttons::Ok);
         return RefreshResult::IndexFailed;
     }
-    progress.ShowStatusMessage(kStatusEnd, {}, StatusMark::Step);
+    progress.ShowStatus(FormatCacheMessage(kStatusEnd) + SkippedEntriesNote(skipped), true);
+    progress.Step();
     return RefreshResult::Completed;
 }
 

@@ -12,12 +12,15 @@
 #include "resources/Strings.h"
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <signal.h>
 #include <string>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -131,7 +134,8 @@ int RunJob(cache::CacheJobRunner& runner, TerminalLine& terminal, const std::str
 
 int Usage(const std::string& problem) {
     UsageError("cache: " + problem);
-    std::fprintf(stderr, "usage: norvo cache hash TEXT | file ROOT ADDRESS | refresh ROOT | list ROOT\n");
+    std::fprintf(stderr,
+                 "usage: norvo [--registry PATH] cache hash TEXT | file ROOT ADDRESS | refresh ROOT | list ROOT\n");
     return kUsageError;
 }
 
@@ -173,7 +177,28 @@ int Refresh(const std::string& root) {
     return 1;
 }
 
+// A cache root that is not there has no index to load, and a refresh could not make one: said
+// before anything is asked.
+std::optional<std::string> MissingFolder(const std::string& root) {
+    if (root.empty())
+        return std::nullopt; // the load says that there is no cache path
+    // Either separator, as the load takes it; without the last one, so that a file is found as one.
+    std::string folder = cache::NormalizeCacheRoot(root);
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    struct stat info {};
+    if (stat(folder.c_str(), &info) == 0)
+        return S_ISDIR(info.st_mode) ? std::nullopt
+                                     : std::optional<std::string>(TerminalText(root) + " is not a folder");
+    const int err = errno;
+    if (err == ENOENT || err == ENOTDIR)
+        return "the cache folder " + TerminalText(root) + " does not exist";
+    return "cannot reach the cache folder " + TerminalText(root) + ": " + std::strerror(err);
+}
+
 int List(const std::string& root) {
+    if (std::optional<std::string> missing = MissingFolder(root))
+        return Failure(*missing);
     InterruptStopsJob interrupt;
     cache::CacheTree tree;
     cache::LoadResult loaded;

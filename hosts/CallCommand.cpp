@@ -146,6 +146,9 @@ int RunCallCommand(const Args& args) {
             parameter.emplace();
             if (!platform::Windows1252FromTerminal(Unescape(args[++i]), &*parameter, &problem))
                 return UsageError("--param: " + problem);
+            // The text names a variable; an empty one would make the nameless "%%".
+            if (parameter->empty())
+                return UsageError("--param needs a TEXT that is not empty");
             continue;
         }
         std::size_t equals = args[i].find('=');

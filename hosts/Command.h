@@ -47,6 +47,11 @@ int RunGatewayCommand(const Args& args);
 int RunControlCommand(const Args& args);
 int RunIsmCommand(const Args& args);
 int RunCallCommand(const Args& args);
+int RunCheckCommand(const Args& args);
+
+/// `norvo service start` runs the check first, without name lookups, and prints its problems on
+/// stderr; it starts the gateway whatever they are.
+void WarnBeforeStart();
 
 /// Prints what `command` does and takes to stdout; false for an unknown command.
 bool PrintCommandHelp(std::string_view command);

@@ -57,7 +57,7 @@ constexpr Help kHelp[] = {
             "HKLM\\Software\\Norvo\\Gateway\\3.0\\... (or HKEY_LOCAL_MACHINE\\...). export writes REGEDIT4\n"
             "text to FILE or stdout with values in stored order; import reads REGEDIT4 or version 5.00\n"
             "files. Changing or removing what exists needs /f; the tool never asks.\n"},
-    {"cache", "usage: norvo cache hash TEXT | file ROOT ADDRESS | refresh ROOT | list ROOT\n"
+    {"cache", "usage: norvo [--registry PATH] cache hash TEXT | file ROOT ADDRESS | refresh ROOT | list ROOT\n"
               "\n"
               "The proxy's disk cache below ROOT:\n"
               "\n"
@@ -77,6 +77,24 @@ constexpr Help kHelp[] = {
                 "\n"
                 "  stat    print the gateway's statistics text\n"
                 "  expire  have the gateway expire its cache now\n"},
+    {"check", "usage: norvo [--registry PATH] check [--json] [--no-network]\n"
+              "\n"
+              "Checks the stored configuration against this machine as it is now, as the gateway\n"
+              "would meet it at its next start, and prints one line per problem:\n"
+              "  error|warning: KEY VALUE: what is wrong; what to do\n"
+              "Exit 0 when there is no error (warnings allowed), 1 when there is one, 2 for usage\n"
+              "errors. Nothing is written and no folder is created; a missing store is an error.\n"
+              "\n"
+              "Checked: the services (records whole, kinds known, From ports 1..65535 and unique,\n"
+              "not in use by another program, servers resolving, no loop back to the gateway,\n"
+              "time-outs 0..3600); the allowed ranges (whole, From not above To, none at all, open\n"
+              "to the Internet, overlapping); the cache folder (exists or can be created, writable,\n"
+              "100 MB free), its index !Proxy.fat, days and master proxy; the log folder, size and\n"
+              "period; the dial-up connection's phone book entry; every value a page reads; the\n"
+              "gateway program, and a restart owed after a change.\n"
+              "\n"
+              "  --json        one JSON array of {severity, key, value, message, hint}, [] for none\n"
+              "  --no-network  look no names up (lookups otherwise take 2 s at most in all)\n"},
 };
 
 constexpr const char* kCommonOptions = "\n"

@@ -40,8 +40,10 @@ int RunServiceCommand(const Args& args) {
         PrintState(QueryGatewayState());
         return 0;
     }
-    if (verb == "start")
+    if (verb == "start") {
+        WarnBeforeStart();
         return Report(ChangeGatewayState(RequestStart), GatewayRunning, kNotStarted);
+    }
     if (verb == "stop")
         return Report(ChangeGatewayState(RequestStop), GatewayStopped, kNotStopped);
     if (verb == "pause") {

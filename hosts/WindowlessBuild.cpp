@@ -25,4 +25,8 @@ int RunCacheCommand(const Args&) {
     return NotInThisBuild("cache");
 }
 
+int RunCheckCommand(const Args&) {
+    return NotInThisBuild("check");
+}
+
 } // namespace hosts

@@ -32,6 +32,7 @@ constexpr Subcommand kSubcommands[] = {
     {"cache", RunCacheCommand, "cache hash TEXT | file ROOT ADDRESS | refresh ROOT | list ROOT"},
     {"service", RunServiceCommand, "service state|start|stop|pause|restart"},
     {"gateway", RunGatewayCommand, "gateway stat|expire"},
+    {"check", RunCheckCommand, "check [--json] [--no-network]"},
 };
 
 void PrintUsage(std::FILE* out) {

@@ -1,12 +1,13 @@
 #include "platform/ProcessLauncher.h"
 
 #include "platform/GatewayNames.h"
+#include "platform/UniqueFd.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
-#include <mutex>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,40 +32,6 @@ std::string OwnDirectory() {
     return slash == std::string::npos ? std::string() : buffer.substr(0, slash);
 }
 
-class SpawnAttributes {
-public:
-    SpawnAttributes() { m_ok = ::posix_spawnattr_init(&m_attr) == 0; }
-    SpawnAttributes(const SpawnAttributes&) = delete;
-    SpawnAttributes& operator=(const SpawnAttributes&) = delete;
-    ~SpawnAttributes() {
-        if (m_ok)
-            ::posix_spawnattr_destroy(&m_attr);
-    }
-    bool Ok() const { return m_ok; }
-    posix_spawnattr_t* Get() { return &m_attr; }
-
-private:
-    posix_spawnattr_t m_attr{};
-    bool m_ok = false;
-};
-
-class SpawnFileActions {
-public:
-    SpawnFileActions() { m_ok = ::posix_spawn_file_actions_init(&m_actions) == 0; }
-    SpawnFileActions(const SpawnFileActions&) = delete;
-    SpawnFileActions& operator=(const SpawnFileActions&) = delete;
-    ~SpawnFileActions() {
-        if (m_ok)
-            ::posix_spawn_file_actions_destroy(&m_actions);
-    }
-    bool Ok() const { return m_ok; }
-    posix_spawn_file_actions_t* Get() { return &m_actions; }
-
-private:
-    posix_spawn_file_actions_t m_actions{};
-    bool m_ok = false;
-};
-
 std::string_view VariableName(std::string_view entry) {
     return entry.substr(0, entry.find('='));
 }
@@ -84,10 +51,55 @@ std::vector<std::string> MergeEnvironment(const std::vector<std::string>& change
     return merged;
 }
 
+/// Tells the caller through the report pipe why the program did not start, and ends.
+[[noreturn]] void ReportAndExit(int report, int error) {
+    (void)!::write(report, &error, sizeof error);
+    ::_exit(127);
+}
+
+/// Closes every descriptor from 3 on but `keep`.
+void CloseDescriptorsFrom3(int keep, int limit) {
+    bool closed = (keep <= 3 || ::close_range(3, static_cast<unsigned>(keep) - 1, 0) == 0) &&
+                  ::close_range(static_cast<unsigned>(keep) + 1, ~0U, 0) == 0;
+    if (closed)
+        return;
+    for (int fd = 3; fd < limit; ++fd) {
+        if (fd != keep)
+            ::close(fd);
+    }
+}
+
+/// The started program's side of the fork: its own session, no blocked signals and default
+/// dispositions whatever the caller had set up, the standard streams on /dev/null and none of the
+/// caller's descriptors. Only calls that are safe in the child of a process with threads.
+[[noreturn]] void ExecDetached(const char* path, char* const* argv, char* const* envp, int report, int limit) {
+    ::setsid();
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    struct sigaction defaults {};
+    defaults.sa_handler = SIG_DFL;
+    sigemptyset(&defaults.sa_mask);
+    for (int signal = 1; signal < NSIG; ++signal)
+        ::sigaction(signal, &defaults, nullptr); // SIGKILL and SIGSTOP refuse, as they may
+    if (report <= 2 && (report = ::fcntl(report, F_DUPFD_CLOEXEC, 3)) < 0)
+        ::_exit(127);
+    int null = ::open("/dev/null", O_RDWR);
+    if (null < 0)
+        ReportAndExit(report, errno);
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (fd != null && ::dup2(null, fd) < 0)
+            ReportAndExit(report, errno);
+    }
+    // /dev/null's own descriptor goes too; the report pipe closes itself when the program starts.
+    CloseDescriptorsFrom3(report, limit);
+    ::execve(path, argv, envp);
+    ReportAndExit(report, errno);
+}
+
 class PosixLauncher final : public ProcessLauncher {
 public:
     bool StartDetached(std::string_view commandLine, const std::vector<std::string>& environment) override {
-        ReapFinished();
         std::vector<std::string> words = SplitCommandLine(commandLine);
         if (words.empty())
             return false;
@@ -95,28 +107,7 @@ public:
         if (path.empty())
             return false;
 
-        SpawnAttributes attributes;
-        SpawnFileActions actions;
-        if (!attributes.Ok() || !actions.Ok())
-            return false;
-        // A new session (no controlling terminal, no terminal signals), no blocked signals and
-        // default dispositions, whatever the caller had set up.
-        sigset_t none, defaults;
-        sigemptyset(&none);
-        sigfillset(&defaults);
-        short flags = POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
-        if (::posix_spawnattr_setflags(attributes.Get(), flags) != 0 ||
-            ::posix_spawnattr_setsigmask(attributes.Get(), &none) != 0 ||
-            ::posix_spawnattr_setsigdefault(attributes.Get(), &defaults) != 0)
-            return false;
-        for (int fd = 0; fd <= 2; ++fd) {
-            if (::posix_spawn_file_actions_addopen(actions.Get(), fd, "/dev/null", O_RDWR, 0) != 0)
-                return false;
-        }
-        // The caller's sockets and files stay with the caller.
-        if (::posix_spawn_file_actions_addclosefrom_np(actions.Get(), 3) != 0)
-            return false;
-
+        // Everything the program needs is made before the fork.
         std::vector<char*> argv;
         for (std::string& word : words)
             argv.push_back(word.data());
@@ -126,27 +117,41 @@ public:
         for (std::string& variable : variables)
             envp.push_back(variable.data());
         envp.push_back(nullptr);
-        pid_t pid = 0;
-        if (::posix_spawn(&pid, path.c_str(), actions.Get(), attributes.Get(), argv.data(), envp.data()) != 0)
+        rlimit files{};
+        const int limit = ::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < 65536
+                              ? static_cast<int>(files.rlim_cur)
+                              : 65536;
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) != 0)
             return false;
-        std::lock_guard lock(m_mutex);
-        m_children.push_back(pid);
-        return true;
-    }
+        UniqueFd reportRead(ends[0]), reportWrite(ends[1]);
 
-private:
-    // A started program is still our child; collect the ones that have ended, so that a long-lived
-    // caller (the sheet) does not gather zombies.
-    void ReapFinished() {
-        std::lock_guard lock(m_mutex);
-        std::erase_if(m_children, [](pid_t pid) {
-            pid_t done = ::waitpid(pid, nullptr, WNOHANG);
-            return done == pid || done < 0;
-        });
+        // The program is started by a short-lived go-between, so it is never our child: nothing
+        // is left for us to collect when it ends, whether the caller reaps children or not, and
+        // the caller's handling of child signals stays as it is.
+        pid_t between = ::fork();
+        if (between < 0)
+            return false;
+        if (between == 0) {
+            pid_t program = ::fork();
+            if (program == 0)
+                ExecDetached(path.c_str(), argv.data(), envp.data(), reportWrite.Get(), limit);
+            if (program < 0)
+                ReportAndExit(reportWrite.Get(), errno);
+            ::_exit(0);
+        }
+        reportWrite.Reset();
+        // Collected by its own id only: the caller's other children are none of our business.
+        while (::waitpid(between, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        // Nothing comes through the report pipe once the program runs: its end closes on exec.
+        int error = 0;
+        ssize_t n = 0;
+        do {
+            n = ::read(reportRead.Get(), &error, sizeof error);
+        } while (n < 0 && errno == EINTR);
+        return n == 0;
     }
-
-    std::mutex m_mutex;
-    std::vector<pid_t> m_children;
 };
 
 } // namespace

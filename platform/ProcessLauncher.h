@@ -2,7 +2,8 @@
 // Process launch by command line, as the start command of the gateway needs it: the words of the
 // command line are the program and its arguments (blanks separate them; there is no shell, so no
 // quoting, expansion or redirection), and the program runs detached from the caller (its own
-// session, standard streams on /dev/null, none of the caller's descriptors).
+// session, standard streams on /dev/null, none of the caller's descriptors). It is never the
+// caller's child, so the caller has no ended program to collect.
 //
 // The program name resolves in this order:
 //   1. for the gateway program (kGatewayProgram), `$NORVO_GATEWAY` when set;

@@ -148,7 +148,12 @@ private:
     HKEY m_key;
 };
 
-enum class StoreMode { ReadWrite, ReadOnly };
+enum class StoreMode {
+    ReadWrite,
+    ReadOnly,
+    /// Read-only, and touching nothing: no side file is created either (`norvo check`).
+    Inspect,
+};
 
 /// Opens the SQLite store at `path`, creating it (owner-only) when it does not exist. Returns
 /// null and sets `error` to one line when the file is not a store, is of a newer schema, or

@@ -508,6 +508,23 @@ bool MakeParentDirs(const std::string& path) {
 
 } // namespace
 
+/// A path as the file part of an SQLite URI.
+static std::string PercentEncoded(const std::string& path) {
+    static constexpr char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : path) {
+        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '/' || c == '.' ||
+            c == '_' || c == '-' || c == '~') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
 std::unique_ptr<Registry> OpenSqliteRegistry(const std::string& path, std::string* error, StoreMode mode) {
     auto fail = [&](const std::string& why) -> std::unique_ptr<Registry> {
         if (error)
@@ -518,7 +535,7 @@ std::unique_ptr<Registry> OpenSqliteRegistry(const std::string& path, std::strin
     bool exists = stat(path.c_str(), &st) == 0;
     if (exists && !S_ISREG(st.st_mode))
         return fail("not a regular file");
-    bool readOnly = mode == StoreMode::ReadOnly || (exists && access(path.c_str(), W_OK) != 0);
+    bool readOnly = mode != StoreMode::ReadWrite || (exists && access(path.c_str(), W_OK) != 0);
     if (!exists) {
         if (readOnly)
             return fail("does not exist");
@@ -535,7 +552,15 @@ std::unique_ptr<Registry> OpenSqliteRegistry(const std::string& path, std::strin
 
     sqlite3* db = nullptr;
     int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
-    int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+    std::string name = path;
+    // A reader of the write-ahead log creates its -wal and -shm files when no one else has the store
+    // open (and, read-only, cannot remove them again). With no log there is nothing but the file
+    // itself to read, so an inspection opens it as it stands.
+    if (struct stat log {}; mode == StoreMode::Inspect && stat((path + "-wal").c_str(), &log) != 0) {
+        flags |= SQLITE_OPEN_URI;
+        name = "file:" + PercentEncoded(path) + "?immutable=1";
+    }
+    int rc = sqlite3_open_v2(name.c_str(), &db, flags, nullptr);
     if (rc != SQLITE_OK) {
         std::string why = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         sqlite3_close_v2(db);

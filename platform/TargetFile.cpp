@@ -66,7 +66,7 @@ void TargetFile::Discard() {
     m_errno = 0;
 }
 
-bool TargetFile::Open(const std::string& path, NewFileMode mode, std::string* error) {
+bool TargetFile::Open(const std::string& path, NewFileMode mode, std::string* error, LinkRule links) {
     Discard();
     auto fail = [&](const std::string& why) {
         Discard();
@@ -77,16 +77,23 @@ bool TargetFile::Open(const std::string& path, NewFileMode mode, std::string* er
     if (path.empty())
         return fail(Reason(ENOENT));
 
+    const bool replaceLinks = links == LinkRule::Replace;
     struct stat info {};
-    bool exists = stat(path.c_str(), &info) == 0;
+    bool exists = (replaceLinks ? lstat(path.c_str(), &info) : stat(path.c_str(), &info)) == 0;
     if (!exists && errno != ENOENT)
         return fail(Reason(errno));
     if (exists && (S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode))) {
         // Written in place. Without a reader a FIFO would hold the writer forever: refuse instead.
-        int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (replaceLinks ? O_NOFOLLOW : 0));
         if (fd < 0)
             return fail(errno == ENXIO ? std::string("no process reads from this FIFO") : Reason(errno));
         m_fd.Reset(fd);
+        // Whatever took the name since it was looked at is not written in place.
+        struct stat opened {};
+        if (fstat(fd, &opened) != 0)
+            return fail(Reason(errno));
+        if (!S_ISCHR(opened.st_mode) && !S_ISFIFO(opened.st_mode))
+            return fail("is not a file");
         int flags = fcntl(fd, F_GETFL);
         if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
             return fail(Reason(errno));
@@ -95,11 +102,17 @@ bool TargetFile::Open(const std::string& path, NewFileMode mode, std::string* er
     }
     if (exists && S_ISDIR(info.st_mode))
         return fail("is a folder");
-    if (exists && !S_ISREG(info.st_mode))
+    if (exists && S_ISLNK(info.st_mode)) {
+        // Only when links are replaced: the new file takes the link's name and nothing of its target.
+        exists = false;
+    } else if (exists && !S_ISREG(info.st_mode)) {
         return fail(S_ISBLK(info.st_mode) ? "is a block device, not a file" : "is not a file");
+    }
 
     int err = 0;
-    if (!FollowLinks(path, &m_target, &err))
+    if (replaceLinks)
+        m_target = path;
+    else if (!FollowLinks(path, &m_target, &err))
         return fail(Reason(err));
     std::size_t slash = m_target.rfind('/');
     std::string folder = slash == std::string::npos ? std::string() : m_target.substr(0, slash + 1);
@@ -174,9 +187,10 @@ bool TargetFile::Commit(std::string* error) {
     return true;
 }
 
-bool WriteTargetFile(const std::string& path, std::string_view bytes, NewFileMode mode, std::string* error) {
+bool WriteTargetFile(const std::string& path, std::string_view bytes, NewFileMode mode, std::string* error,
+                     LinkRule links) {
     TargetFile file;
-    if (!file.Open(path, mode, error))
+    if (!file.Open(path, mode, error, links))
         return false;
     file.Write(bytes);
     return file.Commit(error);

@@ -3,7 +3,8 @@
 // a page), named by the user. Writing never replaces what the name stands for:
 //   - a regular file, or a name not yet in use, is written beside and renamed into place, so a
 //     failed write leaves the old file whole and never half a new one;
-//   - a symbolic link is followed, and its target is written by the same rule;
+//   - a symbolic link is followed, and its target is written by the same rule, unless the caller
+//     asks for the link itself to be replaced (LinkRule::Replace);
 //   - a character device (/dev/null) or a FIFO that a process reads is written in place;
 //   - anything else (a folder, a block device, a socket, a FIFO nobody reads) is refused.
 
@@ -19,6 +20,12 @@ enum class NewFileMode {
     Shared,    ///< a new file 0666 less the umask; an existing one keeps its mode
 };
 
+enum class LinkRule {
+    Follow,  ///< a file the user names: a link stands for its target
+    Replace, ///< a file in a folder others may write (the cache index): a link planted there is
+             ///< replaced by the file, never followed, so that nothing is written elsewhere
+};
+
 class TargetFile {
 public:
     TargetFile() = default;
@@ -28,7 +35,7 @@ public:
     ~TargetFile();
 
     /// Prepares writing `path`; false with a one-line reason when it cannot be written.
-    bool Open(const std::string& path, NewFileMode mode, std::string* error);
+    bool Open(const std::string& path, NewFileMode mode, std::string* error, LinkRule links = LinkRule::Follow);
     /// Appends; false once any write has failed (the reason is kept for Commit).
     bool Write(std::string_view bytes);
     /// Makes the written bytes the file's content; false with a reason when anything failed.
@@ -45,6 +52,7 @@ private:
 };
 
 /// Open, one Write and Commit.
-bool WriteTargetFile(const std::string& path, std::string_view bytes, NewFileMode mode, std::string* error);
+bool WriteTargetFile(const std::string& path, std::string_view bytes, NewFileMode mode, std::string* error,
+                     LinkRule links = LinkRule::Follow);
 
 } // namespace platform

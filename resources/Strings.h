@@ -34,6 +34,9 @@ inline constexpr std::string_view kResourceListFull =
 inline constexpr std::string_view kRangeListFull =
     "The list is full: a group holds at most 256 address ranges. Remove one first.";
 inline constexpr std::string_view kRangeOutOfOrder = "The From address must not be above the To address.";
+// What a cache refresh leaves out of the index, added to its last status ("1 entry", "2 entries").
+inline constexpr std::string_view kCacheEntriesSkipped =
+    "%1 skipped: a control character in the name or the first line";
 // The script library's own texts for the same kind of limit (shown with kHelperTitle).
 inline constexpr std::string_view kHelperListFull = "The list is full: at most %1 characters. The line was not added.";
 inline constexpr std::string_view kHelperUserNameTooLong = "The user name is too long: at most 63 characters.";

@@ -7,6 +7,7 @@
 #include "service/ServiceController.h"
 #include "store/ConfigStore.h"
 
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -28,11 +29,15 @@ bool CreateKeyTree() {
     return true;
 }
 
+std::array<SettingsPage*, 7> InSaveOrder(const SetupPages& pages) {
+    return {&pages.resources, &pages.logging,    &pages.webCache,          &pages.internetConnection,
+            &pages.general,   &pages.statistics, &pages.allowedConnections};
+}
+
 /// Every page saves, also after an earlier one failed.
 bool SaveEveryPage(const SetupPages& pages) {
     bool allSaved = true;
-    for (SettingsPage* page : {&pages.resources, &pages.logging, &pages.webCache, &pages.internetConnection,
-                               &pages.general, &pages.statistics, &pages.allowedConnections}) {
+    for (SettingsPage* page : InSaveOrder(pages)) {
         if (!page->SaveSettings())
             allSaved = false;
     }
@@ -93,6 +98,10 @@ int InstallConfiguration(const SetupPages& pages) {
         return kMsgCreateKeysFailed;
     if (!SaveEveryPage(pages))
         return kMsgSaveDefaultsFailed;
+    // The pages loaded before their keys existed and so made no folders; the gateway and the
+    // cache browser expect the ones the defaults name.
+    for (SettingsPage* page : InSaveOrder(pages))
+        page->MakeFolders();
     // Other platforms have no services; the event source and the console add-on go with them.
     if (IsWindows95())
         return 0;

@@ -10,11 +10,15 @@
 
 namespace service {
 
-/// What setup needs of a page: its settings object's save, true when every value was written.
+/// What setup needs of a page: its settings object's save, true when every value was written, and
+/// the folders its settings name.
 class SettingsPage {
 public:
     virtual ~SettingsPage() = default;
     virtual bool SaveSettings() = 0;
+    /// Makes the folders the settings name, as the page's load does when its key exists (a
+    /// folder that cannot be made shows the page's own message and is no setup failure).
+    virtual void MakeFolders() {}
 };
 
 /// The seven pages' settings, named after the pages of the sheet.
@@ -48,7 +52,8 @@ constexpr int kMsgEventMessageFileFailed = 119;
 constexpr int kMsgTypesSupportedFailed = 120;
 
 /// Carries out the setup steps in order and stops at the first failure. Returns 0 when setup is
-/// complete, else the number of the message the failure shows (116 to 120). Shows nothing itself.
+/// complete, else the number of the message the failure shows (116 to 120). Once the defaults are
+/// stored, every page makes the folders they name (a page's message 108 is the only one shown here).
 int InstallConfiguration(const SetupPages& pages);
 
 /// Runs the setup; on a failure shows its message and ends the process with exit code 1.

@@ -79,14 +79,21 @@ std::vector<AddressRange> DecodeAddressList(std::span<const std::uint8_t> bytes)
     return ranges;
 }
 
-void GroupList::LoadGroups() {
+void GroupList::LoadGroups(GroupLoadNote* note) {
+    GroupLoadNote ignored;
+    if (note == nullptr)
+        note = &ignored;
     m_count = 0;
     ConfigKey resources;
-    if (!resources.Open(KEY_READ, kResourcesSuffix))
+    if (!resources.Open(KEY_READ, kResourcesSuffix)) {
+        note->keyMissing = true;
         return;
+    }
     std::vector<std::uint8_t> bytes;
     if (!ReadConfigBinary(resources.Get(), kGroupsValue, &bytes))
         return; // the key closes on the way out
+    note->namesRead = true;
+    note->namesBytes = bytes.size();
     for (const std::string& name : DecodeGroupNames(bytes)) {
         AccessGroup& group = GroupTable()[m_count++];
         group.SetName(name);
@@ -94,7 +101,9 @@ void GroupList::LoadGroups() {
         ConfigKey security;
         if (security.Open(KEY_READ, kSecuritySuffix)) {
             std::vector<std::uint8_t> list;
+            note->addressBytes.push_back(0);
             if (ReadConfigBinary(security.Get(), name, &list)) {
+                note->addressBytes.back() = list.size();
                 group.logonFlag = 0;
                 // The stored count may claim more pairs than the value holds; keep the whole ones.
                 auto ranges = DecodeAddressList(list);
@@ -149,14 +158,13 @@ std::string DottedQuad(std::uint32_t a) {
            "." + std::to_string(a & 0xFF);
 }
 
-std::uint32_t ParseDottedQuad(std::string_view text) {
-    constexpr std::uint32_t kNone = 0xFFFFFFFFu;
+std::optional<std::uint32_t> ReadDottedQuad(std::string_view text) {
     std::uint32_t address = 0;
     std::size_t i = 0;
     for (int part = 0; part < 4; ++part) {
         if (part > 0) {
             if (i >= text.size() || text[i] != '.')
-                return kNone;
+                return std::nullopt;
             ++i;
         }
         std::size_t digits = 0;
@@ -166,10 +174,16 @@ std::uint32_t ParseDottedQuad(std::string_view text) {
             ++digits;
         }
         if (digits == 0 || digits > 3 || octet > 255)
-            return kNone;
+            return std::nullopt;
         address = address << 8 | octet;
     }
-    return i == text.size() ? address : kNone;
+    if (i != text.size())
+        return std::nullopt;
+    return address;
+}
+
+std::uint32_t ParseDottedQuad(std::string_view text) {
+    return ReadDottedQuad(text).value_or(0xFFFFFFFFu);
 }
 
 } // namespace store

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -30,8 +31,11 @@ struct AddressRange {
 
 /// "10.1.2.3" for 0x0A010203.
 std::string DottedQuad(std::uint32_t address);
-/// Four decimal numbers from 0 to 255 separated by dots, nothing else; 255.255.255.255 (what the
-/// platform's address conversion gives for a text it cannot convert) for any other text.
+/// The address of a text of four decimal numbers from 0 to 255 separated by dots, nothing else;
+/// nullopt for any other text.
+std::optional<std::uint32_t> ReadDottedQuad(std::string_view text);
+/// ReadDottedQuad, with 255.255.255.255 (what the platform's address conversion gives for a text it
+/// cannot convert) for a text that is no address.
 std::uint32_t ParseDottedQuad(std::string_view text);
 
 struct AccessGroup {
@@ -61,6 +65,17 @@ std::vector<std::uint8_t> EncodeAddressList(std::span<const AddressRange> ranges
 /// The whole pairs held in an address value, at most the stored count and at most kMaxRanges.
 std::vector<AddressRange> DecodeAddressList(std::span<const std::uint8_t> bytes);
 
+/// What a load of the groups found stored, beyond what the table holds: `norvo check` tells a
+/// damaged value from a whole one by it.
+struct GroupLoadNote {
+    bool keyMissing = false;
+    /// "TyrGroups" could be read, and its size.
+    bool namesRead = false;
+    std::size_t namesBytes = 0;
+    /// Per group loaded, in table order: the size of its address value (0 when it has none).
+    std::vector<std::size_t> addressBytes;
+};
+
 /// The groups in use: the first `Count()` slots of the group table.
 class GroupList {
 public:
@@ -69,7 +84,7 @@ public:
     AccessGroup& Group(std::size_t index) { return GroupTable()[index]; }
 
     /// Reads "TyrGroups" and each group's address value.
-    void LoadGroups();
+    void LoadGroups(GroupLoadNote* note = nullptr);
     /// Writes every group's address value, then "TyrGroups"; true when "TyrGroups" was written
     /// and its key closed. Groups whose members come from logon stay in the list.
     bool SaveGroups();

@@ -29,15 +29,23 @@ bool ResourceList::RowLess(const std::string& a, const std::string& b) {
     return CompareNoCase(a, b) < 0;
 }
 
-void ResourceList::LoadResources(std::string_view valueName) {
+void ResourceList::LoadResources(std::string_view valueName, ResourceLoadNote* note) {
+    ResourceLoadNote ignored;
+    if (note == nullptr)
+        note = &ignored;
     ConfigKey key;
     if (key.Open(KEY_READ, kResourcesSuffix)) {
         std::vector<std::uint8_t> bytes;
-        if (ReadConfigBinary(key.Get(), valueName, &bytes))
+        if (ReadConfigBinary(key.Get(), valueName, &bytes)) {
+            note->valueRead = true;
+            note->storedBytes = bytes.size();
             DecodeResourceRecords(bytes, &m_records);
+        }
         key.Close();
-    } else if (valueName == kResourcesValue) {
-        m_records = DefaultResourceRecords();
+    } else {
+        note->keyMissing = true;
+        if (valueName == kResourcesValue)
+            m_records = DefaultResourceRecords();
     }
     if (m_listShown)
         RecordsToList();

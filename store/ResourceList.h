@@ -9,6 +9,15 @@
 
 namespace store {
 
+/// What a load of a resource value found stored: `norvo check` tells a damaged value (one that
+/// holds more than its whole records) from a whole one by it.
+struct ResourceLoadNote {
+    bool keyMissing = false;
+    /// The value could be read (it exists and holds at most 4096 bytes), and its size.
+    bool valueRead = false;
+    std::size_t storedBytes = 0;
+};
+
 class ResourceList {
 public:
     struct Row {
@@ -26,7 +35,7 @@ public:
 
     /// Appends the records of the named value under "\Resources"; the four defaults when the key
     /// is missing and the value asked for is "Resources". Rebuilds the rows once the list is shown.
-    void LoadResources(std::string_view valueName);
+    void LoadResources(std::string_view valueName, ResourceLoadNote* note = nullptr);
     /// Writes the records to the named value; true when written and the key closed. Refuses
     /// (false, nothing written) a list whose stored form would exceed 4096 bytes.
     bool SaveResources(std::string_view valueName);

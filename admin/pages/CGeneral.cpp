@@ -2,6 +2,7 @@
 
 #include "admin/Artwork.h"
 #include "admin/DataExchange.h"
+#include "admin/pages/CBusyBox.h"
 #include "admin/settings/AboutInfo.h"
 #include "ui_CGeneral.h"
 
@@ -28,8 +29,7 @@ void CGeneral::DoDataExchange(DataExchange& dx) {
 }
 
 bool CGeneral::OnSetActive() {
-    std::string_view caption = StartStopCaption(service::QueryGatewayState());
-    m_ui->generalStartStop->setText(QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())));
+    SetCaption(StartStopCaption(service::QueryGatewayState()));
     return CAdminPage::OnSetActive();
 }
 
@@ -44,12 +44,29 @@ QPushButton* CGeneral::DefaultButton() {
 }
 
 void CGeneral::OnStartStop() {
-    std::string caption = PressStartStop(m_ui->generalStartStop->text().toStdString());
-    m_ui->generalStartStop->setText(QString::fromStdString(caption));
+    SetCaption(PressStartStop(m_ui->generalStartStop->text().toStdString(),
+                              [this](service::GatewayRequest request) { return ChangeBehindBox(request); }));
 }
 
 void CGeneral::OnRestart() {
-    m_ui->generalStartStop->setText(QString::fromStdString(PressRestart()));
+    SetCaption(PressRestart([this](service::GatewayRequest request) { return ChangeBehindBox(request); },
+                            [this](std::string_view caption) { SetCaption(caption); }));
+}
+
+void CGeneral::SetCaption(std::string_view caption) {
+    m_ui->generalStartStop->setText(QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())));
+}
+
+service::GatewayState CGeneral::ChangeBehindBox(service::GatewayRequest request) {
+    service::GatewayState state = service::GatewayUndetermined;
+    {
+        CBusyBox box(this, request == service::RequestStart ? tr("Starting Norvo Gateway Server...")
+                                                            : tr("Stopping Norvo Gateway Server..."));
+        // The controller shows nothing and touches no window, so it may run off the sheet's thread.
+        box.Start([&state, request] { state = service::ChangeGatewayState(request); });
+        box.RunModal();
+    } // the work's thread is joined here
+    return state;
 }
 
 } // namespace admin

@@ -31,6 +31,10 @@ protected:
 private:
     void OnStartStop();
     void OnRestart();
+    void SetCaption(std::string_view caption);
+    /// ChangeGatewayState on a thread of its own behind a busy box: the waits of a start or stop
+    /// (a stop waits 4.5 s more once the gateway has gone) leave the sheet drawing meanwhile.
+    service::GatewayState ChangeBehindBox(service::GatewayRequest request);
 
     GeneralSettings& m_settings;
     std::unique_ptr<Ui::GeneralPageForm> m_ui;

@@ -1,6 +1,7 @@
 #include "admin/settings/CacheSettings.h"
 
 #include "admin/settings/EnsureDirectory.h"
+#include "admin/settings/LoadReport.h"
 #include "admin/settings/Messages.h"
 #include "platform/DefaultDirectories.h"
 #include "platform/Presenter.h"
@@ -25,31 +26,44 @@ constexpr int kMsgExpireStarted = 127;
 } // namespace
 
 CacheSettings::CacheSettings() : cacheDirectory(platform::DefaultCacheDirectory()) {
-    Load();
+    LoadReport report;
+    Load(&report);
+    if (report.keyMissing)
+        return;
+    if (!report.unreadable.empty())
+        platform::ShowMessageNumber(kMsgReadFailed);
+    MakeFolders();
+    if (report.closeFailed)
+        platform::ShowMessageNumber(kMsgCloseFailed);
 }
 
-void CacheSettings::Load() {
-    store::ConfigKey key;
-    if (!key.Open(platform::KEY_READ, store::kCacheSuffix))
+CacheSettings::CacheSettings(LoadReport* report) : cacheDirectory(platform::DefaultCacheDirectory()) {
+    Load(report);
+}
+
+void CacheSettings::Load(LoadReport* report) {
+    store::SilentConfigKey key;
+    if (!key.Open(platform::KEY_READ, store::kCacheSuffix)) {
+        report->keyMissing = true;
         return;
-    std::uint32_t port = store::ReadConfigDword(key.Get(), kMasterProxyPortValue);
-    std::uint32_t days = store::ReadConfigDword(key.Get(), kDaysCachedValue);
-    std::uint32_t caching = store::ReadConfigDword(key.Get(), kCachingProxyValue);
-    cacheStatView = store::ReadConfigDword(key.Get(), kCacheStatViewValue);
-    bool textsRead = store::ReadConfigString(key.Get(), kMasterProxyValue, &masterProxy);
-    textsRead = store::ReadConfigString(key.Get(), kCacheDirValue, &cacheDirectory) && textsRead;
+    }
+    std::uint32_t port = ReadReportedDword(key.Get(), kMasterProxyPortValue, report);
+    std::uint32_t days = ReadReportedDword(key.Get(), kDaysCachedValue, report);
+    std::uint32_t caching = ReadReportedDword(key.Get(), kCachingProxyValue, report);
+    cacheStatView = ReadReportedDword(key.Get(), kCacheStatViewValue, report);
+    ReadReportedString(key.Get(), kMasterProxyValue, &masterProxy, report);
+    ReadReportedString(key.Get(), kCacheDirValue, &cacheDirectory, report);
 
     masterProxyPort = port == store::kUnreadable ? 8080u : port;
     daysCached = days == store::kUnreadable ? 20 : static_cast<std::int32_t>(days);
     cachingProxy = caching == store::kUnreadable ? 1u : caching;
-    if (!textsRead || port == store::kUnreadable || days == store::kUnreadable || caching == store::kUnreadable ||
-        cacheStatView == store::kUnreadable)
-        platform::ShowMessageNumber(kMsgReadFailed);
+    channelingEnabled = !masterProxy.empty();
+    report->closeFailed = !key.Close();
+}
 
+void CacheSettings::MakeFolders() {
     if (!EnsureDirectory(cacheDirectory))
         platform::ShowMessageNumber(kMsgDirectoryFailed);
-    channelingEnabled = !masterProxy.empty();
-    key.Close();
 }
 
 bool CacheSettings::SaveSettings() {

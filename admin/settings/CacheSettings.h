@@ -9,16 +9,23 @@
 
 namespace admin {
 
+struct LoadReport;
+
 class CacheSettings final : public service::SettingsPage {
 public:
     /// Sets the defaults, then loads "\Cache" (silently keeping the defaults when it is missing);
     /// a cache directory that cannot be created shows message 108.
     CacheSettings();
+    /// Sets the defaults and reads "\Cache" into the fields, noting in `report` what could not be
+    /// read. Shows nothing and creates no folder.
+    explicit CacheSettings(LoadReport* report);
 
     /// Clears the days unless expiring is on, then writes "MasterProxy", "MasterProxyPort",
     /// "DaysCached", "CachingProxy", "CacheDir", "CacheStatView", all attempted. True when the key
     /// opened and every write succeeded; a failed close shows message 105 but does not count.
     bool SaveSettings() override;
+    /// Makes the cache directory and its missing parents; message 108 when it cannot be made.
+    void MakeFolders() override;
 
     /// Always ends with a separator once edited.
     std::string cacheDirectory;
@@ -35,7 +42,7 @@ public:
     bool channelingEnabled = false;
 
 private:
-    void Load();
+    void Load(LoadReport* report);
 };
 
 /// "Default" on the Web Cache page is enabled unless caching is on, 20 days, no channeling and

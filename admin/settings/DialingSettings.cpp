@@ -1,5 +1,6 @@
 #include "admin/settings/DialingSettings.h"
 
+#include "admin/settings/LoadReport.h"
 #include "admin/settings/Messages.h"
 #include "platform/Presenter.h"
 #include "platform/Registry.h"
@@ -23,34 +24,41 @@ constexpr std::string_view kKeepAliveValue = "RASKeepAlive";
 } // namespace
 
 DialingSettings::DialingSettings() {
-    Load();
+    LoadReport report;
+    Load(&report);
+    if (report.keyMissing || !report.unreadable.empty())
+        platform::ShowMessageNumber(kMsgReadFailed);
+    if (report.closeFailed)
+        platform::ShowMessageNumber(kMsgCloseFailed);
 }
 
-void DialingSettings::Load() {
-    store::ConfigKey key;
+DialingSettings::DialingSettings(LoadReport* report) {
+    Load(report);
+}
+
+void DialingSettings::Load(LoadReport* report) {
+    store::SilentConfigKey key;
     if (!key.Open(platform::KEY_READ, store::kRasSuffix)) {
-        platform::ShowMessageNumber(kMsgReadFailed);
+        report->keyMissing = true;
         return;
     }
-    std::uint32_t timeout = store::ReadConfigDword(key.Get(), kTimeoutValue);
-    std::uint32_t keepAlive = store::ReadConfigDword(key.Get(), kKeepAliveValue);
-    std::uint32_t active = store::ReadConfigDword(key.Get(), kActiveValue);
-    bool textsRead = store::ReadConfigString(key.Get(), kConnNameValue, &connectionName);
-    textsRead = store::ReadConfigString(key.Get(), kPasswordValue, &password) && textsRead;
-    textsRead = store::ReadConfigString(key.Get(), kUserNameValue, &userName) && textsRead;
-    if (!textsRead || timeout == store::kUnreadable || keepAlive == store::kUnreadable ||
-        active == store::kUnreadable) {
+    std::uint32_t timeout = ReadReportedDword(key.Get(), kTimeoutValue, report);
+    std::uint32_t keepAlive = ReadReportedDword(key.Get(), kKeepAliveValue, report);
+    std::uint32_t active = ReadReportedDword(key.Get(), kActiveValue, report);
+    ReadReportedString(key.Get(), kConnNameValue, &connectionName, report);
+    ReadReportedString(key.Get(), kPasswordValue, &password, report);
+    ReadReportedString(key.Get(), kUserNameValue, &userName, report);
+    if (!report->unreadable.empty()) {
         connectUsingRas = 0;
         keepConnectionOpen = 0;
         useDefaultAccount = 0;
         hangUpSeconds = 600;
-        platform::ShowMessageNumber(kMsgReadFailed);
     } else {
         hangUpSeconds = timeout;
         keepConnectionOpen = keepAlive;
         connectUsingRas = active;
     }
-    key.Close();
+    report->closeFailed = !key.Close();
 }
 
 bool DialingSettings::SaveSettings() {

@@ -11,10 +11,15 @@
 
 namespace admin {
 
+struct LoadReport;
+
 class DialingSettings final : public service::SettingsPage {
 public:
     /// Sets the defaults, then loads "\RAS"; a missing key shows message 104.
     DialingSettings();
+    /// Sets the defaults and reads "\RAS" into the fields, noting in `report` what could not be
+    /// read. Shows nothing.
+    explicit DialingSettings(LoadReport* report);
 
     /// Clears the seconds unless hanging up is on, then writes "RASKeepAlive", "RASTimeout",
     /// "RASActive", "RASUseDefault", "RASConnName", "RASUserName", "RASPassword". True when the
@@ -34,7 +39,7 @@ public:
     std::uint32_t keepConnectionOpen = 0;
 
 private:
-    void Load();
+    void Load(LoadReport* report);
 };
 
 /// The list's prefix search: the first item that begins with `name` (letter case ignored),

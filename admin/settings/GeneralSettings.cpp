@@ -1,5 +1,6 @@
 #include "admin/settings/GeneralSettings.h"
 
+#include "admin/settings/LoadReport.h"
 #include "admin/settings/Messages.h"
 #include "admin/settings/Notice.h"
 #include "platform/Presenter.h"
@@ -29,25 +30,35 @@ void ShowReport(int id) {
 } // namespace
 
 GeneralSettings::GeneralSettings() {
-    Load();
+    LoadReport report;
+    Load(&report);
+    if (!report.unreadable.empty())
+        platform::ShowMessageNumber(kMsgReadFailed);
+    if (report.closeFailed)
+        platform::ShowMessageNumber(kMsgCloseFailed);
 }
 
-void GeneralSettings::Load() {
-    store::ConfigKey key;
-    if (!key.Open(platform::KEY_READ, store::kRootSuffix))
+GeneralSettings::GeneralSettings(LoadReport* report) {
+    Load(report);
+}
+
+void GeneralSettings::Load(LoadReport* report) {
+    store::SilentConfigKey key;
+    if (!key.Open(platform::KEY_READ, store::kRootSuffix)) {
+        report->keyMissing = true;
         return;
-    std::uint32_t timestamp = store::ReadConfigDword(key.Get(), kTimeStampCheckValue);
-    std::uint32_t verbose = store::ReadConfigDword(key.Get(), kVerboseLogValue);
-    bool versionRead = store::ReadConfigString(key.Get(), kVersionValue, &version);
-    if (!versionRead || timestamp == store::kUnreadable || verbose == store::kUnreadable) {
+    }
+    std::uint32_t timestamp = ReadReportedDword(key.Get(), kTimeStampCheckValue, report);
+    std::uint32_t verbose = ReadReportedDword(key.Get(), kVerboseLogValue, report);
+    ReadReportedString(key.Get(), kVersionValue, &version, report);
+    if (!report->unreadable.empty()) {
         timestampCheck = 0;
         verboseLog = 0;
-        platform::ShowMessageNumber(kMsgReadFailed);
     } else {
         timestampCheck = timestamp;
         verboseLog = verbose;
     }
-    key.Close();
+    report->closeFailed = !key.Close();
 }
 
 bool GeneralSettings::SaveSettings() {
@@ -65,16 +76,16 @@ std::string_view StartStopCaption(GatewayState state) {
     return state == GatewayStopped ? kStartCaption : kStopCaption;
 }
 
-std::string PressStartStop(std::string_view caption) {
+std::string PressStartStop(std::string_view caption, const GatewayChange& change) {
     if (caption == kStartCaption) {
-        if (ChangeGatewayState(RequestStart) == GatewayRunning) {
+        if (change(RequestStart) == GatewayRunning) {
             ShowReport(kMsgStarted);
             return std::string(kStopCaption);
         }
         ShowReport(kMsgNotStarted);
         return std::string(caption);
     }
-    if (ChangeGatewayState(RequestStop) == GatewayStopped) {
+    if (change(RequestStop) == GatewayStopped) {
         ShowReport(kMsgStopped);
         return std::string(kStartCaption);
     }
@@ -82,10 +93,12 @@ std::string PressStartStop(std::string_view caption) {
     return std::string(caption);
 }
 
-std::string PressRestart() {
-    if (ChangeGatewayState(RequestStop) != GatewayStopped)
+std::string PressRestart(const GatewayChange& change, const std::function<void(std::string_view)>& showCaption) {
+    if (change(RequestStop) != GatewayStopped)
         ShowReport(kMsgNotStopped);
-    if (ChangeGatewayState(RequestStart) == GatewayRunning) {
+    if (showCaption)
+        showCaption(kStartCaption);
+    if (change(RequestStart) == GatewayRunning) {
         ShowReport(kMsgStarted);
         return std::string(kStopCaption);
     }

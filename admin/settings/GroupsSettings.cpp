@@ -37,6 +37,10 @@ GroupsSettings::GroupsSettings() {
     groups.LoadGroups();
 }
 
+GroupsSettings::GroupsSettings(store::GroupLoadNote* note) {
+    groups.LoadGroups(note);
+}
+
 bool GroupsSettings::SaveSettings() {
     return groups.SaveGroups();
 }

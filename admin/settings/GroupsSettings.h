@@ -19,6 +19,8 @@ class GroupsSettings final : public service::SettingsPage {
 public:
     /// Loads the group table.
     GroupsSettings();
+    /// The same load, telling `note` what it found stored (for `norvo check`).
+    explicit GroupsSettings(store::GroupLoadNote* note);
 
     /// Writes every group's addresses and then "TyrGroups". On a first run the table is still
     /// empty, so "TyrGroups" is a single zero byte.

@@ -1,12 +1,14 @@
 #include "admin/settings/LoggingSettings.h"
 
 #include "admin/settings/EnsureDirectory.h"
+#include "admin/settings/LoadReport.h"
 #include "admin/settings/Messages.h"
 #include "platform/DefaultDirectories.h"
 #include "platform/Presenter.h"
 #include "platform/Registry.h"
 #include "store/ConfigStore.h"
 
+#include <span>
 #include <string_view>
 
 namespace admin {
@@ -24,51 +26,72 @@ constexpr std::string_view kErrorEventValue = "ErrorEvent";
 constexpr std::string_view kConnWndValue = "ConnWnd";
 constexpr std::string_view kConnEventValue = "ConnEvent";
 
-/// Takes the value read, or `fallback` when it could not be read; records whether it could.
-template <class T> void Take(std::uint32_t read, T* field, T fallback, bool* allRead) {
-    if (read == store::kUnreadable) {
-        *field = fallback;
-        *allRead = false;
-    } else {
-        *field = static_cast<T>(read);
-    }
+// The page reports the two groups of values each with its own message 104, the log directory
+// check between them.
+constexpr std::string_view kFileValues[] = {kFileRecycleValue, kEnableValue, kRecycleValue, kMaxSizeValue,
+                                            kDirValue};
+constexpr std::string_view kMessageValues[] = {kStatusWndValue, kStatusEventValue, kErrorWndValue,
+                                               kErrorEventValue, kConnWndValue, kConnEventValue};
+
+/// Takes the value read, or `fallback` when it could not be read.
+template <class T> void Take(std::uint32_t read, T* field, T fallback) {
+    *field = read == store::kUnreadable ? fallback : static_cast<T>(read);
 }
 
 } // namespace
 
 LoggingSettings::LoggingSettings() : directory(platform::DefaultLogDirectory()) {
-    Load();
-}
-
-void LoggingSettings::Load() {
-    store::ConfigKey key;
-    if (!key.Open(platform::KEY_READ, store::kLogsSuffix)) {
+    LoadReport report;
+    Load(&report);
+    if (report.keyMissing) {
         platform::ShowMessageNumber(kMsgReadFailed);
         return;
     }
-    bool allRead = true;
-    Take(store::ReadConfigDword(key.Get(), kFileRecycleValue), &fileRecycle, 0u, &allRead);
-    Take(store::ReadConfigDword(key.Get(), kEnableValue), &enable, 0u, &allRead);
-    Take(store::ReadConfigDword(key.Get(), kRecycleValue), &recycle, 0u, &allRead);
-    Take(store::ReadConfigDword(key.Get(), kMaxSizeValue), &maxSize, 5, &allRead);
-    if (!store::ReadConfigString(key.Get(), kDirValue, &directory))
-        allRead = false;
-    if (!allRead)
+    auto anyUnreadable = [&](std::span<const std::string_view> names) {
+        for (auto name : names) {
+            if (report.Unreadable(name))
+                return true;
+        }
+        return false;
+    };
+    if (anyUnreadable(kFileValues))
         platform::ShowMessageNumber(kMsgReadFailed);
+    MakeFolders();
+    if (anyUnreadable(kMessageValues))
+        platform::ShowMessageNumber(kMsgReadFailed);
+    if (report.closeFailed)
+        platform::ShowMessageNumber(kMsgCloseFailed);
+}
 
+LoggingSettings::LoggingSettings(LoadReport* report) : directory(platform::DefaultLogDirectory()) {
+    Load(report);
+}
+
+void LoggingSettings::Load(LoadReport* report) {
+    store::SilentConfigKey key;
+    if (!key.Open(platform::KEY_READ, store::kLogsSuffix)) {
+        report->keyMissing = true;
+        return;
+    }
+    auto dword = [&](std::string_view name) { return ReadReportedDword(key.Get(), name, report); };
+    Take(dword(kFileRecycleValue), &fileRecycle, 0u);
+    Take(dword(kEnableValue), &enable, 0u);
+    Take(dword(kRecycleValue), &recycle, 0u);
+    Take(dword(kMaxSizeValue), &maxSize, 5);
+    ReadReportedString(key.Get(), kDirValue, &directory, report);
+
+    Take(dword(kStatusWndValue), &statusWnd, 1u);
+    Take(dword(kStatusEventValue), &statusEvent, 0u);
+    Take(dword(kErrorWndValue), &errorWnd, 0u);
+    Take(dword(kErrorEventValue), &errorEvent, 0u);
+    Take(dword(kConnWndValue), &connWnd, 0u);
+    Take(dword(kConnEventValue), &connEvent, 0u);
+    report->closeFailed = !key.Close();
+}
+
+void LoggingSettings::MakeFolders() {
     if (!EnsureDirectory(directory))
         platform::ShowMessageNumber(kMsgDirectoryFailed);
-
-    allRead = true;
-    Take(store::ReadConfigDword(key.Get(), kStatusWndValue), &statusWnd, 1u, &allRead);
-    Take(store::ReadConfigDword(key.Get(), kStatusEventValue), &statusEvent, 0u, &allRead);
-    Take(store::ReadConfigDword(key.Get(), kErrorWndValue), &errorWnd, 0u, &allRead);
-    Take(store::ReadConfigDword(key.Get(), kErrorEventValue), &errorEvent, 0u, &allRead);
-    Take(store::ReadConfigDword(key.Get(), kConnWndValue), &connWnd, 0u, &allRead);
-    Take(store::ReadConfigDword(key.Get(), kConnEventValue), &connEvent, 0u, &allRead);
-    if (!allRead)
-        platform::ShowMessageNumber(kMsgReadFailed);
-    key.Close();
 }
 
 bool LoggingSettings::SaveSettings() {

@@ -9,16 +9,23 @@
 
 namespace admin {
 
+struct LoadReport;
+
 class LoggingSettings final : public service::SettingsPage {
 public:
     /// Sets the defaults, then loads "\Logs"; a missing key shows message 104, a log directory
     /// that cannot be created message 108.
     LoggingSettings();
+    /// Sets the defaults and reads "\Logs" into the fields, noting in `report` what could not be
+    /// read. Shows nothing and creates no folder.
+    explicit LoggingSettings(LoadReport* report);
 
     /// Writes "ConnEvent", "ConnWnd", "Recycle", "MaxSize", "FileRecyle", "StatusEvent",
     /// "StatusWnd", "ErrorWnd", "Enable", "ErrorEvent" and "Dir", all attempted; true when every
     /// write succeeded. The log format is not stored. Shows nothing.
     bool SaveSettings() override;
+    /// Makes the log directory and its missing parents; message 108 when it cannot be made.
+    void MakeFolders() override;
 
     std::uint32_t enable = 0;
     std::string directory;
@@ -36,7 +43,7 @@ public:
     std::int32_t logFormat = 0;
 
 private:
-    void Load();
+    void Load(LoadReport* report);
 };
 
 constexpr std::int32_t kMinLogSize = 1;

@@ -6,6 +6,10 @@ ResourcesSettings::ResourcesSettings() {
     list.LoadResources(kResourcesValue);
 }
 
+ResourcesSettings::ResourcesSettings(store::ResourceLoadNote* note) {
+    list.LoadResources(kResourcesValue, note);
+}
+
 bool ResourcesSettings::SaveSettings() {
     list.SaveResources(kDefaultGroupValue);
     return list.SaveResources(kResourcesValue);

@@ -15,6 +15,8 @@ class ResourcesSettings final : public service::SettingsPage {
 public:
     /// Loads "Resources" (the four default services when "\Resources" is missing).
     ResourcesSettings();
+    /// The same load, telling `note` what it found stored (for `norvo check`).
+    explicit ResourcesSettings(store::ResourceLoadNote* note);
 
     /// Writes the records to "Default Group", then to "Resources"; the result is the second
     /// write's. Works on the records as they are, so it needs no list on screen.

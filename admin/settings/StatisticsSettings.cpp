@@ -1,5 +1,6 @@
 #include "admin/settings/StatisticsSettings.h"
 
+#include "admin/settings/LoadReport.h"
 #include "admin/settings/Messages.h"
 #include "platform/Presenter.h"
 #include "platform/Registry.h"
@@ -20,24 +21,33 @@ constexpr int kMsgCannotConnect = 106;
 } // namespace
 
 StatisticsSettings::StatisticsSettings() {
-    Load();
+    LoadReport report;
+    Load(&report);
+    if (!report.unreadable.empty())
+        platform::ShowMessageNumber(kMsgReadFailed);
+    if (report.closeFailed)
+        platform::ShowMessageNumber(kMsgCloseFailed);
 }
 
-void StatisticsSettings::Load() {
-    store::ConfigKey key;
-    if (!key.Open(platform::KEY_READ, store::kStatisticsSuffix))
+StatisticsSettings::StatisticsSettings(LoadReport* report) {
+    Load(report);
+}
+
+void StatisticsSettings::Load(LoadReport* report) {
+    store::SilentConfigKey key;
+    if (!key.Open(platform::KEY_READ, store::kStatisticsSuffix)) {
+        report->keyMissing = true;
         return;
-    std::uint32_t autoValue = store::ReadConfigDword(key.Get(), kAutoRefreshValue);
-    std::uint32_t interval = store::ReadConfigDword(key.Get(), kRefreshIntervalValue);
-    std::uint32_t view = store::ReadConfigDword(key.Get(), kStatViewValue);
-    if (autoValue == store::kUnreadable || interval == store::kUnreadable || view == store::kUnreadable) {
-        platform::ShowMessageNumber(kMsgReadFailed);
-    } else {
+    }
+    std::uint32_t autoValue = ReadReportedDword(key.Get(), kAutoRefreshValue, report);
+    std::uint32_t interval = ReadReportedDword(key.Get(), kRefreshIntervalValue, report);
+    std::uint32_t view = ReadReportedDword(key.Get(), kStatViewValue, report);
+    if (report->unreadable.empty()) {
         autoRefresh = autoValue;
         refreshInterval = static_cast<std::int32_t>(interval);
         displayMode = view;
     }
-    key.Close();
+    report->closeFailed = !key.Close();
 }
 
 bool StatisticsSettings::SaveSettings() {

@@ -9,6 +9,8 @@
 
 namespace admin {
 
+struct LoadReport;
+
 /// What the auto-refresh check box decides for the seconds field and the refresh timer.
 struct AutoRefreshPlan {
     bool secondsEnabled = false;
@@ -22,6 +24,9 @@ class StatisticsSettings final : public service::SettingsPage {
 public:
     /// Sets the defaults, then loads "\Statistics".
     StatisticsSettings();
+    /// Sets the defaults and reads "\Statistics" into the fields, noting in `report` what could not be
+    /// read. Shows nothing.
+    explicit StatisticsSettings(LoadReport* report);
 
     /// Writes "RefreshInterval", "AutoRefresh", "StatsStatView"; true when all were written and
     /// the key closed. Shows nothing.
@@ -38,7 +43,7 @@ public:
     AutoRefreshPlan FollowAutoRefresh(bool autoRefreshTicked);
 
 private:
-    void Load();
+    void Load(LoadReport* report);
 };
 
 constexpr std::int32_t kMinRefreshInterval = 1;

@@ -177,6 +177,8 @@ void CCacheBrowser::StartJob(CacheJobRunner::Job job) {
 }
 
 void CCacheBrowser::RefreshRequest() {
+    if (!m_refreshAllowed)
+        return;
     m_inMessage = true;
     platform::Answer answer =
         platform::CurrentPresenter().ShowMessage(resources::kApplicationTitle, resources::LoadMessage(kAskRefresh),
@@ -353,8 +355,8 @@ void CCacheBrowser::Remove() {
     if (item == CacheTree::kNoItem)
         return;
     const CacheFile file = CacheFileForUrl(m_root, m_model->Tree().Text(item));
-    if (std::optional<std::string> found = LocateCacheFile(platform::FileSystemPathFromWindows1252(file.path)))
-        ::unlink(found->c_str()); // a file already gone is not reported
+    // Only a regular file of the cache goes, never through a link; a file already gone is not reported.
+    RemoveCacheFile(platform::FileSystemPathFromWindows1252(file.path));
     m_model->RemoveItem(item);
 }
 
@@ -364,9 +366,7 @@ void CCacheBrowser::Properties() {
         return;
     const std::string url(m_model->Tree().Text(item));
     const CacheFile file = CacheFileForUrl(m_root, url);
-    const std::string onDisk = platform::FileSystemPathFromWindows1252(file.path);
-    const std::string path = LocateCacheFile(onDisk).value_or(onDisk);
-    std::optional<std::string> head = ReadCacheFileHead(path);
+    std::optional<std::string> head = ReadCacheFileHead(platform::FileSystemPathFromWindows1252(file.path));
     if (!head) {
         m_inMessage = true;
         platform::CurrentPresenter().ShowMessage(resources::kApplicationTitle,

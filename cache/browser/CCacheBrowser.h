@@ -52,8 +52,11 @@ public:
     void Build();
     bool IsBuilt() const { return m_built; }
     /// Asks message 133; on OK clears the stop request and starts a refresh (after ending a load
-    /// that still runs: one worker at a time).
+    /// that still runs: one worker at a time). Does nothing while refreshes are not allowed.
     void RefreshRequest();
+    /// Whether a refresh may start at all (it may unless told otherwise). Pictures of the pages
+    /// show the cache as it is: nothing asks about a refresh, and nothing is written into it.
+    void SetRefreshAllowed(bool allowed) { m_refreshAllowed = allowed; }
     /// The page's stop request.
     void SetStopRequest(bool stop) { m_runner.SetStopRequest(stop); }
     bool StopRequest() const { return m_runner.StopRequest().load(); }
@@ -113,6 +116,7 @@ private:
     std::string m_root;
     bool m_built = false;
     bool m_inMessage = false;
+    bool m_refreshAllowed = true;
     CacheJobRunner::Job m_refreshJob = RunRefreshJob;
     CacheJobRunner m_runner;
     QTimer m_poll;

@@ -1,7 +1,9 @@
 // The index loader on any bytes, fed in pieces of a size the input chooses. The tree must keep
-// its rules whatever the index holds: one document per line, no line end, CR, zero byte or blank
-// in an item, every list in view order, and the same tree however the bytes were split.
+// its rules whatever the index holds: one document per line, no control character in an item
+// (damaged lines show escaped), no blank in a document and no document without a name, every
+// list in view order, and the same tree however the bytes were split.
 
+#include "cache/CacheIndex.h"
 #include "cache/CacheIndexLoader.h"
 #include "cache/CacheTree.h"
 
@@ -27,9 +29,11 @@ void CheckList(const cache::CacheTree& tree, std::span<const cache::CacheTree::I
     }
     for (auto item : list) {
         std::string_view text = tree.Text(item);
-        Check(text.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos);
-        if (tree.Kind(item) == cache::CacheItemKind::Document || tree.Kind(item) == cache::CacheItemKind::Picture)
+        Check(!cache::HoldsControlCharacter(text));
+        if (tree.Kind(item) == cache::CacheItemKind::Document || tree.Kind(item) == cache::CacheItemKind::Picture) {
             Check(text.find(' ') == std::string_view::npos);
+            Check(!text.empty());
+        }
         CheckList(tree, tree.Children(item));
     }
 }

@@ -2,6 +2,7 @@
 // The fixture of the script library's tests: a fresh store with the keys first-run setup creates
 // (and "\POP3", which only an administrator creates), a recording presenter, and small helpers.
 
+#include "platform/RegFile.h"
 #include "platform/Registry.h"
 #include "store/ConfigStore.h"
 #include "store/ResourceRecord.h"
@@ -51,6 +52,21 @@ protected:
         for (platform::DWORD i = 0; Registry().EnumValue(h, i, &name, &type, nullptr) == platform::ERROR_SUCCESS; ++i)
             out.push_back(name + ":" + std::to_string(type));
         Registry().CloseKey(h);
+        return out;
+    }
+    /// The whole store as an export writes it: what a refused call must leave as it was.
+    std::string Export() {
+        std::string text, error;
+        EXPECT_TRUE(platform::ExportRegFile(Registry(), "", &text, &error)) << error;
+        return text;
+    }
+    /// The one message shown since the last call, as "TITLE: TEXT"; empty when there was none, and
+    /// every message joined when there were more. Clears the record.
+    std::string TakeMessage() {
+        std::string out;
+        for (const auto& m : m_presenter.messages)
+            out += (out.empty() ? "" : " | ") + m.title + ": " + m.text;
+        m_presenter.messages.clear();
         return out;
     }
     std::vector<store::ResourceRecord> StoredResources(const std::string& name) {

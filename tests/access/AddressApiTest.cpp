@@ -77,10 +77,61 @@ TEST_F(HlpAddressApi, ALoopbackLineComesBackAsItsLetter) {
     EXPECT_EQ(get.Value("SECURITY"), "A");
 }
 
-TEST_F(HlpAddressApi, ALineWithoutTheWordToEndsTheList) {
-    TestBlock b{{"CONNECTIONS", "1.1.1.1 to 1.1.1.2\r\n\r\n2.2.2.2 to 2.2.2.3\r\n"}};
-    WiseSetAddress(b.Get());
-    EXPECT_EQ(Get(kSecurityKey, "Default Group"), Concat({Hex("01 00 00 00"), Hex("02 01 01 01 01 01 01 01")}));
+// A blank line, or a list written with LF alone, loses none of the ranges after it.
+TEST_F(HlpAddressApi, BlankLinesAreSkippedAndABareLineFeedEndsALine) {
+    TestBlock b{{"CONNECTIONS",
+                 "\r\n1.1.1.1 to 1.1.1.2\r\n\r\n   \r\n2.2.2.2 to 2.2.2.3\n3.3.3.3 to 3.3.3.4\n\n4.4.4.4 to 4.4.4.5"}};
+    EXPECT_EQ(WiseSetAddress(b.Get()), 0);
+    EXPECT_EQ(TakeMessage(), "");
+    EXPECT_EQ(Get(kSecurityKey, "Default Group"),
+              Concat({Hex("04 00 00 00"), Hex("02 01 01 01 01 01 01 01"), Hex("03 02 02 02 02 02 02 02"),
+                      Hex("04 03 03 03 03 03 03 03"), Hex("05 04 04 04 04 04 04 04")}));
+}
+
+// A line that is not "FROM to TO" of two dotted-quad addresses would be stored as 255.255.255.255,
+// or end the list: the whole call is refused, naming the line, and the store keeps what it had.
+TEST_F(HlpAddressApi, ALineThatIsNotARangeIsRefusedNamingIt) {
+    PutBinary(kSecurityKey, "Default Group", Concat({Hex("01 00 00 00"), Hex(kNet10)}));
+    const struct {
+        std::string connections;
+        std::string line; // as the message quotes it
+    } cases[] = {
+        {"999.1.1.1 to banana\r\n", "\"999.1.1.1 to banana\""},
+        {"1.1.1.1 to 1.1.1.2\r\nnonsense\r\n2.2.2.2 to 2.2.2.3\r\n", "\"nonsense\""},
+        {"1.1.1.1 - 1.1.1.2", "\"1.1.1.1 - 1.1.1.2\""},
+        {"1.1.1.1 to 1.1.1.256", "\"1.1.1.1 to 1.1.1.256\""},
+        {"1.1.1.1 to 1.1.1.2 \r\n", "\"1.1.1.1 to 1.1.1.2 \""},
+        {"1.1.1.1 to 1.1.1.2\r", "\"1.1.1.1 to 1.1.1.2\\r\""}, // a CR alone ends no line
+        {"1.1.1.1 to 1.1.1.2\r3.3.3.3 to 3.3.3.4", "\"1.1.1.1 to 1.1.1.2\\r3.3.3.3 to 3.3.3.4\""},
+        {"1.1.1.1to1.1.1.2", "\"1.1.1.1to1.1.1.2\""},
+        {"\t\r\n", "\"\\x09\""},
+        {std::string(100, 'x'), "\"" + std::string(60, 'x') + "...\""},
+    };
+    const std::string before = Export();
+    for (const auto& c : cases) {
+        TestBlock b{{"CONNECTIONS", c.connections}, {"SECURITY", "AB"}};
+        EXPECT_EQ(WiseSetAddress(b.Get()), 1) << c.connections;
+        EXPECT_EQ(TakeMessage(), "Norvo Tamble: CONNECTIONS: the line " + c.line +
+                                     " is not a range such as 10.0.0.1 to 10.0.0.9. Nothing was changed.");
+        EXPECT_EQ(Export(), before) << c.connections;
+    }
+}
+
+// The page stores a From above its To as it is; so does the library, and such a stored range reads,
+// edits and stores back unchanged.
+TEST_F(HlpAddressApi, AFromAboveItsToIsKept) {
+    const auto reversed = Concat({Hex("01 00 00 00"), Hex("01 00 00 0A 09 00 00 0A")}); // 10.0.0.9 to 10.0.0.1
+    PutBinary(kSecurityKey, "Default Group", reversed);
+    TestBlock b;
+    WiseGetAddress(b.Get());
+    EXPECT_EQ(b.Value("CONNECTIONS"), "10.0.0.9 to 10.0.0.1\r\n");
+    SetScriptVariable(b.Get(), "FROMIP", "255.255.255.255");
+    SetScriptVariable(b.Get(), "TOIP", "0.0.0.0");
+    EXPECT_EQ(WiseAddAddress(b.Get()), 0);
+    EXPECT_EQ(WiseSetAddress(b.Get()), 0);
+    EXPECT_EQ(TakeMessage(), "");
+    EXPECT_EQ(Get(kSecurityKey, "Default Group"),
+              Concat({Hex("02 00 00 00"), Hex("01 00 00 0A 09 00 00 0A"), Hex("00 00 00 00 FF FF FF FF")}));
 }
 
 TEST_F(HlpAddressApi, MoreThan256RangesKeepTheFirst256) {
@@ -128,24 +179,55 @@ TEST(HlpAddressLines, DottedQuads) {
         {" 1.2.3.4", 0xFFFFFFFFu},  {"1.2.3.4 ", 0xFFFFFFFFu}, {"a.b.c.d", 0xFFFFFFFFu},
         {"", 0xFFFFFFFFu},          {"1..2.3", 0xFFFFFFFFu},   {"0001.2.3.4", 0xFFFFFFFFu},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(ParseDottedQuad(c.text), c.value) << c.text;
+        // The reader behind it tells the address 255.255.255.255 from a text that is none.
+        EXPECT_EQ(ReadDottedQuad(c.text), c.value == 0xFFFFFFFFu ? std::nullopt : std::optional(c.value)) << c.text;
+    }
+    EXPECT_EQ(ReadDottedQuad("255.255.255.255"), 0xFFFFFFFFu);
     EXPECT_EQ(DottedQuad(0xC0A8FF01u), "192.168.255.1");
 }
 
-TEST_F(HlpAddressApi, AddAppendsALineWithoutValidation) {
-    TestBlock b{{"CONNECTIONS", "1.1.1.1 to 1.1.1.2\r\n"}, {"FROMIP", "x"}, {"TOIP", "10.0.0.300"}};
+TEST_F(HlpAddressApi, AddAppendsTheLineOfTwoAddresses) {
+    TestBlock b{{"CONNECTIONS", "1.1.1.1 to 1.1.1.2\r\n"}, {"FROMIP", "10.0.0.1"}, {"TOIP", "10.0.0.255"}};
     EXPECT_EQ(WiseAddAddress(b.Get()), 0);
-    EXPECT_EQ(b.Value("CONNECTIONS"), "1.1.1.1 to 1.1.1.2\r\nx to 10.0.0.300\r\n");
+    EXPECT_EQ(b.Value("CONNECTIONS"), "1.1.1.1 to 1.1.1.2\r\n10.0.0.1 to 10.0.0.255\r\n");
     TestBlock fresh{{"FROMIP", "1.1.1.1"}, {"TOIP", "1.1.1.1"}};
     WiseAddAddress(fresh.Get());
     EXPECT_EQ(fresh.Keywords(), (std::vector<std::string>{"FROMIP", "TOIP", "CONNECTIONS"}));
+    EXPECT_EQ(TakeMessage(), "");
+}
+
+// An address the list could not store is refused, naming it; the list stays as it was.
+TEST_F(HlpAddressApi, AddRefusesATextThatIsNoAddress) {
+    const struct {
+        const char* from;
+        const char* to;
+        const char* refusal;
+    } cases[] = {
+        {"x", "10.0.0.1", "FROMIP: \"x\""},
+        {"10.0.0.1", "10.0.0.300", "TOIP: \"10.0.0.300\""},
+        {"", "10.0.0.1", "FROMIP: \"\""},
+        {"10.0.0.1", " 10.0.0.2", "TOIP: \" 10.0.0.2\""},
+        {"10.0.0.1\r\n", "10.0.0.2", "FROMIP: \"10.0.0.1\\r\\n\""},
+        {"10.0.0", "10.0.0.2", "FROMIP: \"10.0.0\""},
+    };
+    for (const auto& c : cases) {
+        TestBlock b{{"CONNECTIONS", "1.1.1.1 to 1.1.1.2\r\n"}, {"FROMIP", c.from}, {"TOIP", c.to}};
+        EXPECT_EQ(WiseAddAddress(b.Get()), 1) << c.from << " " << c.to;
+        EXPECT_EQ(b.Value("CONNECTIONS"), "1.1.1.1 to 1.1.1.2\r\n");
+        EXPECT_EQ(TakeMessage(), "Norvo Tamble: " + std::string(c.refusal) +
+                                     " is not an address such as 10.0.0.1. Nothing was changed.");
+    }
+    TestBlock none{{"FROMIP", "x"}, {"TOIP", "y"}};
+    EXPECT_EQ(WiseAddAddress(none.Get()), 1);
+    EXPECT_EQ(none.Count(), 2u); // no CONNECTIONS made
 }
 
 TEST_F(HlpAddressApi, AddBeyondTheListsRoomIsRefusedWithAMessage) {
     std::string full(kMaxConnectionsText - 10, 'x');
     TestBlock b{{"CONNECTIONS", full}, {"FROMIP", "10.0.0.1"}, {"TOIP", "10.0.0.2"}};
-    WiseAddAddress(b.Get());
+    EXPECT_EQ(WiseAddAddress(b.Get()), 1);
     EXPECT_EQ(b.Value("CONNECTIONS"), full);
     ASSERT_EQ(m_presenter.messages.size(), 1u);
     EXPECT_EQ(m_presenter.messages[0].title, "Norvo Tamble");
@@ -176,9 +258,28 @@ TEST_F(HlpAddressApi, DeleteRemovesOnlyAWholeEqualLine) {
         EXPECT_EQ(WiseDeleteAddress(b.Get()), 0);
         EXPECT_EQ(b.Value("CONNECTIONS"), c.after) << c.connections;
     }
-    TestBlock none{{"CONNECTION", "x"}};
-    WiseDeleteAddress(none.Get());
+    TestBlock none{{"CONNECTION", "1.1.1.1 to 1.1.1.2"}};
+    EXPECT_EQ(WiseDeleteAddress(none.Get()), 0);
     EXPECT_EQ(none.Count(), 1u);
+}
+
+TEST_F(HlpAddressApi, DeleteRefusesALineThatIsNotARange) {
+    const std::string list = "1.1.1.1 to 1.1.1.2\r\nx\r\n10.1.1.1 to banana\r\n";
+    const struct {
+        const char* connection;
+        const char* quoted;
+    } cases[] = {
+        {"x", "\"x\""},
+        {"10.1.1.1 to banana", "\"10.1.1.1 to banana\""},
+        {"1.1.1.1 to 1.1.1.2\r\n", "\"1.1.1.1 to 1.1.1.2\\r\\n\""}, // without its line end
+    };
+    for (const auto& c : cases) {
+        TestBlock b{{"CONNECTIONS", list}, {"CONNECTION", c.connection}};
+        EXPECT_EQ(WiseDeleteAddress(b.Get()), 1) << c.connection;
+        EXPECT_EQ(b.Value("CONNECTIONS"), list);
+        EXPECT_EQ(TakeMessage(), "Norvo Tamble: CONNECTION: the line " + std::string(c.quoted) +
+                                     " is not a range such as 10.0.0.1 to 10.0.0.9. Nothing was changed.");
+    }
 }
 
 } // namespace

@@ -98,7 +98,7 @@ TEST_F(HlpCallCommand, PrintsTheBlockInSlotOrderWithEscapes) {
 }
 
 TEST_F(HlpCallCommand, KeywordEdgeCasesHoldThroughTheProgram) {
-    Result set = Call({"WiseSetConfig", "ONLINE=CA", "ENABLEDNS=A", "DNSPORT=99", "WEBPORT=65616", "PROXYPROXY=B",
+    Result set = Call({"WiseSetConfig", "ONLINE=CA", "ENABLEDNS=A", "DNSPORT=99", "WEBPORT=80", "PROXYPROXY=B",
                        "PROXYHHOST=up.example", "PROXYHPORT=3128"});
     ASSERT_EQ(set.status, 0) << set.err;
     const char* any = "0C 00 00 00 41 6E 79 20 61 6C 6C 6F 77 65 64 00";
@@ -120,6 +120,46 @@ TEST_F(HlpCallCommand, KeywordEdgeCasesHoldThroughTheProgram) {
     EXPECT_EQ(Line(get.out, "PROXYPROXY"), "PROXYPROXY=B");
     EXPECT_EQ(Line(get.out, "PROXYHPORT"), "PROXYHPORT=8080");
     EXPECT_TRUE(get.out.starts_with("ENABLECACHE=B\nDAYSCACHED=0\n"));
+}
+
+// Input the store could not hold as given is refused: the export's message on stderr, exit status 1,
+// the variables printed as they were, and the store exactly as before.
+TEST_F(HlpCallCommand, RefusedInputChangesNothingAndExitsOne) {
+    PutDword(kCacheKey, "DaysCached", 20);
+    PutBinary(kSecurityKey, "Default Group", Hex("01 00 00 00 FF FF FF 0A 00 00 00 0A"));
+    PutBinary(kPop3Key, "POP3Config", Hex("03 61 6E 6E 00 00"));
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+    } cases[] = {
+        {{"WiseSetConfig", "ENABLECACHE=A", "WEBPORT=99999999999", "FTPPORT=-1", "DAYSCACHED=-5"},
+         "Norvo Tamble: DAYSCACHED: \"-5\" is not a number from 0 to 32672, nor -1 (no value). Nothing was "
+         "changed.\n"},
+        {{"WiseSetConfig", "WEBPORT=99999999999"},
+         "Norvo Tamble: WEBPORT: \"99999999999\" is not a number from 0 to 65535. Nothing was changed.\n"},
+        {{"WiseSetAddress", "CONNECTIONS=10.0.0.1 to 10.0.0.9\\r\\n999.1.1.1 to banana\\r\\n"},
+         "Norvo Tamble: CONNECTIONS: the line \"999.1.1.1 to banana\" is not a range such as 10.0.0.1 to "
+         "10.0.0.9. Nothing was changed.\n"},
+        {{"WiseAddLocalUser", "LOCALUSER=evil\\r\\nroot", "LOCALUSERPASS=x"},
+         "Norvo Tamble: LOCALUSER: \"evil\\r\\nroot\" holds a control character. Nothing was changed.\n"},
+        {{"WiseAddLocalUser", "LOCALUSER="}, "Norvo Tamble: LOCALUSER: the user name is empty. Nothing was changed.\n"},
+        {{"WiseAddLocalUser", "LOCALUSER=" + std::string(64, 'n')},
+         "Norvo Tamble: The user name is too long: at most 63 characters.\n"},
+        {{"WiseSetMappings", "MAPPINGS=joey <-- joe!pw@host:0"},
+         "Norvo Tamble: MAPPINGS: the line \"joey <-- joe!pw@host:0\" does not end in a port from 1 to 65535. "
+         "Nothing was changed.\n"},
+    };
+    for (const auto& c : cases) {
+        const std::string before = Export();
+        Result r = Call(c.args);
+        EXPECT_EQ(r.status, 1) << c.args[1];
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(Export(), before) << c.args[1];
+        std::string printed;
+        for (std::size_t i = 1; i < c.args.size(); ++i)
+            printed += c.args[i] + "\n";
+        EXPECT_EQ(r.out, printed);
+    }
 }
 
 TEST_F(HlpCallCommand, ABridgeSurvivesGetThenSetThroughTheProgram) {
@@ -213,6 +253,7 @@ TEST_F(HlpCallCommand, UsageErrorsExitTwo) {
         {"WiseGetConfig", "NOEQUALS"},
         {"WiseGetConfig", "=x"},
         {"WiseGetCPU", "--param"},
+        {"WiseGetCPU", "--param", ""}, // would set the nameless variable "%%"
         {"WiseGetConfig", std::string(62, 'K') + "=x"},
     };
     for (const auto& args : cases) {

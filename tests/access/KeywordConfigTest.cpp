@@ -1,5 +1,6 @@
 #include "access/KeywordConfig.h"
 
+#include "access/ScriptVariables.h"
 #include "platform/SystemLibrary.h"
 #include "tests/access/AccessTest.h"
 #include "tests/service/Fakes.h"
@@ -109,13 +110,144 @@ TEST_F(HlpKeywordConfig, DnsIsOnPort53WhateverDnsPortSays) {
               Hex("07 00 00 00 35 00 00 00 35 00 00 00 08 00 00 00 03 00 00 00 6E 73 00"));
 }
 
-TEST_F(HlpKeywordConfig, PortsKeepTheirLow16Bits) {
-    TestBlock set{{"WEBPORT", std::to_string(80 + 65536)}, {"FTPPORT", " -1"}};
-    WiseSetConfig(set.Get());
+// A number is read from its start ("12abc" is 12, empty is 0) but never wrapped into its field: one
+// that overflows, or lies outside what the pages accept for the setting, refuses the whole call,
+// naming the keyword, and the store keeps every value it had.
+TEST_F(HlpKeywordConfig, NumbersOutsideTheirRangeAreRefusedAndNothingIsStored) {
+    PutDword(kCacheKey, "DaysCached", 20);
+    PutDword(kRasKey, "RASTimeout", 600);
+    PutBinary(kResourcesKey, "Resources", Hex("00 00 00 00 90 1F 00 00 50 00 00 00 2C 01 00 00 01 00 00 00 00"));
+    const struct {
+        const char* keyword;
+        const char* value;
+        const char* refusal; // empty: accepted
+    } cases[] = {
+        // Service ports: 0 (no such service) to 65535.
+        {"WEBPORT", "99999999999", "WEBPORT: \"99999999999\" is not a number from 0 to 65535."},
+        {"WEBPORT", "65536", "WEBPORT: \"65536\" is not a number from 0 to 65535."},
+        {"WEBPORT", "65616", "WEBPORT: \"65616\" is not a number from 0 to 65535."}, // 80 + 2^16
+        {"FTPPORT", "-1", "FTPPORT: \"-1\" is not a number from 0 to 65535."},
+        {"FTPPORT", " -1", "FTPPORT: \" -1\" is not a number from 0 to 65535."},
+        {"SOCKSPORT", "-2147483649", "SOCKSPORT: \"-2147483649\" is not a number from 0 to 65535."},
+        {"TELNETPORT", "4294967319", "TELNETPORT: \"4294967319\" is not a number from 0 to 65535."}, // 23 + 2^32
+        {"RAPORT", "65535", ""},
+        {"VDOPORT", "0", ""},
+        {"NNTPPORT", "119abc", ""},
+        {"IRCPORT", "", ""},
+        {"POP3PORT", "pop3", ""},
+        {"SMTPPORT", "+25", ""},
+        {"SMTPPORT", "000000000000000000000025", ""}, // longer than its buffer, still 25
+        {"POP3PORT", "70000", "POP3PORT: \"70000\" is not a number from 0 to 65535."},
+        // Days: 0 to 32672, and -1 as WiseGetConfig prints a missing value.
+        {"DAYSCACHED", "-5", "DAYSCACHED: \"-5\" is not a number from 0 to 32672, nor -1 (no value)."},
+        {"DAYSCACHED", "32673", "DAYSCACHED: \"32673\" is not a number from 0 to 32672, nor -1 (no value)."},
+        {"DAYSCACHED", "123456789", "DAYSCACHED: \"123456789\" is not a number from 0 to 32672, nor -1 (no value)."},
+        {"DAYSCACHED", "32672", ""},
+        {"DAYSCACHED", "-1", ""},
+        {"DAYSCACHED", "0", ""},
+        // The master proxy port: 1 to 32000.
+        {"PROXYHPORT", "0", "PROXYHPORT: \"0\" is not a number from 1 to 32000."},
+        {"PROXYHPORT", "32001", "PROXYHPORT: \"32001\" is not a number from 1 to 32000."},
+        {"PROXYHPORT", "65535", "PROXYHPORT: \"65535\" is not a number from 1 to 32000."},
+        {"PROXYHPORT", "-1", "PROXYHPORT: \"-1\" is not a number from 1 to 32000."},
+        {"PROXYHPORT", "1", ""},
+        {"PROXYHPORT", "32000", ""},
+        // Seconds: 0 to 2^31 - 1, and -1.
+        {"RASTIMEOUT", "2147483647", ""},
+        {"RASTIMEOUT", "2147483648",
+         "RASTIMEOUT: \"2147483648\" is not a number from 0 to 2147483647, nor -1 (no value)."},
+        {"RASTIMEOUT", "-2", "RASTIMEOUT: \"-2\" is not a number from 0 to 2147483647, nor -1 (no value)."},
+        {"RASTIMEOUT", "-1", ""},
+        {"FETCHOPEN", "-7", "FETCHOPEN: \"-7\" is not a number from 0 to 2147483647, nor -1 (no value)."},
+        {"FETCHOPEN", "-1", ""},
+        {"FETCHDIAL", "12345678", ""},
+        {"FETCHDIAL", "-2147483648",
+         "FETCHDIAL: \"-2147483648\" is not a number from 0 to 2147483647, nor -1 (no value)."},
+    };
+    for (const auto& c : cases) {
+        const std::string before = Export();
+        // The case's keyword comes first, and the first of two counts.
+        TestBlock set{{c.keyword, c.value}, {"ENABLECACHE", "A"}, {"DAYSCACHED", "14"},
+                      {"PROXYPROXY", "A"},  {"PROXYHHOST", "up"}, {"PROXYHPORT", "3128"}};
+        const std::string refusal = c.refusal;
+        EXPECT_EQ(WiseSetConfig(set.Get()), refusal.empty() ? 0 : 1) << c.keyword << "=" << c.value;
+        if (refusal.empty()) {
+            EXPECT_EQ(TakeMessage(), "") << c.keyword << "=" << c.value;
+        } else {
+            EXPECT_EQ(TakeMessage(), "Norvo Tamble: " + refusal + " Nothing was changed.");
+            EXPECT_EQ(Export(), before) << c.keyword << "=" << c.value;
+        }
+        EXPECT_EQ(set.Count(), 6u); // the script's variables are as they were
+    }
+}
+
+TEST(HlpNumbers, ReadFromTheirStartWithoutWrapping) {
+    const struct {
+        const char* text;
+        std::optional<std::int32_t> value;
+    } cases[] = {
+        {"12abc", 12},        {"", 0},           {"abc", 0},          {" \t-5", -5},
+        {"+7", 7},            {"- 3", 0},        {"2147483647", 2147483647},
+        {"2147483648", std::nullopt},            {"-2147483648", -2147483647 - 1},
+        {"-2147483649", std::nullopt},           {"99999999999", std::nullopt},
+        {"0000000000000000000042", 42},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NumberValue(c.text), c.value) << c.text;
+}
+
+TEST_F(HlpKeywordConfig, AcceptedNumbersAreStoredInTheirFields) {
+    TestBlock set{{"ENABLECACHE", "A"},         {"DAYSCACHED", "-1"}, {"WEBPORT", "65535"},     {"SMTPPORT", "25x"},
+                  {"RASTIMEOUT", "2147483647"}, {"FETCHOPEN", "-1"},  {"FETCHDIAL", "12345678"}};
+    EXPECT_EQ(WiseSetConfig(set.Get()), 0);
+    EXPECT_EQ(Get(kCacheKey, "DaysCached"), Hex("FF FF FF FF"));
     auto stored = StoredResources("Resources");
     ASSERT_EQ(stored.size(), 2u);
-    EXPECT_EQ(stored[0].fromPort, 80);
-    EXPECT_EQ(stored[1].fromPort, 65535);
+    EXPECT_EQ(stored[0].fromPort, 65535);
+    EXPECT_EQ(stored[1].fromPort, 25);
+    EXPECT_EQ(Get(kRasKey, "RASTimeout"), Hex("FF FF FF 7F"));
+    EXPECT_EQ(Get(kPop3Key, "POP3CheckTime"), Hex("FF FF FF FF"));
+    EXPECT_EQ(Get(kPop3Key, "POP3DialTime"), Dword(12345678)); // read whole, not cut to 7 characters
+}
+
+// A number that is not read is not checked: the days without "A" in ENABLECACHE, the master proxy
+// port without "A" in PROXYPROXY.
+TEST_F(HlpKeywordConfig, NumbersThatAreNotReadAreNotRefused) {
+    TestBlock set{{"ENABLECACHE", "B"}, {"DAYSCACHED", "-5"}, {"PROXYPROXY", "B"}, {"PROXYHPORT", "99999"}};
+    EXPECT_EQ(WiseSetConfig(set.Get()), 0);
+    EXPECT_EQ(TakeMessage(), "");
+    EXPECT_EQ(Get(kCacheKey, "DaysCached"), Dword(0));
+    EXPECT_EQ(Get(kCacheKey, "MasterProxyPort"), Dword(8080));
+}
+
+// What WiseGetConfig prints for a store that lacks the values (-1, and 65535 for the master proxy
+// port, which is not read without a master proxy) goes back in unchanged, also with the cache
+// switched on by hand.
+TEST_F(HlpKeywordConfig, GetEditSetKeepsWorkingOnAStoreWithoutTheValues) {
+    TestBlock get;
+    WiseGetConfig(get.Get());
+    ASSERT_EQ(get.Value("DAYSCACHED"), "-1");
+    ASSERT_EQ(get.Value("RASTIMEOUT"), "-1");
+    ASSERT_EQ(get.Value("FETCHOPEN"), "-1");
+    ASSERT_EQ(get.Value("FETCHDIAL"), "-1");
+    ASSERT_EQ(get.Value("PROXYHPORT"), "65535");
+    SetScriptVariable(get.Get(), "ENABLECACHE", "A");
+    SetScriptVariable(get.Get(), "WEBPORT", "3128");
+    EXPECT_EQ(WiseSetConfig(get.Get()), 0);
+    EXPECT_EQ(TakeMessage(), "");
+    EXPECT_EQ(Get(kCacheKey, "DaysCached"), Hex("FF FF FF FF"));
+    EXPECT_EQ(Get(kRasKey, "RASTimeout"), Hex("FF FF FF FF"));
+    EXPECT_EQ(Get(kPop3Key, "POP3CheckTime"), Hex("FF FF FF FF"));
+    EXPECT_EQ(Get(kPop3Key, "POP3DialTime"), Hex("FF FF FF FF"));
+    EXPECT_EQ(StoredResources("Resources").at(0).fromPort, 3128);
+
+    TestBlock again;
+    WiseGetConfig(again.Get());
+    for (const char* keyword : {"DAYSCACHED", "RASTIMEOUT", "FETCHOPEN", "FETCHDIAL"})
+        EXPECT_EQ(again.Value(keyword), "-1") << keyword;
+    EXPECT_EQ(again.Value("WEBPORT"), "3128");
+    EXPECT_EQ(WiseSetConfig(again.Get()), 0);
+    EXPECT_EQ(TakeMessage(), "");
 }
 
 TEST_F(HlpKeywordConfig, ProxyFlagBClearsTheMasterProxy) {
@@ -231,15 +363,10 @@ TEST_F(HlpKeywordConfig, WithoutThePop3KeyTheFetchTimesAreNotStored) {
 }
 
 TEST_F(HlpKeywordConfig, TextsAreCutToTheirLimits) {
-    TestBlock set{{"NNTPPORT", "119"},
-                  {"NNTPHOST", std::string(300, 'n')},
-                  {"RASUSER", std::string(300, 'u')},
-                  {"DAYSCACHED", "123456789"},
-                  {"ENABLECACHE", "A"}};
+    TestBlock set{{"NNTPPORT", "119"}, {"NNTPHOST", std::string(300, 'n')}, {"RASUSER", std::string(300, 'u')}};
     WiseSetConfig(set.Get());
     EXPECT_EQ(StoredResources("Resources").at(0).hostText, std::string(255, 'n'));
     EXPECT_EQ(Get(kRasKey, "RASUserName"), Sz(std::string(255, 'u')));
-    EXPECT_EQ(Get(kCacheKey, "DaysCached"), Dword(1234567)); // a 7-character buffer
 }
 
 TEST_F(HlpKeywordConfig, PhonebookEntriesComeFromTheDialupLibrary) {

@@ -54,9 +54,9 @@ TEST_F(HlpLocalUsers, ADuplicateIsAWholeLineOfTheList) {
         const char* name;
         int result;
     } cases[] = {
-        {"bobby\r\n", "bob", 0},      {"bob\r\n", "Bob", 0},  {"ann\r\nbob\r\n", "bob", 1}, {"ann\r\nbob", "bob", 1},
-        {"bob\r\nann\r\n", "bob", 1}, {"", "bob", 0},         {"ann\r\n", "", 1},    // the empty name is refused
-        {"ann\nbob\n", "bob", 1},     {"bob\nann", "bob", 1}, {"bobby\n", "bob", 0}, // LF alone ends a line too
+        {"bobby\r\n", "bob", 0},  {"bob\r\n", "Bob", 0},        {"ann\r\nbob\r\n", "bob", 1},
+        {"ann\r\nbob", "bob", 1}, {"bob\r\nann\r\n", "bob", 1}, {"", "bob", 0},
+        {"ann\nbob\n", "bob", 1}, {"bob\nann", "bob", 1},       {"bobby\n", "bob", 0}, // LF alone ends a line too
     };
     for (const auto& c : cases) {
         m_presenter.messages.clear();
@@ -78,11 +78,44 @@ TEST_F(HlpLocalUsers, ARefusedDuplicateStoresNothing) {
     EXPECT_FALSE(Get(kPop3Key, "POP3Config"));
 }
 
+// Names that are not names: empty (which every list "holds"), or with a control character (a CR LF
+// would make one name two users in the list). Refused, naming the keyword, with nothing stored.
+TEST_F(HlpLocalUsers, EmptyNamesAndControlCharactersAreRefused) {
+    PutBinary(kPop3Key, "POP3Config", Hex("03 61 6E 6E 00 00"));
+    const struct {
+        std::string name;
+        std::string password;
+        std::string refusal;
+    } cases[] = {
+        {"", "pw", "LOCALUSER: the user name is empty."},
+        {"evil\r\nroot", "pw", "LOCALUSER: \"evil\\r\\nroot\" holds a control character."},
+        {"evil\nroot", "pw", "LOCALUSER: \"evil\\nroot\" holds a control character."},
+        {"a\tb", "pw", "LOCALUSER: \"a\\x09b\" holds a control character."},
+        {"a\x7f", "pw", "LOCALUSER: \"a\\x7f\" holds a control character."},
+        {"a\x1b[2J", "pw", "LOCALUSER: \"a\\x1b[2J\" holds a control character."},
+        {"a\x9d", "pw", "LOCALUSER: \"a\x9d\" holds a control character."}, // no character in Windows-1252
+        {"bob", "p\r\nw", "LOCALUSERPASS: \"p\\r\\nw\" holds a control character."},
+        {"bob", "\x01", "LOCALUSERPASS: \"\\x01\" holds a control character."},
+    };
+    const std::string before = Export();
+    for (const auto& c : cases) {
+        TestBlock b{{"LOCALUSER", c.name}, {"LOCALUSERPASS", c.password}, {"LOCALUSERLIST", "ann\r\n"}};
+        EXPECT_EQ(WiseAddLocalUser(b.Get()), 1) << c.name;
+        EXPECT_EQ(TakeMessage(), "Norvo Tamble: " + c.refusal + " Nothing was changed.");
+        EXPECT_EQ(b.Value("LOCALUSERLIST"), "ann\r\n");
+        EXPECT_EQ(Export(), before);
+    }
+    // Windows-1252 letters are no control characters.
+    TestBlock accented{{"LOCALUSER", "Jos\xE9\x80"}, {"LOCALUSERPASS", "p\xA0w"}};
+    EXPECT_EQ(WiseAddLocalUser(accented.Get()), 0);
+    EXPECT_EQ(TakeMessage(), "");
+}
+
 TEST_F(HlpLocalUsers, NamesAndPasswordsThatDoNotFitAreRefusedWithAMessage) {
     TestBlock name{{"LOCALUSER", std::string(64, 'n')}, {"LOCALUSERPASS", "pw"}};
-    EXPECT_EQ(WiseAddLocalUser(name.Get()), 0);
+    EXPECT_EQ(WiseAddLocalUser(name.Get()), 1);
     TestBlock password{{"LOCALUSER", "ann"}, {"LOCALUSERPASS", std::string(32, 'p')}};
-    EXPECT_EQ(WiseAddLocalUser(password.Get()), 0);
+    EXPECT_EQ(WiseAddLocalUser(password.Get()), 1);
     EXPECT_EQ(Shown(), (std::vector<std::pair<std::string, std::string>>{
                            {"Norvo Tamble", "The user name is too long: at most 63 characters."},
                            {"Norvo Tamble", "The password is too long: at most 31 characters."}}));
@@ -99,7 +132,7 @@ TEST_F(HlpLocalUsers, AFullListRefusesTheNewUser) {
         users.push_back({std::string(1, static_cast<char>('a' + i % 26)), ""});
     PutBinary(kPop3Key, "POP3Config", EncodeLocalUsers(users));
     TestBlock b{{"LOCALUSER", "new"}};
-    EXPECT_EQ(WiseAddLocalUser(b.Get()), 0);
+    EXPECT_EQ(WiseAddLocalUser(b.Get()), 1);
     ASSERT_EQ(m_presenter.messages.size(), 1u);
     EXPECT_EQ(m_presenter.messages[0].text, resources::kHelperUserListFull);
 
@@ -115,7 +148,7 @@ TEST_F(HlpLocalUsers, AFullListRefusesTheNewUser) {
               EncodeLocalUsers(std::vector(42, LocalMailUser{std::string(63, 'n'), std::string(31, 'p')})));
     m_presenter.messages.clear();
     TestBlock big{{"LOCALUSER", std::string(63, 'x')}, {"LOCALUSERPASS", std::string(31, 'y')}};
-    WiseAddLocalUser(big.Get());
+    EXPECT_EQ(WiseAddLocalUser(big.Get()), 1);
     EXPECT_EQ(m_presenter.Texts(), std::vector<std::string>{std::string(resources::kHelperUserListFull)});
 }
 

@@ -76,11 +76,16 @@ TEST(HlpMappingLines, LinesSplitIntoTheirParts) {
     }
 }
 
-TEST(HlpMappingLines, AnEmptyLineEndsTheList) {
-    EXPECT_EQ(ParseMappingLines("a <-- b!c@d:1\r\ne <-- f!g@h:2\r\n\r\ni <-- j!k@l:3\r\n").size(), 2u);
+// A blank line, or a list written with LF alone, loses none of the mappings after it.
+TEST(HlpMappingLines, BlankLinesAreSkippedAndABareLineFeedEndsALine) {
+    EXPECT_EQ(ParseMappingLines("a <-- b!c@d:1\r\ne <-- f!g@h:2\r\n\r\ni <-- j!k@l:3\r\n").size(), 3u);
     EXPECT_EQ(ParseMappingLines("a <-- b!c@d:1\r\ne <-- f!g@h:2").size(), 2u);
     EXPECT_EQ(ParseMappingLines("").size(), 0u);
-    EXPECT_EQ(ParseMappingLines("\r\na <-- b!c@d:1").size(), 0u);
+    EXPECT_EQ(ParseMappingLines("\r\n  \r\na <-- b!c@d:1").size(), 1u);
+    auto lf = ParseMappingLines("a <-- b!c@d:1\n\ne <-- f!g@h:2\n");
+    ASSERT_EQ(lf.size(), 2u);
+    EXPECT_EQ(lf[0].remotePort, "1");
+    EXPECT_EQ(lf[1].localUser, "e");
 }
 
 TEST(HlpMappingLines, PortsAreTheirLeadingDigits) {
@@ -115,7 +120,7 @@ TEST_F(HlpMailMappings, GetSetGetGivesTheSameText) {
 }
 
 TEST_F(HlpMailMappings, TextsLongerThanTheirFieldsAreCut) {
-    MailMappingEntry e{std::string(200, 'h'), "1234567890123456789", std::string(70, 'u'), std::string(40, 'p'),
+    MailMappingEntry e{std::string(200, 'h'), "110" + std::string(20, 'x'), std::string(70, 'u'), std::string(40, 'p'),
                        std::string(70, 'l')};
     TestBlock b{{"MAPPINGS", MappingLine(e)}};
     WiseSetMappings(b.Get());
@@ -125,7 +130,7 @@ TEST_F(HlpMailMappings, TextsLongerThanTheirFieldsAreCut) {
     EXPECT_EQ(stored[0].remoteUser, std::string(63, 'u'));
     EXPECT_EQ(stored[0].remotePassword, std::string(31, 'p'));
     EXPECT_EQ(stored[0].localUser, std::string(63, 'l'));
-    EXPECT_EQ(stored[0].remotePort, std::to_string(123456789012345u % 4294967296u));
+    EXPECT_EQ(stored[0].remotePort, "110");
 }
 
 TEST(HlpMappingValue, DamagedValuesDecodeToTheirWholeMappings) {
@@ -154,15 +159,78 @@ TEST(HlpMappingValue, OnlyWholeMappingsThatFit4096BytesAreStored) {
     EXPECT_EQ(DecodeMailMappings(bytes).size(), 36u);
 }
 
-TEST_F(HlpMailMappings, AddAppendsALineWithoutValidation) {
+TEST_F(HlpMailMappings, AddAppendsALine) {
     TestBlock b{{"MAPPINGS", "a <-- b!c@d:1\r\n"},
                 {"LOCALUSER", "joey"},
                 {"RPOP3USER", "joe"},
                 {"RPOP3PASS", "pw"},
                 {"RPOP3HOST", "host"},
-                {"RPOP3PORT", "x110"}};
+                {"RPOP3PORT", "110x"}};
     EXPECT_EQ(WiseAddMapping(b.Get()), 0);
-    EXPECT_EQ(b.Value("MAPPINGS"), "a <-- b!c@d:1\r\njoey <-- joe!pw@host:x110\r\n");
+    EXPECT_EQ(b.Value("MAPPINGS"), "a <-- b!c@d:1\r\njoey <-- joe!pw@host:110x\r\n");
+    EXPECT_EQ(TakeMessage(), "");
+}
+
+// A text with a control character (a CR LF would split the line into two mappings), or a remote
+// port that is stored as no port from 1 to 65535, is refused, naming the keyword; the list stays.
+TEST_F(HlpMailMappings, AddRefusesControlCharactersAndPortsOutsideTheirRange) {
+    const struct {
+        const char* keyword;
+        std::string value;
+        std::string refusal;
+    } cases[] = {
+        {"LOCALUSER", "evil\r\nroot", "LOCALUSER: \"evil\\r\\nroot\" holds a control character."},
+        {"RPOP3USER", "joe\n", "RPOP3USER: \"joe\\n\" holds a control character."},
+        {"RPOP3PASS", "p\tw", "RPOP3PASS: \"p\\x09w\" holds a control character."},
+        {"RPOP3HOST", "host\x7f", "RPOP3HOST: \"host\\x7f\" holds a control character."},
+        {"RPOP3PORT", "110\r\n", "RPOP3PORT: \"110\\r\\n\" holds a control character."},
+        {"RPOP3PORT", "0", "RPOP3PORT: \"0\" is not a port from 1 to 65535."},
+        {"RPOP3PORT", "65536", "RPOP3PORT: \"65536\" is not a port from 1 to 65535."},
+        {"RPOP3PORT", "99999999999", "RPOP3PORT: \"99999999999\" is not a port from 1 to 65535."},
+        {"RPOP3PORT", "x110", "RPOP3PORT: \"x110\" is not a port from 1 to 65535."},
+        {"RPOP3PORT", "", "RPOP3PORT: \"\" is not a port from 1 to 65535."},
+        {"RPOP3PORT", "-110", "RPOP3PORT: \"-110\" is not a port from 1 to 65535."},
+    };
+    for (const auto& c : cases) {
+        TestBlock b{{c.keyword, c.value},  {"MAPPINGS", "a <-- b!c@d:1\r\n"},
+                    {"LOCALUSER", "joey"}, {"RPOP3USER", "joe"},
+                    {"RPOP3PASS", "pw"},   {"RPOP3HOST", "host"},
+                    {"RPOP3PORT", "110"}};
+        EXPECT_EQ(WiseAddMapping(b.Get()), 1) << c.keyword << "=" << c.value;
+        EXPECT_EQ(b.Value("MAPPINGS"), "a <-- b!c@d:1\r\n");
+        EXPECT_EQ(TakeMessage(), "Norvo Tamble: " + c.refusal + " Nothing was changed.");
+    }
+    for (const char* port : {"1", "65535", "995"}) {
+        TestBlock b{
+            {"LOCALUSER", "joey"}, {"RPOP3USER", "joe"}, {"RPOP3PASS", "pw"}, {"RPOP3HOST", "h"}, {"RPOP3PORT", port}};
+        EXPECT_EQ(WiseAddMapping(b.Get()), 0) << port;
+    }
+    EXPECT_EQ(TakeMessage(), "");
+}
+
+TEST_F(HlpMailMappings, SetRefusesALineWithAControlCharacterOrNoPortNamingIt) {
+    PutBinary(kPop3Key, "POP3Check", Hex(kMapping38));
+    const struct {
+        std::string mappings;
+        std::string refusal;
+    } cases[] = {
+        {"a <-- b!c@d:1\r\njo\tey <-- joe!pw@host:110\r\n",
+         "the line \"jo\\x09ey <-- joe!pw@host:110\" holds a control character."},
+        {"a <-- b!c@d:1\rjoey <-- joe!pw@host:110",
+         "the line \"a <-- b!c@d:1\\rjoey <-- joe!pw@host:110\" holds a control character."},
+        {"joey <-- joe!pw@host:0\r\n", "the line \"joey <-- joe!pw@host:0\" does not end in a port from 1 to 65535."},
+        {"joey <-- joe!pw@host:65536",
+         "the line \"joey <-- joe!pw@host:65536\" does not end in a port from 1 to 65535."},
+        {"joey <-- joe!pw@host", "the line \"joey <-- joe!pw@host\" does not end in a port from 1 to 65535."},
+        {"joey", "the line \"joey\" does not end in a port from 1 to 65535."},
+    };
+    const std::string before = Export();
+    for (const auto& c : cases) {
+        TestBlock b{{"MAPPINGS", c.mappings}};
+        EXPECT_EQ(WiseSetMappings(b.Get()), 1) << c.mappings;
+        EXPECT_EQ(TakeMessage(), "Norvo Tamble: MAPPINGS: " + c.refusal + " Nothing was changed.");
+        EXPECT_EQ(Export(), before) << c.mappings;
+    }
 }
 
 TEST_F(HlpMailMappings, DeleteRemovesOnlyAWholeEqualLine) {
@@ -177,6 +245,15 @@ TEST_F(HlpMailMappings, DeleteRemovesOnlyAWholeEqualLine) {
     TestBlock missing{{"MAPPINGS", "ann <-- a!b@c:1\r\n"}, {"MAPPING", "ann <-- a!b@c:2"}};
     WiseDeleteMapping(missing.Get());
     EXPECT_EQ(missing.Value("MAPPINGS"), "ann <-- a!b@c:1\r\n");
+}
+
+TEST_F(HlpMailMappings, DeleteRefusesAControlCharacter) {
+    const std::string list = "ann <-- a!b@c:1\r\nbob <-- a!b@c:1\r\n";
+    TestBlock b{{"MAPPINGS", list}, {"MAPPING", "ann <-- a!b@c:1\r\nbob <-- a!b@c:1"}};
+    EXPECT_EQ(WiseDeleteMapping(b.Get()), 1);
+    EXPECT_EQ(b.Value("MAPPINGS"), list);
+    EXPECT_EQ(TakeMessage(), "Norvo Tamble: MAPPING: \"ann <-- a!b@c:1\\r\\nbob <-- a!b@c:1\" holds a control "
+                             "character. Nothing was changed.");
 }
 
 } // namespace

@@ -190,4 +190,44 @@ TEST_F(HlpRecordConfig, LongTextsAreCutTo255Characters) {
     EXPECT_EQ(Get(kCacheKey, "MasterProxy"), Sz(std::string(255, 'm')));
 }
 
+// The "\Cache" numbers of a record are refused, not stored, where the Web Cache page could not show
+// them; what GetConfig gives for a missing value, and a cleared record's port 0, still go in.
+TEST_F(HlpRecordConfig, CacheNumbersThePageCannotShowAreRefused) {
+    PutDword(kCacheKey, "DaysCached", 20);
+    PutBinary(kResourcesKey, "Resources", Hex(kWww8080));
+    const struct {
+        std::int32_t days;
+        std::uint16_t port;
+        const char* refusal; // empty: accepted
+    } cases[] = {
+        {-5, 8080, "SetConfig: days cached -5 is not a number from 0 to 32672, nor -1 (no value)."},
+        {32673, 8080, "SetConfig: days cached 32673 is not a number from 0 to 32672, nor -1 (no value)."},
+        {-2147483647 - 1, 8080,
+         "SetConfig: days cached -2147483648 is not a number from 0 to 32672, nor -1 (no value)."},
+        {20, 32001, "SetConfig: master proxy port 32001 is not a number from 1 to 32000."},
+        {20, 65534, "SetConfig: master proxy port 65534 is not a number from 1 to 32000."},
+        {-1, 65535, ""},
+        {0, 0, ""},
+        {32672, 32000, ""},
+        {20, 1, ""},
+    };
+    for (const auto& c : cases) {
+        const std::string before = Export();
+        GatewayConfigRecord r{};
+        r.wwwPort = 3128;
+        r.daysCached = c.days;
+        r.masterProxyPort = c.port;
+        const std::string refusal = c.refusal;
+        EXPECT_EQ(SetConfig(&r, "Resources"), refusal.empty() ? 1 : 0) << c.days << " " << c.port;
+        if (refusal.empty()) {
+            EXPECT_EQ(TakeMessage(), "");
+            EXPECT_EQ(Get(kCacheKey, "DaysCached"), Dword(static_cast<std::uint32_t>(c.days)));
+            EXPECT_EQ(Get(kCacheKey, "MasterProxyPort"), Dword(c.port));
+        } else {
+            EXPECT_EQ(TakeMessage(), "Norvo Tamble: " + refusal + " Nothing was changed.");
+            EXPECT_EQ(Export(), before);
+        }
+    }
+}
+
 } // namespace

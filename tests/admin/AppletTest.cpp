@@ -4,8 +4,10 @@
 #include "admin/CGatewayApplet.h"
 #include "admin/RunSheet.h"
 #include "admin/ZeltaExports.h"
+#include "cache/browser/CCacheBrowser.h"
 #include "tests/admin/WidgetTestSupport.h"
 
+#include <QtWidgets/QStatusBar>
 #include <dlfcn.h>
 #include <filesystem>
 
@@ -87,6 +89,27 @@ TEST_F(AppletTest, DoubleClickInScreenshotModeDrawsThePagesAndCancels) {
         EXPECT_EQ(std::filesystem::is_regular_file(dir + "/" + slot.pictureName + ".png"), slot.create != nullptr)
             << slot.pictureName;
     EXPECT_TRUE(KeyExists(kRoot)) << "first-run setup ran as for a double-click";
+}
+
+// Pictures of a first opening: the index of the new, empty cache is missing, yet no refresh is
+// asked about or started, nothing is written into the cache, and the status line claims none. The
+// Refresh button of the sheet drawn stays without effect too.
+TEST_F(AppletTest, PicturesStartNoCacheRefresh) {
+    CAdminSheet& sheet = OpenSheet();
+    const std::string cache = sheet.Settings().webCache.cacheDirectory;
+    ASSERT_TRUE(WritePagePictures(sheet, QString::fromStdString(m_dir.File("pictures"))));
+    EXPECT_THAT(m_presenter.Texts(), ::testing::ElementsAre(ReadFailed(), ReadFailed()));
+    ASSERT_TRUE(std::filesystem::is_directory(cache)) << "made by first-run setup";
+    EXPECT_TRUE(std::filesystem::is_empty(cache));
+    auto* browser = sheet.findChild<cache::CCacheBrowser*>();
+    ASSERT_NE(browser, nullptr);
+    EXPECT_FALSE(browser->Busy());
+    EXPECT_NE(browser->StatusBar()->currentMessage(), "Refresh started");
+
+    browser->RefreshRequest();
+    EXPECT_FALSE(browser->Busy());
+    EXPECT_EQ(m_presenter.messages.size(), 2u);
+    EXPECT_TRUE(std::filesystem::is_empty(cache));
 }
 
 TEST(ZeltaLibraryTest, ExportsItsEntryPointsByName) {

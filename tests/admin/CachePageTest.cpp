@@ -583,6 +583,66 @@ TEST_F(CachePageTest, PropertiesShowTheStoredHeader) {
     EXPECT_THAT(m_presenter.Texts(), ElementsAre("Cannot open file " + gone.path + " from the cache."));
 }
 
+// Properties and Remove reach only regular files of the cache: a document whose file, or whose
+// host folder, is a link to elsewhere is neither read nor deleted, and what the link names stays.
+TEST_F(CachePageTest, EntryCommandsFollowNoLink) {
+    MakeFixtureCache();
+    testing_support::TempDir outside;
+    const std::string secret = "root:x:0:0:root:/root:/bin/bash\r\nContent-length: 99\r\n";
+    const cache::CacheFile linkedFile = cache::CacheFileForUrl(Root(), "http://hostname/a");
+    const cache::CacheFile inLinkedFolder = cache::CacheFileForUrl(Root(), "http://pic.example.com/img/photo.jpg");
+    const fs::path hostFolder = fs::path(inLinkedFolder.path).parent_path();
+    const fs::path outsideDocument = outside.Path() / "host" / fs::path(inLinkedFolder.path).filename();
+    WriteFile(outside.Path() / "secret", secret);
+    WriteFile(outsideDocument, secret);
+    ASSERT_TRUE(fs::remove(linkedFile.path));
+    fs::create_symlink(outside.Path() / "secret", linkedFile.path);
+    ASSERT_FALSE(fs::exists(hostFolder));
+    fs::create_directory_symlink(outside.Path() / "host", hostFolder);
+    ShowCache();
+    WaitForBrowser();
+
+    for (const cache::CacheFile* file : {&linkedFile, &inLinkedFolder}) {
+        const QString address = file == &linkedFile ? "http://hostname/a" : "http://pic.example.com/img/photo.jpg";
+        bool sheetShown = false;
+        QTimer::singleShot(0, [&] {
+            if (auto* sheet = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                sheetShown = true;
+                sheet->reject();
+            }
+        });
+        m_presenter.messages.clear();
+        RightClick(Find(address));
+        MenuAction(CCacheBrowser::ID_CACHE_PROPERTIES)->trigger();
+        EXPECT_FALSE(sheetShown) << address.toStdString();
+        EXPECT_THAT(m_presenter.Texts(), ElementsAre("Cannot open file " + file->path + " from the cache."));
+
+        RightClick(Find(address));
+        MenuAction(CCacheBrowser::ID_CACHE_REMOVE)->trigger();
+        EXPECT_FALSE(Find(address).isValid()) << "the item leaves the tree";
+    }
+    EXPECT_TRUE(fs::is_symlink(linkedFile.path));
+    EXPECT_EQ(cache_fixture::ReadFile(outside.Path() / "secret"), secret);
+    EXPECT_TRUE(fs::is_symlink(hostFolder));
+    EXPECT_EQ(cache_fixture::ReadFile(outsideDocument), secret);
+}
+
+// Damaged lines of the index keep their place but show their text escaped, never an empty name.
+TEST_F(CachePageTest, DamagedIndexLinesShowEscaped) {
+    const char index[] =
+        "http://a.example/1 x\r\n 0A1B2C3D\\0000612f.tyr\r\n\0\0 y\r\n\r\nhttp://a.example/\x1b[2J x\r\n";
+    WriteFile(fs::path(Root()) / "!Proxy.fat", std::string_view(index, sizeof index - 1));
+    ShowCache();
+    WaitForBrowser();
+    EXPECT_EQ(Shown(), "\\x00\\x00\\x20y\n"
+                       "\\x0d\\x0a\n"
+                       "\\x200A1B2C3D\\0000612f.tyr\n"
+                       "Cache Root\n"
+                       "  a.example\n"
+                       "    http://a.example/1\n"
+                       "    http://a.example/\\x1b[2J\n");
+}
+
 TEST_F(CachePageTest, FindBarFiltersTheTreeAndEscapeRestoresIt) {
     MakeFixtureCache();
     ShowCache();

@@ -7,6 +7,7 @@
 #include "tests/admin/AdminTestSupport.h"
 
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
 namespace admin_test {
@@ -91,9 +92,24 @@ TEST_F(FirstRunSettingsTest, FirstRunSetupWritesEveryPagesDefaults) {
     EXPECT_EQ(GetValue("\\Resources", "Resources"), GetValue("\\Resources", "Default Group"));
     EXPECT_TRUE(KeyExists(Key("\\Resources\\Security")));
     EXPECT_THAT(ValueNames("\\Resources\\Security"), IsEmpty());
-    // Setup writes; it creates no directory (the loads that would were skipped on a first run).
-    EXPECT_FALSE(std::filesystem::exists(cacheDir));
-    EXPECT_FALSE(std::filesystem::exists(logDir));
+    // The loads skipped the directories (their keys were missing); setup makes the ones the
+    // defaults name, as a load makes them when the key exists, and shows nothing for that.
+    EXPECT_TRUE(std::filesystem::is_directory(cacheDir));
+    EXPECT_TRUE(std::filesystem::is_directory(logDir));
+    EXPECT_TRUE(std::filesystem::is_empty(cacheDir)) << "nothing is written into the cache";
+    EXPECT_THAT(m_presenter.Texts(), ElementsAre(ReadFailed(), ReadFailed())) << "the loads' messages only";
+}
+
+// A default folder that cannot be made gives the page's message 108, as at a load; the setup
+// still completes and stores the value.
+TEST_F(FirstRunSettingsTest, AFolderThatCannotBeMadeShowsMessage108AndSetupCompletes) {
+    std::ofstream(m_dir.File("cache-home")) << "a file where the cache's parent folder would go";
+    SheetSettings settings;
+    m_presenter.messages.clear();
+    ASSERT_EQ(service::InstallConfiguration(settings.SetupPages()), 0);
+    EXPECT_THAT(m_presenter.Texts(), ElementsAre("Cache directory does not exist and could be not created."));
+    EXPECT_EQ(GetValue("\\Cache", "CacheDir"), Sz(m_dir.File("cache-home") + "/norvo/cache/"));
+    EXPECT_TRUE(std::filesystem::is_directory(m_dir.File("state-home") + "/norvo/logs/"));
 }
 
 TEST_F(FirstRunSettingsTest, AfterFirstRunEveryPageLoadsWithoutMessages) {

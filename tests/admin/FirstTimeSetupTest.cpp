@@ -24,6 +24,7 @@ public:
         m_log.push_back(m_name);
         return succeeds;
     }
+    void MakeFolders() override { m_log.push_back("folders of " + m_name); }
     bool succeeds = true;
 
 private:
@@ -93,8 +94,11 @@ TEST_F(FirstTimeSetupTest, OnThisPlatformCreatesTheTreeSavesEveryPageAndStops) {
         EXPECT_TRUE(KeyExists(Key(suffix))) << suffix;
     EXPECT_FALSE(KeyExists(Key("\\Admin")));
     EXPECT_FALSE(KeyExists(Key("\\POP3")));
+    // Once every default is stored, each page makes the folders they name, in the same order.
     EXPECT_THAT(saves, ElementsAre("Resources", "Logging", "Web Cache", "Internet Connection", "General", "Statistics",
-                                   "Allowed Connections"));
+                                   "Allowed Connections", "folders of Resources", "folders of Logging",
+                                   "folders of Web Cache", "folders of Internet Connection", "folders of General",
+                                   "folders of Statistics", "folders of Allowed Connections"));
     EXPECT_TRUE(scm.created.empty());
     EXPECT_FALSE(KeyExists(kEventKey));
     EXPECT_EQ(Get(kAddOnKey, "Norvo Gateway"), std::nullopt);
@@ -104,7 +108,7 @@ TEST_F(FirstTimeSetupTest, OnThisPlatformCreatesTheTreeSavesEveryPageAndStops) {
 TEST_F(FirstTimeSetupTest, EveryPageSavesEvenAfterOneFails) {
     logging.succeeds = false;
     EXPECT_EQ(InstallConfiguration(Pages()), kMsgSaveDefaultsFailed);
-    EXPECT_EQ(saves.size(), 7u);
+    EXPECT_EQ(saves.size(), 7u) << "and no folders are made for defaults that were not stored";
 }
 
 TEST_F(FirstTimeSetupTest, AStoreThatCannotBeWrittenGivesMessage116) {
@@ -158,7 +162,7 @@ TEST_F(FirstTimeSetupNtTest, AServiceThatExistsAlreadyGivesMessage118AfterTheDef
     m_scm.createSucceeds = false;
     EXPECT_EQ(InstallConfiguration(Pages()), kMsgCreateServiceFailed);
     EXPECT_TRUE(KeyExists(kRoot));
-    EXPECT_EQ(saves.size(), 7u);
+    EXPECT_EQ(saves.size(), 14u) << "the defaults and their folders";
     EXPECT_FALSE(KeyExists(kEventKey));
 }
 

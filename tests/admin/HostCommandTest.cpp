@@ -22,9 +22,13 @@ class HostCommandTest : public AdminTest {
 protected:
     /// `norvo` on this test's store; `environment` (such as "env DISPLAY=:9") goes before it.
     Outcome Norvo(const std::string& arguments, const std::string& environment = "") {
+        return Run(environment + " '" + testing_support::BinDir() + "/norvo' --registry '" + m_dir.File("store.db") +
+                   "' " + arguments);
+    }
+    /// A command line of the shell, its output and errors taken.
+    Outcome Run(const std::string& commandLine) {
         std::string out = m_dir.File("out"), err = m_dir.File("err");
-        std::string command = environment + " '" + testing_support::BinDir() + "/norvo' --registry '" +
-                              m_dir.File("store.db") + "' " + arguments + " >'" + out + "' 2>'" + err + "'";
+        std::string command = commandLine + " >'" + out + "' 2>'" + err + "'";
         Outcome run;
         int raw = std::system(command.c_str());
         run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -69,6 +73,51 @@ TEST_F(HostCommandTest, ControlDrawsThePagesOfAFreshStore) {
     Outcome again = Norvo("control --screenshots '" + dir + "'");
     EXPECT_EQ(again.status, 0);
     EXPECT_EQ(again.err.find("Error reading"), std::string::npos) << "the second run finds the settings";
+}
+
+// The first opening of an isolated installation, drawn into pictures without a runtime folder of
+// the user's: setup makes the default cache and log folders beside the store, the Web Cache page
+// neither asks about nor starts a refresh of the empty cache (nothing is written into it), and
+// stderr holds the two load messages of a first opening, the folder of the pictures, nothing else.
+TEST_F(HostCommandTest, AFirstOpeningMakesTheFoldersAndLeavesTheCacheAlone) {
+    const std::string home = m_dir.File("isolated");
+    std::filesystem::create_directory(home);
+    const std::string pictures = home + "/pages";
+    Outcome run = Run("env -u XDG_RUNTIME_DIR NORVO_REGISTRY='" + home + "/registry.db' '" + testing_support::BinDir() +
+                      "/norvo' control --screenshots '" + pictures + "'");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "Norvo Gateway Server: Error reading Registry value\n"
+                       "Norvo Gateway Server: Error reading Registry value\n"
+                       "norvo: pictures of the pages are in " +
+                           pictures + "\n");
+    ASSERT_TRUE(std::filesystem::is_directory(home + "/cache"));
+    EXPECT_TRUE(std::filesystem::is_empty(home + "/cache"));
+    EXPECT_TRUE(std::filesystem::is_directory(home + "/logs"));
+    EXPECT_GE(PngSize(pictures + "/6-web-cache.png").first, 400);
+    // The private runtime folder of the run has gone with it.
+    for (const auto& entry : std::filesystem::directory_iterator(pictures))
+        EXPECT_EQ(entry.path().extension(), ".png") << entry.path();
+}
+
+// A window start where XDG_RUNTIME_DIR is unset: the toolkit is given a private runtime folder
+// (owner-only, in the temporary folder) instead of warning and falling back to one of its own,
+// and the folder goes when the sheet closes.
+TEST_F(HostCommandTest, AWindowStartGivesTheToolkitAPrivateRuntimeFolder) {
+    const std::string tmp = m_dir.File("tmp");
+    std::filesystem::create_directory(tmp);
+    Outcome run =
+        Run("env -u XDG_RUNTIME_DIR -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=minimal TMPDIR='" + tmp +
+            "' NORVO_REGISTRY='" + m_dir.File("store.db") + "' '" + testing_support::BinDir() + "/test_window_start'");
+    if (run.status != 0 && run.err.find("platform plugin") != std::string::npos)
+        GTEST_SKIP() << "Qt's minimal platform is not installed: " << run.err;
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(run.err.find("XDG_RUNTIME_DIR"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("runtime directory"), std::string::npos) << run.err;
+    const std::string prefix = "runtime=" + tmp + "/norvo-runtime-";
+    EXPECT_EQ(run.out.rfind(prefix, 0), 0u) << run.out;
+    EXPECT_NE(run.out.find(" mode=700\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("after=gone env=unset\n"), std::string::npos) << run.out;
+    EXPECT_TRUE(std::filesystem::is_empty(tmp));
 }
 
 TEST_F(HostCommandTest, IsmQueryFromBothLibraries) {

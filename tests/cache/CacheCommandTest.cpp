@@ -123,16 +123,62 @@ TEST_F(CacheCommandTest, ListEscapesControlCharacters) {
     EXPECT_EQ(r.out, "\\x09\\x09fake\\x1b]0;title\\x07\nCache Root\n  host\n    http://host/\\x1b[2Ja\n");
 }
 
-// A refresh writes the index through a link to it and keeps the link.
-TEST_F(CacheCommandTest, RefreshKeepsALinkedIndex) {
+// An index that is a link is replaced, never written through: a refresh run by root over a
+// folder others may write writes nowhere else.
+TEST_F(CacheCommandTest, RefreshReplacesALinkedIndex) {
     cache_fixture::MakeStore(m_store.Path());
     testing_support::TempDir elsewhere;
     cache_fixture::WriteFile(elsewhere.Path() / "index", "old\r\n");
     std::filesystem::create_symlink(elsewhere.Path() / "index", m_store.Path() / "!Proxy.fat");
     Outcome r = Norvo({"cache", "refresh", Root()});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_TRUE(std::filesystem::is_symlink(m_store.Path() / "!Proxy.fat"));
-    EXPECT_EQ(ReadFile(elsewhere.Path() / "index"), cache_fixture::kIndex);
+    EXPECT_FALSE(std::filesystem::is_symlink(m_store.Path() / "!Proxy.fat"));
+    EXPECT_EQ(ReadFile(m_store.Path() / "!Proxy.fat"), cache_fixture::kIndex);
+    EXPECT_EQ(ReadFile(elsewhere.Path() / "index"), "old\r\n");
+}
+
+// Names with line breaks never reach the index, and links are not followed.
+TEST_F(CacheCommandTest, RefreshSkipsControlCharactersAndLinks) {
+    cache_fixture::WriteFile(m_store.Path() / "new\nline/x\ny.TYR", "bogus.example/a\r\n");
+    cache_fixture::WriteFile(m_store.Path() / "AAAAAAAA/00000001.TYR", "a.example/a\r\n");
+    std::filesystem::create_symlink("/etc/passwd", m_store.Path() / "AAAAAAAA/66666666.TYR");
+    Outcome r = Norvo({"cache", "refresh", Root()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(m_store.Path() / "!Proxy.fat"), "http://a.example/a AAAAAAAA\\00000001.tyr\r\n");
+    EXPECT_EQ(r.err, "Norvo Gateway Server: Cannot open file " + Root() + "AAAAAAAA/66666666.TYR from the cache.\n");
+    Outcome list = Norvo({"cache", "list", Root()});
+    EXPECT_EQ(list.out, "Cache Root\n  a.example\n    http://a.example/a\n");
+}
+
+// Damaged lines of an index: never a blank line or raw bytes.
+TEST_F(CacheCommandTest, ListShowsDamagedLinesEscaped) {
+    const char index[] = "http://a.example/1 x\r\n\r\n\0\0\xff\xfe x\r\n";
+    cache_fixture::WriteFile(m_store.Path() / "!Proxy.fat", std::string_view(index, sizeof index - 1));
+    Outcome r = Norvo({"cache", "list", Root()});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "\\x00\\x00\\xff\\xfe\\x20x\n\\x0d\\x0a\nCache Root\n  a.example\n    http://a.example/1\n");
+}
+
+// A folder that is not there is said to be missing; nothing is asked.
+TEST_F(CacheCommandTest, ListOfAFolderThatIsNotThere) {
+    const std::string missing = Root() + "missing/";
+    Outcome r = Norvo({"cache", "list", missing});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "norvo: the cache folder " + missing + " does not exist\n");
+    EXPECT_FALSE(std::filesystem::exists(missing));
+
+    cache_fixture::WriteFile(m_store.Path() / "file", "x");
+    Outcome file = Norvo({"cache", "list", Root() + "file"});
+    EXPECT_EQ(file.status, 1);
+    EXPECT_EQ(file.out, "");
+    EXPECT_EQ(file.err, "norvo: " + Root() + "file is not a folder\n");
+
+    // A folder that is there, written with the other separator, is listed.
+    cache_fixture::WriteFile(m_store.Path() / "!Proxy.fat", "");
+    Outcome there = Norvo({"cache", "list", m_store.Path().string() + "\\"});
+    EXPECT_EQ(there.status, 0) << there.err;
+    EXPECT_EQ(there.out, "Cache Root\n");
 }
 
 TEST_F(CacheCommandTest, Failures) {
@@ -154,7 +200,7 @@ TEST_F(CacheCommandTest, Failures) {
                                                  {"cache", "tidy", "/c"}}) {
         Outcome r = Norvo(args);
         EXPECT_EQ(r.status, 2) << args.size();
-        EXPECT_NE(r.err.find("usage: norvo cache"), std::string::npos);
+        EXPECT_NE(r.err.find("usage: norvo [--registry PATH] cache hash TEXT"), std::string::npos) << r.err;
     }
 }
 

@@ -248,6 +248,21 @@ TEST_F(CacheJobTest, RefreshJobTellsThePageItBeganAndEnded) {
     EXPECT_TRUE(m_presenter.messages.empty());
 }
 
+// The browser's refresh ends with the load's "Ready...": that last status says what the walk
+// left out.
+TEST_F(CacheJobTest, ARefreshThatSkippedEntriesSaysSoInItsLastStatus) {
+    cache_fixture::WriteFile(m_dir.Path() / "new\nline/x\ny.TYR", "a.example/a\r\n");
+    cache_fixture::WriteFile(m_dir.Path() / "AAAAAAAA/00000001.TYR", "b.example/\x1b[2J\r\n");
+    cache_fixture::WriteFile(m_dir.Path() / "AAAAAAAA/00000002.TYR", "c.example/c\r\n");
+    ASSERT_TRUE(m_runner.Start(Root(), RunRefreshJob));
+    m_runner.Join();
+    Drain();
+    EXPECT_TRUE(JobOutcome::Loaded(m_result));
+    EXPECT_EQ(m_applied.tree.Format(), "Cache Root\n  c.example\n    http://c.example/c\n");
+    EXPECT_EQ(m_runner.Sink().TakeStatus().text,
+              "Ready... (2 entries skipped: a control character in the name or the first line)");
+}
+
 TEST_F(CacheJobTest, AStoppedOrFailedRefreshEndsForThePageToo) {
     cache_fixture::MakeStore(m_dir.Path());
     m_runner.SetStopRequest(true);

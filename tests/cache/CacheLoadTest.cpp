@@ -63,7 +63,7 @@ TEST_F(CacheLoadTest, SiteRules) {
         {"LF and CR LF line ends, a last line without one, an empty line, a stray CR and a zero byte",
          "http://a.example/1 x\nhttp://a.example/2\r\n\r\nhttp://a.example/3\rtail x\r\n"
          "http://a.example/4\0zero x\nhttp://a.example/5"sv,
-         "\nCache Root\n  a.example\n    http://a.example/1\n    http://a.example/2\n    http://a.example/3\n"
+         "\\x0d\\x0a\nCache Root\n  a.example\n    http://a.example/1\n    http://a.example/2\n    http://a.example/3\n"
          "    http://a.example/4\n    http://a.example/5\n"},
         {"children sort without regard to case, equal texts in index order",
          "http://s.example/b x\r\nhttp://s.example/A x\r\nhttp://s.example/a x\r\nhttp://s.example/B x\r\n",
@@ -73,6 +73,38 @@ TEST_F(CacheLoadTest, SiteRules) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(Loaded(c.index), c.tree) << c.name;
+}
+
+// A damaged line keeps the place the rules give it, but never shows an empty name or a raw
+// control character: its text is shown with every byte outside printable ASCII written \xHH,
+// the whole line when nothing stands before its first blank.
+TEST_F(CacheLoadTest, DamagedLinesShowEscaped) {
+    const struct {
+        const char* name;
+        std::string_view index;
+        std::string_view tree;
+    } cases[] = {
+        {"a line that begins with a blank", " 0A1B2C3D\\0000612f.tyr\r\n", "\\x200A1B2C3D\\0000612f.tyr\nCache Root\n"},
+        {"empty lines, with CR LF and LF", "\r\n\n", "\\x0a\n\\x0d\\x0a\nCache Root\n"},
+        {"zero bytes", "\0\0\0 x\\y.tyr\r\n"sv, "\\x00\\x00\\x00\\x20x\\y.tyr\nCache Root\n"},
+        {"binary bytes with a control character", "\xff\xfe\x01z x\r\n", "\\xff\\xfe\\x01z\nCache Root\n"},
+        {"a control character in the address", "http://h.example/a\tb x\r\nhttp://h.example/c x\r\n",
+         "Cache Root\n  h.example\n    http://h.example/a\\x09b\n    http://h.example/c\n"},
+        {"and in the host", "http://h\x1b[2J.example/a x\r\n",
+         "Cache Root\n  h\\x1b[2J.example\n    http://h\\x1b[2J.example/a\n"},
+        {"a last line that is a CR", "http://h.example/a x\r\n\r",
+         "\\x0d\nCache Root\n  h.example\n    http://h.example/a\n"},
+        {"other bytes of an intact line stay as they are", "http://caf\xe9.example/\x80 x\r\n",
+         "Cache Root\n  caf\xe9.example\n    http://caf\xe9.example/\x80\n"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Loaded(c.index), c.tree) << c.name;
+
+    // A long damaged line shows its first 1023 bytes.
+    std::string shown;
+    for (int i = 0; i < 1023; ++i)
+        shown += "\\x00";
+    EXPECT_EQ(Loaded(std::string(5000, '\0') + "\r\n"), shown + "...\nCache Root\n");
 }
 
 TEST_F(CacheLoadTest, ItemKindsAndImages) {
@@ -139,6 +171,16 @@ TEST_F(CacheLoadTest, NoIndexLeavesTheRootItem) {
     EXPECT_EQ(LoadCacheIndex(Root(), m_tree, m_progress, m_stop), LoadResult::NoIndex);
     EXPECT_EQ(m_tree.Format(), "Cache Root\n");
     EXPECT_TRUE(m_presenter.messages.empty());
+}
+
+// An index that is a link could show the first field of every line of any file the user may
+// read: it is not followed, and counts as no index (a refresh puts a real one in its place).
+TEST_F(CacheLoadTest, ALinkedIndexIsNoIndex) {
+    testing_support::TempDir outside;
+    WriteFile(outside.Path() / "shadow", "root:$6$salt$hash:19000:0:99999:7::: x\\y\r\nhttp://a.example/1 x\r\n");
+    std::filesystem::create_symlink(outside.Path() / "shadow", m_dir.Path() / "!Proxy.fat");
+    EXPECT_EQ(LoadCacheIndex(Root(), m_tree, m_progress, m_stop), LoadResult::NoIndex);
+    EXPECT_EQ(m_tree.Format(), "Cache Root\n");
 }
 
 TEST_F(CacheLoadTest, RootWithEitherSeparator) {

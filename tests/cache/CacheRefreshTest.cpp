@@ -1,5 +1,6 @@
 #include "cache/CacheRefresh.h"
 
+#include "cache/CacheIndex.h"
 #include "cache/CacheIndexLoader.h"
 #include "cache/CacheTree.h"
 #include "tests/cache/CacheFixture.h"
@@ -123,36 +124,128 @@ TEST_F(CacheRefreshTest, EmptyRootWritesNothing) {
 }
 
 TEST_F(CacheRefreshTest, OddEntriesInHostDirectories) {
-    // A dangling link cannot be opened; a pipe reads as empty instead of blocking; a file that is
-    // one line without line end keeps all of it; CR and zero bytes end the first line.
+    // A link and a pipe are no document files; a file that is one line without line end keeps all
+    // of it; CR and zero bytes end the first line.
     WriteFile(m_dir.Path() / "AAAAAAAA/00000001.TYR", "one.example/a\rb\r\n");
     WriteFile(m_dir.Path() / "AAAAAAAA/00000002.TYR", std::string_view("two.example/a\0b\r\n", 18));
     std::filesystem::create_symlink("nowhere", m_dir.Path() / "AAAAAAAA/00000003.TYR");
     ASSERT_EQ(mkfifo((m_dir.Path() / "AAAAAAAA/00000004.TYR").c_str(), 0600), 0);
     WriteFile(m_dir.Path() / "AAAAAAAA/00000005.TYR", "\r\n");
-    WriteFile(m_dir.Path() / "AAAAAAAA/00000006.TYR", "six.example/" + std::string(3000, 'x') + "\r\n");
-    // A file in the root and a link to a host directory.
+    WriteFile(m_dir.Path() / "AAAAAAAA/00000006.TYR", "six.example/end");
+    // A file in the root and a link to a host directory: neither is a host directory.
     WriteFile(m_dir.Path() / "00000000.TYR", "root.example/\r\n");
     std::filesystem::create_directory_symlink("AAAAAAAA", m_dir.Path() / "BBBBBBBB");
 
     EXPECT_EQ(RefreshCacheIndex(Root(), m_progress, m_stop), RefreshResult::Completed);
-    const std::string six = "http://six.example/" + std::string(3000, 'x');
-    const std::string lines = "http://one.example/a @\\00000001.tyr\r\n"
-                              "http://two.example/a @\\00000002.tyr\r\n"
-                              "http:// @\\00000005.tyr\r\n" +
-                              six + " @\\00000006.tyr\r\n";
-    std::string expected;
-    for (std::string_view dir : {"AAAAAAAA", "BBBBBBBB"}) {
-        std::string part = lines;
-        for (std::size_t at; (at = part.find('@')) != std::string::npos;)
-            part.replace(at, 1, dir);
-        expected += part;
-    }
-    EXPECT_EQ(Index(), expected);
-    const std::string link = Root() + "AAAAAAAA/00000003.TYR";
+    EXPECT_EQ(Index(), "http://one.example/a AAAAAAAA\\00000001.tyr\r\n"
+                       "http://two.example/a AAAAAAAA\\00000002.tyr\r\n"
+                       "http:// AAAAAAAA\\00000005.tyr\r\n"
+                       "http://six.example/end AAAAAAAA\\00000006.tyr\r\n");
     EXPECT_EQ(m_presenter.Texts(),
-              (std::vector<std::string>{"Cannot open file " + link + " from the cache.",
-                                        "Cannot open file " + Root() + "BBBBBBBB/00000003.TYR from the cache."}));
+              (std::vector<std::string>{"Cannot open file " + Root() + "AAAAAAAA/00000003.TYR from the cache.",
+                                        "Cannot open file " + Root() + "AAAAAAAA/00000004.TYR from the cache."}));
+}
+
+// A document's first line is read from its first 1023 bytes: a longer line gives its first 1022
+// characters, and a control character beyond them is never seen.
+TEST_F(CacheRefreshTest, FirstLineLimit) {
+    const std::string host = "long.example/";
+    const struct {
+        const char* name;
+        std::string content;
+        std::string address; // empty: skipped
+    } cases[] = {
+        {"1022 characters and CR LF", host + std::string(1009, 'a') + "\r\n", host + std::string(1009, 'a')},
+        {"1022 characters and LF", host + std::string(1009, 'b') + "\n", host + std::string(1009, 'b')},
+        {"1023 characters", host + std::string(1010, 'c') + "\r\n", host + std::string(1009, 'c')},
+        {"3000 characters", host + std::string(2987, 'd') + "\r\n", host + std::string(1009, 'd')},
+        {"a tab beyond the limit", host + std::string(1500, 'e') + "\tf\r\n", host + std::string(1009, 'e')},
+        {"a tab within it", host + std::string(500, 'g') + "\t" + std::string(1500, 'g') + "\r\n", ""},
+    };
+    for (const auto& c : cases) {
+        testing_support::TempDir root;
+        WriteFile(root.Path() / "AAAAAAAA/00000001.TYR", c.content);
+        std::atomic<bool> stop{false};
+        RecordingProgress progress;
+        EXPECT_EQ(RefreshCacheIndex(root.Path().string(), progress, stop), RefreshResult::Completed) << c.name;
+        EXPECT_EQ(ReadFile(root.Path() / "!Proxy.fat"),
+                  c.address.empty() ? "" : "http://" + c.address + " AAAAAAAA\\00000001.tyr\r\n")
+            << c.name;
+    }
+}
+
+// A name or first line with a control character would break the index's lines (a folder
+// "new⏎line", a file "x⏎y.TYR") or drive whatever shows it: such entries are skipped and counted
+// in the last status. Hidden entries are not counted.
+TEST_F(CacheRefreshTest, ControlCharactersNeverReachTheIndex) {
+    WriteFile(m_dir.Path() / "new\nline/x\ny.TYR", "a.example/a\r\nb.example/b\r\n");
+    WriteFile(m_dir.Path() / "new\nline/00000001.TYR", "c.example/c\r\n");
+    WriteFile(m_dir.Path() / ".hidden\n/00000001.TYR", "d.example/d\r\n");
+    WriteFile(m_dir.Path() / "AAAAAAAA/x\ty.TYR", "e.example/e\r\n");
+    WriteFile(m_dir.Path() / "AAAAAAAA/.x\ny.TYR", "f.example/f\r\n");
+    WriteFile(m_dir.Path() / "AAAAAAAA/00000001.TYR", "tab.example/a\tb\r\n");
+    WriteFile(m_dir.Path() / "AAAAAAAA/00000002.TYR", "esc.example/\x1b[2J\r\n");
+    WriteFile(m_dir.Path() / "AAAAAAAA/00000003.TYR", "del.example/\x7f\r\n");
+    WriteFile(m_dir.Path() / "AAAAAAAA/00000004.TYR", "good.example/caf\xe9\x80\r\n");
+    WriteFile(m_dir.Path() / "BBBBBBBB/00000001.TYR", "ok.example/\r\n");
+
+    EXPECT_EQ(RefreshCacheIndex(Root(), m_progress, m_stop), RefreshResult::Completed);
+    EXPECT_EQ(Index(), "http://good.example/caf\xe9\x80 AAAAAAAA\\00000004.tyr\r\n"
+                       "http://ok.example/ BBBBBBBB\\00000001.tyr\r\n");
+    EXPECT_TRUE(m_presenter.messages.empty());
+    ASSERT_FALSE(m_progress.statuses.empty());
+    EXPECT_EQ(m_progress.statuses.back().text,
+              "Refresh End (5 entries skipped: a control character in the name or the first line)");
+
+    // One entry; none at all leaves the status as it always was.
+    std::filesystem::remove_all(m_dir.Path() / "new\nline");
+    std::filesystem::remove_all(m_dir.Path() / "AAAAAAAA");
+    WriteFile(m_dir.Path() / "CCCCCCCC/0000000\x01.TYR", "g.example/\r\n");
+    EXPECT_EQ(RefreshCacheIndex(Root(), m_progress, m_stop), RefreshResult::Completed);
+    EXPECT_EQ(m_progress.statuses.back().text,
+              "Refresh End (1 entry skipped: a control character in the name or the first line)");
+    std::filesystem::remove_all(m_dir.Path() / "CCCCCCCC");
+    EXPECT_EQ(RefreshCacheIndex(Root(), m_progress, m_stop), RefreshResult::Completed);
+    EXPECT_EQ(m_progress.statuses.back().text, "Refresh End");
+    EXPECT_EQ(Index(), "http://ok.example/ BBBBBBBB\\00000001.tyr\r\n");
+}
+
+// Links lead outside the cache: a document that is a link, and a host folder that is one, are
+// never read, whatever they point at.
+TEST_F(CacheRefreshTest, LinksAreNotFollowed) {
+    testing_support::TempDir outside;
+    WriteFile(outside.Path() / "passwd", "root:x:0:0:root:/root:/bin/bash\r\n");
+    WriteFile(outside.Path() / "host/00000001.TYR", "outside.example/a\r\n");
+    WriteFile(m_dir.Path() / "81361B3F/00000001.TYR", "inside.example/a\r\n");
+    std::filesystem::create_symlink(outside.Path() / "passwd", m_dir.Path() / "81361B3F/66666666.TYR");
+    std::filesystem::create_directory_symlink(outside.Path() / "host", m_dir.Path() / "99999999");
+
+    EXPECT_EQ(RefreshCacheIndex(Root(), m_progress, m_stop), RefreshResult::Completed);
+    EXPECT_EQ(Index(), "http://inside.example/a 81361B3F\\00000001.tyr\r\n");
+    EXPECT_EQ(m_presenter.Texts(),
+              std::vector<std::string>{"Cannot open file " + Root() + "81361B3F/66666666.TYR from the cache."});
+}
+
+// An index that is a link is replaced by the new index; what it pointed at is never written,
+// even by a refresh that may write anywhere.
+TEST_F(CacheRefreshTest, ALinkedIndexIsReplacedNotFollowed) {
+    testing_support::TempDir outside;
+    WriteFile(outside.Path() / "target", "keep me\r\n");
+    WriteFile(m_dir.Path() / "AAAAAAAA/00000001.TYR", "a.example/a\r\n");
+    std::filesystem::create_symlink(outside.Path() / "target", m_dir.Path() / "!Proxy.fat");
+
+    EXPECT_EQ(RefreshCacheIndex(Root(), m_progress, m_stop), RefreshResult::Completed);
+    EXPECT_FALSE(std::filesystem::is_symlink(m_dir.Path() / "!Proxy.fat"));
+    EXPECT_EQ(Index(), "http://a.example/a AAAAAAAA\\00000001.tyr\r\n");
+    EXPECT_EQ(ReadFile(outside.Path() / "target"), "keep me\r\n");
+
+    // A stopped refresh replaces it as well.
+    std::filesystem::remove(m_dir.Path() / "!Proxy.fat");
+    std::filesystem::create_symlink(outside.Path() / "target", m_dir.Path() / "!Proxy.fat");
+    m_stop = true;
+    EXPECT_EQ(RefreshCacheIndex(Root(), m_progress, m_stop), RefreshResult::Stopped);
+    EXPECT_EQ(Index(), std::string(kStoppedNoteLines));
+    EXPECT_EQ(ReadFile(outside.Path() / "target"), "keep me\r\n");
 }
 
 TEST_F(CacheRefreshTest, ListingOrderIgnoresCase) {

@@ -1,6 +1,10 @@
 #include "tests/common/TestSupport.h"
 
 #include <atomic>
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
 #include <unistd.h>
 
 namespace testing_support {
@@ -155,6 +159,59 @@ std::vector<std::uint8_t> Concat(std::initializer_list<std::vector<std::uint8_t>
     for (const auto& p : parts)
         out.insert(out.end(), p.begin(), p.end());
     return out;
+}
+
+namespace {
+
+/// The fields of /proc/PID/stat after the name: state, parent, ...; false when there is no such process.
+bool StatFields(int pid, char* state, int* parent) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(in, line))
+        return false;
+    std::size_t close = line.rfind(')');
+    if (close == std::string::npos)
+        return false;
+    std::istringstream fields(line.substr(close + 2));
+    return static_cast<bool>(fields >> *state >> *parent);
+}
+
+} // namespace
+
+char ProcessState(int pid) {
+    char state = 0;
+    int parent = 0;
+    return StatFields(pid, &state, &parent) ? state : 0;
+}
+
+int ParentOf(int pid) {
+    char state = 0;
+    int parent = 0;
+    return StatFields(pid, &state, &parent) ? parent : 0;
+}
+
+bool WaitUntilEnded(int pid) {
+    for (int i = 0; i < 1000; ++i) {
+        char state = ProcessState(pid);
+        if (state == 0 || state == 'Z' || state == 'X')
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+std::vector<int> ZombieChildren() {
+    std::vector<int> zombies;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos)
+            continue;
+        char state = 0;
+        int parent = 0;
+        if (StatFields(std::stoi(name), &state, &parent) && parent == ::getpid() && state == 'Z')
+            zombies.push_back(std::stoi(name));
+    }
+    return zombies;
 }
 
 } // namespace testing_support

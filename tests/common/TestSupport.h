@@ -92,4 +92,13 @@ std::vector<std::uint8_t> Dword(std::uint32_t value);
 /// The parts one after the other.
 std::vector<std::uint8_t> Concat(std::initializer_list<std::vector<std::uint8_t>> parts);
 
+/// The state letter of process `pid` from /proc ('R', 'S', 'Z', ...), or 0 when there is none.
+char ProcessState(int pid);
+/// The parent of process `pid`, or 0 when there is none.
+int ParentOf(int pid);
+/// Waits (really, up to ten seconds) until process `pid` has ended: gone, or a zombie. True when it did.
+bool WaitUntilEnded(int pid);
+/// The ended children of this process that nobody has collected (<defunct> in `ps`).
+std::vector<int> ZombieChildren();
+
 } // namespace testing_support

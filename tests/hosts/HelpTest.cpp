@@ -48,7 +48,7 @@ TEST_F(HelpTest, AskedForTextGoesToStdoutAndExits0) {
         {"ism -h", "usage: norvo [--registry PATH] ism [--helper] "},
         {"call --help", "usage: norvo [--registry PATH] call EXPORT "},
         {"reg --help", "usage: norvo [--registry PATH] reg query KEY "},
-        {"cache --help", "usage: norvo cache hash TEXT "},
+        {"cache --help", "usage: norvo [--registry PATH] cache hash TEXT "},
         {"service --help", "usage: norvo [--registry PATH] service state|start|stop|pause|restart\n"},
         {"gateway --help", "usage: norvo gateway stat|expire\n"},
     };

@@ -93,6 +93,40 @@ TEST_F(TargetFileTest, LinksAreFollowed) {
     EXPECT_EQ(error, "Too many levels of symbolic links");
 }
 
+// Where others may write the folder, a link is replaced by the file and never followed: its
+// target stays as it was, whatever it is, and a dangling link's target is not created.
+TEST_F(TargetFileTest, LinksAreReplacedWhenAsked) {
+    std::string error;
+    fs::create_directory(m_dir.File("real"));
+    std::ofstream(m_dir.File("real/file")) << "old";
+    const struct {
+        const char* name;
+        std::string target;
+    } cases[] = {
+        {"to a file", m_dir.File("real/file")}, {"relative", "real/file"},    {"dangling", m_dir.File("real/new")},
+        {"to a folder", m_dir.File("real")},    {"to a device", "/dev/null"}, {"to itself", "to itself"},
+    };
+    for (const auto& c : cases) {
+        const std::string link = m_dir.File(c.name);
+        fs::create_symlink(c.target, link);
+        ASSERT_TRUE(WriteTargetFile(link, c.name, NewFileMode::Shared, &error, platform::LinkRule::Replace))
+            << c.name << ": " << error;
+        EXPECT_TRUE(S_ISREG(Mode(link))) << c.name;
+        EXPECT_EQ(ReadFile(link), c.name);
+    }
+    EXPECT_EQ(ReadFile(m_dir.File("real/file")), "old");
+    EXPECT_FALSE(fs::exists(m_dir.File("real/new")));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"dangling", "real", "relative", "to a device", "to a file",
+                                                 "to a folder", "to itself"}));
+
+    // A regular file is replaced as ever; a folder is still refused.
+    ASSERT_TRUE(
+        WriteTargetFile(m_dir.File("to a file"), "again", NewFileMode::Shared, &error, platform::LinkRule::Replace));
+    EXPECT_EQ(ReadFile(m_dir.File("to a file")), "again");
+    EXPECT_FALSE(WriteTargetFile(m_dir.File("real"), "x", NewFileMode::Shared, &error, platform::LinkRule::Replace));
+    EXPECT_EQ(error, "is a folder");
+}
+
 // A FIFO is written in place while a process reads it, and refused (never waited on) without one.
 TEST_F(TargetFileTest, FifosAreWrittenInPlace) {
     const std::string fifo = m_dir.File("fifo");

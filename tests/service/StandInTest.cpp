@@ -13,8 +13,10 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -197,6 +199,66 @@ TEST(LauncherTest, ProgramThatCannotBeFoundIsAFailedLaunch) {
     ScopedEnv gateway("NORVO_GATEWAY", dir.File("missing"));
     EXPECT_FALSE(CurrentProcessLauncher().StartDetached("Zelta.exe service", {}));
     EXPECT_FALSE(CurrentProcessLauncher().StartDetached("", {}));
+}
+
+// Found and executable, but the system cannot run it (its interpreter is missing): the failure of
+// the start itself still reaches the caller.
+TEST(LauncherTest, ProgramThatCannotBeRunIsAFailedLaunch) {
+    TempDir dir;
+    std::string program = dir.File("gateway");
+    std::ofstream(program) << "#!" << dir.File("no-such-interpreter") << "\n";
+    ::chmod(program.c_str(), 0700);
+    ScopedEnv gateway("NORVO_GATEWAY", program);
+    EXPECT_FALSE(CurrentProcessLauncher().StartDetached("Zelta.exe service", {}));
+    EXPECT_TRUE(testing_support::ZombieChildren().empty());
+}
+
+// The started program is never our child: when it ends at once, nothing is left for us to
+// collect (a long-lived caller such as the sheet would gather <defunct> entries), and the caller's
+// handling of child signals was not touched to get there.
+TEST(LauncherTest, AProgramThatEndsLeavesNoZombieBehind) {
+    TempDir dir;
+    std::string out = dir.File("out");
+    std::string program = dir.File("gateway");
+    WriteScript(program, "echo \"$$ $PPID\" > '" + out + ".tmp'; mv '" + out + ".tmp' '" + out + "'\n");
+    ScopedEnv gateway("NORVO_GATEWAY", program);
+    struct sigaction before {};
+    ASSERT_EQ(::sigaction(SIGCHLD, nullptr, &before), 0);
+
+    ASSERT_TRUE(CurrentProcessLauncher().StartDetached("Zelta.exe service", {}));
+    ASSERT_TRUE(WaitForFile(out));
+    std::istringstream ids(ReadFile(out));
+    int pid = 0, parent = 0;
+    ids >> pid >> parent;
+    ASSERT_GT(pid, 0);
+    EXPECT_NE(parent, ::getpid());
+    ASSERT_TRUE(testing_support::WaitUntilEnded(pid));
+    EXPECT_TRUE(testing_support::ZombieChildren().empty());
+    EXPECT_NE(testing_support::ParentOf(pid), ::getpid());
+
+    struct sigaction after {};
+    ASSERT_EQ(::sigaction(SIGCHLD, nullptr, &after), 0);
+    EXPECT_EQ(after.sa_handler, before.sa_handler);
+    EXPECT_EQ(after.sa_flags, before.sa_flags);
+}
+
+// The caller's own children stay the caller's to collect: starting the gateway waits on no other
+// process.
+TEST(LauncherTest, TheCallersOtherChildrenAreLeftAlone) {
+    TempDir dir;
+    std::string program = dir.File("gateway");
+    WriteScript(program, "exit 0\n");
+    ScopedEnv gateway("NORVO_GATEWAY", program);
+    pid_t own = ::fork();
+    if (own == 0)
+        ::_exit(7);
+    ASSERT_GT(own, 0);
+    ASSERT_TRUE(testing_support::WaitUntilEnded(own));
+
+    ASSERT_TRUE(CurrentProcessLauncher().StartDetached("Zelta.exe service", {}));
+    int status = 0;
+    ASSERT_EQ(::waitpid(own, &status, WNOHANG), own) << "still ours to collect";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 7);
 }
 
 } // namespace
