@@ -33,10 +33,7 @@ GeneralSettings::GeneralSettings() {
     RememberStored();
     LoadReport report;
     Load(&report);
-    if (!report.unreadable.empty())
-        platform::ShowMessageNumber(kMsgReadFailed);
-    if (report.closeFailed)
-        platform::ShowMessageNumber(kMsgCloseFailed);
+    ShowLoadMessages(report);
 }
 
 std::vector<ValueRef> GeneralSettings::OwnedValues() const {

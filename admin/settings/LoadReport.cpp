@@ -1,5 +1,7 @@
 #include "admin/settings/LoadReport.h"
 
+#include "admin/settings/Messages.h"
+#include "platform/Presenter.h"
 #include "platform/Text.h"
 
 namespace admin {
@@ -10,6 +12,13 @@ bool LoadReport::Unreadable(std::string_view name) const {
             return true;
     }
     return false;
+}
+
+void ShowLoadMessages(const LoadReport& report) {
+    if (!report.unreadable.empty())
+        platform::ShowMessageNumber(kMsgReadFailed);
+    if (report.closeFailed)
+        platform::ShowMessageNumber(kMsgCloseFailed);
 }
 
 std::uint32_t ReadReportedDword(store::HKEY key, std::string_view name, LoadReport* report) {

@@ -23,6 +23,10 @@ struct LoadReport {
     bool Unreadable(std::string_view name) const;
 };
 
+/// What the sheet shows for a load of a key that exists: message 104 when a value could not be
+/// read, then 105 when the key could not be closed.
+void ShowLoadMessages(const LoadReport& report);
+
 /// `store::ReadConfigDword`, noting an unreadable value in `report`.
 std::uint32_t ReadReportedDword(store::HKEY key, std::string_view name, LoadReport* report);
 /// `store::ReadConfigString`, noting an unreadable value in `report`; false when it was.

@@ -24,10 +24,7 @@ StatisticsSettings::StatisticsSettings() {
     RememberStored();
     LoadReport report;
     Load(&report);
-    if (!report.unreadable.empty())
-        platform::ShowMessageNumber(kMsgReadFailed);
-    if (report.closeFailed)
-        platform::ShowMessageNumber(kMsgCloseFailed);
+    ShowLoadMessages(report);
 }
 
 std::vector<ValueRef> StatisticsSettings::OwnedValues() const {
