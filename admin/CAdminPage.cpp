@@ -54,4 +54,9 @@ bool CAdminPage::Activate() {
     return OnSetActive();
 }
 
+void SetEnabledIf(QWidget* control, std::optional<bool> enabled) {
+    if (enabled)
+        control->setEnabled(*enabled);
+}
+
 } // namespace admin

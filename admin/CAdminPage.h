@@ -13,6 +13,7 @@
 //   Cancel or the close box: OnQueryCancel on the visible page, then OnCancel on every shown page.
 
 #include <QtWidgets/QWidget>
+#include <optional>
 
 class QPushButton;
 
@@ -74,5 +75,8 @@ private:
     bool m_firstSetActive = true;
     bool m_modified = false;
 };
+
+/// Enables or disables `control` as a page's rules computed; an empty value leaves it as it is.
+void SetEnabledIf(QWidget* control, std::optional<bool> enabled);
 
 } // namespace admin

@@ -5,7 +5,6 @@
 #include "admin/settings/EnsureDirectory.h"
 #include "admin/settings/Messages.h"
 #include "cache/browser/CCacheBrowser.h"
-#include "platform/DefaultDirectories.h"
 #include "platform/Presenter.h"
 #include "ui_CCache.h"
 
@@ -37,16 +36,16 @@ CCache::CCache(CacheSettings& settings, QWidget* parent)
                             static_cast<QWidget*>(m_ui->cacheMaxSizeUnit)})
         hidden->hide();
 
-    connect(m_ui->cacheCachingEnabled, &QCheckBox::clicked, this, &CCache::OnCachingClicked);
-    connect(m_ui->cacheExpire, &QCheckBox::clicked, this, &CCache::OnExpireClicked);
-    connect(m_ui->cacheChanneling, &QCheckBox::clicked, this, &CCache::OnChannelingClicked);
+    connect(m_ui->cacheCachingEnabled, &QCheckBox::clicked, this, [this] { Changed(CacheEvent::CachingClicked); });
+    connect(m_ui->cacheExpire, &QCheckBox::clicked, this, [this] { Changed(CacheEvent::ExpireClicked); });
+    connect(m_ui->cacheChanneling, &QCheckBox::clicked, this, [this] { Changed(CacheEvent::ChannelingClicked); });
     for (QLineEdit* edit : {m_ui->cacheDays, m_ui->cacheMasterProxyPort, m_ui->cacheMasterProxy})
-        connect(edit, &QLineEdit::textEdited, this, &CCache::Changed);
+        connect(edit, &QLineEdit::textEdited, this, [this] { Changed(CacheEvent::FieldEdited); });
     // The directory's text is also set by the folder picker and the normalisation: every change
     // counts but the one that shows the settings.
     connect(m_ui->cacheDirectory, &QLineEdit::textChanged, this, [this] {
         if (!m_showingSettings)
-            Changed();
+            Changed(CacheEvent::FieldEdited);
     });
     connect(m_ui->cacheDefault, &QPushButton::clicked, this, &CCache::OnDefault);
     connect(m_ui->cacheBrowseFolder, &QPushButton::clicked, this, &CCache::OnPickFolder);
@@ -78,18 +77,9 @@ void CCache::DoDataExchange(DataExchange& dx) {
 }
 
 bool CCache::OnSetActive() {
-    const bool caching = m_ui->cacheCachingEnabled->isChecked();
-    const bool channeling = m_ui->cacheChanneling->isChecked();
-    m_ui->cacheDays->setEnabled(caching);
-    m_ui->cacheDirectory->setEnabled(caching);
-    m_ui->cacheMasterProxy->setEnabled(channeling);
-    m_ui->cacheMasterProxyPort->setEnabled(channeling);
-
-    m_settings.expireEnabled = m_settings.daysCached != 0;
+    Enable(CacheEvent::Activated);
+    m_settings.ApplyStoredDays();
     m_ui->cacheExpire->setChecked(m_settings.expireEnabled);
-    m_ui->cacheExpireCache->setEnabled(caching);
-    m_ui->cacheDefault->setEnabled(
-        CacheDefaultEnabled(caching, m_settings.daysCached, channeling, m_settings.masterProxyPort));
 
     m_ui->cacheBrowseMode->hide();
     m_ui->cacheStatsMode->hide();
@@ -150,53 +140,32 @@ void CCache::OnCommand(int id) {
     }
 }
 
-void CCache::Changed() {
-    m_ui->cacheDefault->setEnabled(true);
+CacheChecks CCache::Checks() const {
+    return {m_ui->cacheCachingEnabled->isChecked(), m_ui->cacheExpire->isChecked(), m_ui->cacheChanneling->isChecked()};
+}
+
+void CCache::Enable(CacheEvent event) {
+    const CacheEnables e = CacheEnablesAfter(event, Checks(), m_settings);
+    SetEnabledIf(m_ui->cacheExpire, e.expire);
+    SetEnabledIf(m_ui->cacheDays, e.days);
+    SetEnabledIf(m_ui->cacheDirectory, e.directory);
+    SetEnabledIf(m_ui->cacheMasterProxy, e.masterProxy);
+    SetEnabledIf(m_ui->cacheMasterProxyPort, e.port);
+    SetEnabledIf(m_ui->cacheExpireCache, e.expireCache);
+    SetEnabledIf(m_ui->cacheDefault, e.restore);
+}
+
+void CCache::Changed(CacheEvent event) {
+    Enable(event);
     SetModified();
 }
 
-void CCache::OnCachingClicked() {
-    const bool caching = m_ui->cacheCachingEnabled->isChecked();
-    if (!caching)
-        m_ui->cacheExpireCache->setEnabled(false); // checking it again does not enable it
-    m_ui->cacheExpire->setEnabled(caching);
-    m_ui->cacheDays->setEnabled(caching);
-    m_ui->cacheDirectory->setEnabled(caching);
-    Changed();
-}
-
-void CCache::OnExpireClicked() {
-    const bool expire = m_ui->cacheExpire->isChecked();
-    m_ui->cacheExpireCache->setEnabled(expire);
-    m_ui->cacheDays->setEnabled(expire);
-    Changed();
-}
-
-void CCache::OnChannelingClicked() {
-    const bool channeling = m_ui->cacheChanneling->isChecked();
-    m_ui->cacheMasterProxy->setEnabled(channeling);
-    m_ui->cacheMasterProxyPort->setEnabled(channeling);
-    Changed();
-}
-
 void CCache::OnDefault() {
-    m_settings.cacheDirectory = platform::DefaultCacheDirectory();
-    m_settings.daysCached = 20;
-    m_settings.cachingProxy = 1;
-    m_settings.masterProxy.clear();
-    m_settings.masterProxyPort = 8080;
-    m_settings.channelingEnabled = false;
     // Expiring is left as the box shows it: the exchange must not put an older state back.
     m_settings.expireEnabled = m_ui->cacheExpire->isChecked();
+    m_settings.RestoreDefaults();
     UpdateData(false);
-
-    const bool caching = m_ui->cacheCachingEnabled->isChecked();
-    m_ui->cacheExpire->setEnabled(caching);
-    m_ui->cacheDays->setEnabled(caching);
-    m_ui->cacheDirectory->setEnabled(caching);
-    m_ui->cacheMasterProxy->setEnabled(false);
-    m_ui->cacheMasterProxyPort->setEnabled(false);
-    m_ui->cacheDefault->setEnabled(false);
+    Enable(CacheEvent::DefaultsRestored);
     SetModified();
 }
 

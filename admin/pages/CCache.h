@@ -46,10 +46,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    void Changed();
-    void OnCachingClicked();
-    void OnExpireClicked();
-    void OnChannelingClicked();
+    /// The check boxes as they show now.
+    CacheChecks Checks() const;
+    /// Applies the enabling rules after `event`.
+    void Enable(CacheEvent event);
+    /// Applies the rules after `event` and marks the page changed.
+    void Changed(CacheEvent event);
     void OnDefault();
     void NormalizeDirectory();
     void OnPickFolder();

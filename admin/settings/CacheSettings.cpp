@@ -67,9 +67,9 @@ void CacheSettings::Load(LoadReport* report) {
     ReadReportedString(key.Get(), kMasterProxyValue, &masterProxy, report);
     ReadReportedString(key.Get(), kCacheDirValue, &cacheDirectory, report);
 
-    masterProxyPort = port == store::kUnreadable ? 8080u : port;
-    daysCached = days == store::kUnreadable ? 20 : static_cast<std::int32_t>(days);
-    cachingProxy = caching == store::kUnreadable ? 1u : caching;
+    masterProxyPort = port == store::kUnreadable ? kDefaultMasterProxyPort : port;
+    daysCached = days == store::kUnreadable ? kDefaultDaysCached : static_cast<std::int32_t>(days);
+    cachingProxy = caching == store::kUnreadable ? kDefaultCachingProxy : caching;
     channelingEnabled = !masterProxy.empty();
     report->closeFailed = !key.Close();
 }
@@ -77,6 +77,19 @@ void CacheSettings::Load(LoadReport* report) {
 void CacheSettings::MakeFolders() {
     if (!EnsureDirectory(cacheDirectory))
         platform::ShowMessageNumber(kMsgDirectoryFailed);
+}
+
+void CacheSettings::RestoreDefaults() {
+    cacheDirectory = platform::DefaultCacheDirectory();
+    daysCached = kDefaultDaysCached;
+    cachingProxy = kDefaultCachingProxy;
+    masterProxy.clear();
+    masterProxyPort = kDefaultMasterProxyPort;
+    channelingEnabled = false;
+}
+
+void CacheSettings::ApplyStoredDays() {
+    expireEnabled = daysCached != 0;
 }
 
 bool CacheSettings::SaveSettings() {
@@ -102,9 +115,53 @@ bool CacheSettings::SaveSettings() {
 
 namespace admin {
 
-bool CacheDefaultEnabled(bool cachingChecked, std::int32_t daysCached, bool channelingChecked,
-                         std::uint32_t masterProxyPort) {
-    return !(cachingChecked && daysCached == 20 && !channelingChecked && masterProxyPort == 8080);
+namespace {
+
+// "Enable WWW Proxy Caching" switches the expiry box and the days and directory edits; switched
+// off it also disables "Expire Cache", which ticking it again does not enable.
+void CachingRule(const CacheChecks& checks, CacheEnables* e) {
+    e->expire = e->days = e->directory = checks.caching;
+    if (!checks.caching)
+        e->expireCache = false;
+}
+
+void ChannelingRule(const CacheChecks& checks, CacheEnables* e) {
+    e->masterProxy = e->port = checks.channeling;
+}
+
+} // namespace
+
+CacheEnables CacheEnablesAfter(CacheEvent event, const CacheChecks& checks, const CacheSettings& settings) {
+    CacheEnables e;
+    switch (event) {
+    case CacheEvent::Activated:
+        e.days = e.directory = e.expireCache = checks.caching;
+        ChannelingRule(checks, &e);
+        e.restore = !(checks.caching && settings.daysCached == kDefaultDaysCached && !checks.channeling &&
+                      settings.masterProxyPort == kDefaultMasterProxyPort);
+        break;
+    case CacheEvent::CachingClicked:
+        CachingRule(checks, &e);
+        e.restore = true;
+        break;
+    case CacheEvent::ExpireClicked:
+        e.expireCache = e.days = checks.expire;
+        e.restore = true;
+        break;
+    case CacheEvent::ChannelingClicked:
+        ChannelingRule(checks, &e);
+        e.restore = true;
+        break;
+    case CacheEvent::FieldEdited:
+        e.restore = true;
+        break;
+    case CacheEvent::DefaultsRestored:
+        CachingRule(checks, &e);
+        ChannelingRule(checks, &e);
+        e.restore = false;
+        break;
+    }
+    return e;
 }
 
 std::string WithTrailingSeparator(std::string text) {

@@ -28,6 +28,15 @@ inline std::string Key(const std::string& suffix) {
 using testing_support::Dword;
 using testing_support::Sz;
 
+/// A page's computed enables as one text, a character a control in the order given: '+' enabled,
+/// '-' disabled, '.' left as it is.
+inline std::string EnablesText(std::initializer_list<std::optional<bool>> enables) {
+    std::string text;
+    for (const std::optional<bool>& one : enables)
+        text += !one ? '.' : *one ? '+' : '-';
+    return text;
+}
+
 /// A port of 127.0.0.1 that is bound but never listens, so connecting to it is refused at once.
 class RefusingPort {
 public:
