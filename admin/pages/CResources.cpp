@@ -28,6 +28,11 @@ QString FromText(std::string_view text) {
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
+void SetTextIf(QLineEdit* field, const std::optional<std::string>& text) {
+    if (text)
+        field->setText(FromText(*text));
+}
+
 // A field's text as the rule of ">" counts it: as stored text, one byte a character. A character
 // the store cannot hold counts as one all the same; ">" then refuses it by name.
 std::string RuleText(const QString& shown) {
@@ -133,42 +138,30 @@ std::int32_t CResources::SelectedKind() const {
 }
 
 void CResources::ShowProtocolDefaults() {
-    std::int32_t kind = SelectedKind();
-    ProtocolDefaults d = DefaultsForKind(kind);
-    m_ui->resourcesTimeout->setText(QString::number(d.timeoutSeconds));
-    m_ui->resourcesShortName->setText(QString::fromStdString(d.shortName));
-    m_ui->resourcesSuggestedPort->setText(QString::fromStdString(d.suggestedPort));
-    m_ui->resourcesProtocolIcon->setPixmap(ProtocolIconPixmap(kind));
-    m_ui->resourcesProtocolIcon->setProperty("iconIndex", kind);
-
-    const QString p = QString::fromStdString(d.portText);
+    const std::int32_t kind = SelectedKind();
     QLineEdit* from = m_ui->resourcesFromPort;
     QLineEdit* host = m_ui->resourcesToServer;
     QLineEdit* to = m_ui->resourcesToPort;
-    if (from->text().isEmpty() || host->text().isEmpty())
-        from->setText(p);
-    if (to->text().isEmpty() || host->text().isEmpty())
-        to->setText(p);
-    const QString anyAllowed = FromText(resources::kAnyAllowed);
-    if (d.anyServer) {
-        host->setText(anyAllowed);
-        from->setText(p);
-        to->setText(p);
-    } else if (host->text() == anyAllowed) {
-        host->clear();
-        from->setText(p);
-        to->setText(p);
-    }
-    host->setReadOnly(d.anyServer);
-    to->setReadOnly(d.anyServer);
-    m_ui->resourcesToPortSpin->setEnabled(!d.anyServer);
+    const EditorState s = EditorStateFor(
+        kind, {from->text().toStdString(), host->text().toStdString(), to->text().toStdString()}, PluginPresent());
+    m_ui->resourcesTimeout->setText(QString::number(s.defaults.timeoutSeconds));
+    m_ui->resourcesShortName->setText(FromText(s.defaults.shortName));
+    m_ui->resourcesSuggestedPort->setText(FromText(s.defaults.suggestedPort));
+    m_ui->resourcesProtocolIcon->setPixmap(ProtocolIconPixmap(kind));
+    m_ui->resourcesProtocolIcon->setProperty("iconIndex", kind);
+    SetTextIf(from, s.fromPort);
+    SetTextIf(to, s.toPort);
+    SetTextIf(host, s.toServer);
+    host->setReadOnly(s.toLocked);
+    to->setReadOnly(s.toLocked);
+    m_ui->resourcesToPortSpin->setEnabled(!s.toLocked);
 
     QPushButton* filter = m_ui->resourcesUrlFilter;
-    if (PluginPresent()) {
-        filter->setText(kind == store::KindWwwProxy ? FromText(kUrlFilterCaption) : QStringLiteral("Properties..."));
-        filter->setVisible(kind == store::KindWwwProxy);
-    }
-    filter->setEnabled(kind == store::KindWwwProxy && PluginPresent());
+    if (s.filterCaption)
+        filter->setText(FromText(*s.filterCaption));
+    if (s.filterVisible)
+        filter->setVisible(*s.filterVisible);
+    filter->setEnabled(s.filterEnabled);
 }
 
 void CResources::UpdateAddButton() {

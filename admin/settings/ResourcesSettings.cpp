@@ -1,5 +1,7 @@
 #include "admin/settings/ResourcesSettings.h"
 
+#include "admin/settings/UrlFilter.h"
+#include "resources/Strings.h"
 #include "store/ConfigStore.h"
 
 namespace admin {
@@ -41,6 +43,31 @@ ProtocolDefaults DefaultsForKind(std::int32_t kind) {
     d.portText = PortsShownByName(info->code) ? d.shortName : d.suggestedPort;
     d.anyServer = info->anyServer;
     return d;
+}
+
+EditorState EditorStateFor(std::int32_t kind, const EditorTexts& texts, bool pluginPresent) {
+    EditorState s;
+    s.defaults = DefaultsForKind(kind);
+    const std::string& p = s.defaults.portText;
+    if (texts.fromPort.empty() || texts.toServer.empty())
+        s.fromPort = p;
+    if (texts.toPort.empty() || texts.toServer.empty())
+        s.toPort = p;
+    if (s.defaults.anyServer) {
+        s.toServer = std::string(resources::kAnyAllowed);
+        s.fromPort = s.toPort = p;
+    } else if (texts.toServer == resources::kAnyAllowed) {
+        s.toServer = std::string();
+        s.fromPort = s.toPort = p;
+    }
+    s.toLocked = s.defaults.anyServer;
+    const bool www = kind == store::KindWwwProxy;
+    if (pluginPresent) {
+        s.filterCaption = std::string(www ? kUrlFilterCaption : kUrlFilterOtherCaption);
+        s.filterVisible = www;
+    }
+    s.filterEnabled = www && pluginPresent;
+    return s;
 }
 
 bool PortsShownByName(std::int32_t kind) {

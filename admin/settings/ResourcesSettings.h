@@ -6,6 +6,7 @@
 #include "store/ProtocolKind.h"
 #include "store/ResourceList.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -46,6 +47,36 @@ struct ProtocolDefaults {
 /// shows it as the bridge it is: "N/A", port 0, time-out 300. A code outside 0 to 17 reads as
 /// the TCP bridge.
 ProtocolDefaults DefaultsForKind(std::int32_t kind);
+
+/// The editor's three texts that choosing a kind may replace, as its fields show them (UTF-8).
+struct EditorTexts {
+    std::string fromPort;
+    std::string toServer;
+    std::string toPort;
+};
+
+/// What the editor shows once a kind is chosen.
+struct EditorState {
+    /// The time-out, short name and suggested port the kind shows.
+    ProtocolDefaults defaults;
+    /// The texts the fields get; an empty one keeps its text.
+    std::optional<std::string> fromPort;
+    std::optional<std::string> toServer;
+    std::optional<std::string> toPort;
+    /// The To server and To port fields are read-only and the To port spin disabled.
+    bool toLocked = false;
+    /// The URL filter button's caption and visibility, set only while the plug-in is present
+    /// (without it the button never shows); and whether it is enabled.
+    std::optional<std::string> filterCaption;
+    std::optional<bool> filterVisible;
+    bool filterEnabled = false;
+};
+
+/// The editor after `kind` is chosen: the kind's defaults; a port field that is empty, or both
+/// when the To server is, gets the kind's port text; a kind relaying to any server locks the To
+/// server to "Any allowed" and sets both ports, and another kind empties a To server reading
+/// "Any allowed" and sets both ports too. The URL filter button belongs to the WWW proxy (0).
+EditorState EditorStateFor(std::int32_t kind, const EditorTexts& texts, bool pluginPresent);
 
 /// The kinds 1 to 5 show their short name in the port fields instead of a number.
 bool PortsShownByName(std::int32_t kind);

@@ -1,6 +1,6 @@
 // The window-free rules of the Resources and Allowed Connections pages: what the editor shows
-// per kind, which kinds need a server name, when ">" is enabled, the range lines and the local
-// subnets, and the URL filter's key.
+// per kind and with what its fields held, which kinds need a server name, when ">" is enabled,
+// the range lines and the local subnets, and the URL filter's key.
 
 #include "admin/settings/GroupsSettings.h"
 #include "admin/settings/ResourcesSettings.h"
@@ -43,6 +43,56 @@ TEST(ResourcesRules, WhatTheEditorShowsPerKind) {
         EXPECT_EQ(d.timeoutSeconds, c.timeout) << c.kind;
         EXPECT_EQ(d.portText, c.portText) << c.kind;
         EXPECT_EQ(d.anyServer, c.anyServer) << c.kind;
+    }
+}
+
+/// The texts the editor's From port, To server and To port get ("-": kept), whether the To fields
+/// are locked, and the URL filter button's caption and visibility (when set) and enabled state.
+std::string Shown(const EditorState& s) {
+    auto text = [](const std::optional<std::string>& t) { return t ? "'" + *t + "'" : std::string("-"); };
+    std::string shown = text(s.fromPort) + " " + text(s.toServer) + " " + text(s.toPort);
+    shown += s.toLocked ? " locked" : " open";
+    if (s.filterCaption)
+        shown += " " + *s.filterCaption;
+    if (s.filterVisible)
+        shown += *s.filterVisible ? " shown" : " hidden";
+    return shown + (s.filterEnabled ? " enabled" : " disabled");
+}
+
+TEST(ResourcesRules, TheEditorOnceAKindIsChosen) {
+    const struct {
+        const char* what;
+        int kind;
+        EditorTexts texts; // From port, To server, To port
+        bool plugin;
+        const char* shown;
+    } cases[] = {
+        {"first activation", 0, {"", "", ""}, false, "'8080' 'Any allowed' '8080' locked disabled"},
+        {"with the plug-in", 0, {"", "", ""}, true, "'8080' 'Any allowed' '8080' locked UrlSieve... shown enabled"},
+        {"a proxy after a proxy",
+         1,
+         {"8080", "Any allowed", "8080"},
+         true,
+         "'FTP' 'Any allowed' 'FTP' locked Properties... hidden disabled"},
+        {"a bridge after a proxy", 9, {"8080", "Any allowed", "8080"}, false, "'0' '' '0' open disabled"},
+        {"a fixed server filled in", 2, {"25", "mail.example", "587"}, false, "- - - open disabled"},
+        {"no From port", 2, {"", "mail.example", "587"}, false, "'SMTP' - - open disabled"},
+        {"no To port", 6, {"7000", "irc.example", ""}, false, "- - '6667' open disabled"},
+        {"no To server", 2, {"2525", "", "587"}, false, "'SMTP' - 'SMTP' open disabled"},
+        {"a kind the selector cannot show",
+         17,
+         {"", "cu.example", ""},
+         true,
+         "'7648' - '7648' open Properties... hidden disabled"},
+        {"nothing selected", -1, {"1", "ab", "2"}, true, "- - - open Properties... hidden disabled"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EditorState s = EditorStateFor(c.kind, c.texts, c.plugin);
+        EXPECT_EQ(Shown(s), c.shown);
+        EXPECT_EQ(s.defaults.timeoutSeconds, DefaultsForKind(c.kind).timeoutSeconds);
+        EXPECT_EQ(s.defaults.shortName, DefaultsForKind(c.kind).shortName);
+        EXPECT_EQ(s.defaults.suggestedPort, DefaultsForKind(c.kind).suggestedPort);
     }
 }
 
