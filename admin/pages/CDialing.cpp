@@ -67,7 +67,8 @@ void CDialing::DoDataExchange(DataExchange& dx) {
 bool CDialing::OnSetActive() {
     FillConnectionList();
     SelectConnection();
-    Enable(ActivationEnables(m_settings));
+    m_settings.ApplyStoredTimeout();
+    Enable(ActivationEnables(m_settings, m_listHoldsEntries));
     SetModified(false);
     UpdateData(false);
     m_listText = m_ui->dialingConnectionList->currentText();
@@ -81,7 +82,6 @@ void CDialing::FillConnectionList() {
     DialUpAvailability availability = library.Load();
     m_listHoldsEntries = availability == DialUpAvailability::Installed;
     m_phoneBookListed = false;
-    m_ui->dialingConnect->setEnabled(m_listHoldsEntries);
     if (!m_listHoldsEntries) {
         list->addItem(QString::fromStdString(DialUpUnavailableText(availability)));
         m_settings.connectUsingRas = 0;
@@ -114,14 +114,15 @@ void CDialing::SelectConnection() {
 }
 
 void CDialing::Enable(const DialingEnables& e) {
-    m_ui->dialingConnectionList->setEnabled(e.connectionList);
-    m_ui->dialingSeconds->setEnabled(e.seconds);
-    m_ui->dialingKeepOpen->setEnabled(e.keepOpen);
-    m_ui->dialingUseDefault->setEnabled(e.useDefault);
-    m_ui->dialingHangUp->setEnabled(e.hangUp);
-    m_ui->dialingTest->setEnabled(e.test);
-    m_ui->dialingUserName->setEnabled(e.userName);
-    m_ui->dialingPassword->setEnabled(e.password);
+    SetEnabledIf(m_ui->dialingConnect, e.connect);
+    SetEnabledIf(m_ui->dialingConnectionList, e.connectionList);
+    SetEnabledIf(m_ui->dialingSeconds, e.seconds);
+    SetEnabledIf(m_ui->dialingKeepOpen, e.keepOpen);
+    SetEnabledIf(m_ui->dialingUseDefault, e.useDefault);
+    SetEnabledIf(m_ui->dialingHangUp, e.hangUp);
+    SetEnabledIf(m_ui->dialingTest, e.test);
+    SetEnabledIf(m_ui->dialingUserName, e.userName);
+    SetEnabledIf(m_ui->dialingPassword, e.password);
 }
 
 void CDialing::OnConnectClicked() {
@@ -131,16 +132,12 @@ void CDialing::OnConnectClicked() {
 }
 
 void CDialing::OnHangUpClicked() {
-    bool ticked = m_ui->dialingHangUp->isChecked();
-    m_ui->dialingSeconds->setEnabled(ticked);
-    m_ui->dialingKeepOpen->setEnabled(!ticked);
+    Enable(HangUpClickedEnables(m_ui->dialingHangUp->isChecked()));
     SetModified();
 }
 
 void CDialing::OnUseDefaultClicked() {
-    bool ticked = m_ui->dialingUseDefault->isChecked();
-    m_ui->dialingUserName->setEnabled(!ticked);
-    m_ui->dialingPassword->setEnabled(!ticked);
+    Enable(UseDefaultClickedEnables(m_ui->dialingUseDefault->isChecked()));
     SetModified();
 }
 

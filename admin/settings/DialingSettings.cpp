@@ -112,15 +112,19 @@ std::string NoLongerExistsMessage(std::string_view name) {
     return buffer;
 }
 
-DialingEnables ActivationEnables(DialingSettings& settings) {
+void DialingSettings::ApplyStoredTimeout() {
+    if (hangUpSeconds == 0)
+        hangUpAfterTimeout = 0;
+}
+
+DialingEnables ActivationEnables(const DialingSettings& settings, bool dialUpInstalled) {
     bool connect = settings.connectUsingRas != 0;
     DialingEnables e;
+    e.connect = dialUpInstalled;
     e.connectionList = e.seconds = e.keepOpen = e.useDefault = e.hangUp = e.test = connect;
     e.userName = e.password = true;
-    if (settings.hangUpSeconds == 0) {
-        settings.hangUpAfterTimeout = 0;
+    if (settings.hangUpSeconds == 0)
         e.seconds = false;
-    }
     if (connect) {
         if (settings.hangUpAfterTimeout == 1) {
             e.hangUp = true;
@@ -145,6 +149,19 @@ DialingEnables ConnectClickedEnables(bool connect, bool hangUpTicked, bool useDe
     }
     if (useDefaultTicked)
         e.userName = e.password = false;
+    return e;
+}
+
+DialingEnables HangUpClickedEnables(bool hangUpTicked) {
+    DialingEnables e;
+    e.seconds = hangUpTicked;
+    e.keepOpen = !hangUpTicked;
+    return e;
+}
+
+DialingEnables UseDefaultClickedEnables(bool useDefaultTicked) {
+    DialingEnables e;
+    e.userName = e.password = !useDefaultTicked;
     return e;
 }
 

@@ -5,6 +5,7 @@
 #include "admin/settings/PageSettings.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,10 @@ public:
     bool SaveSettings() override;
     std::vector<ValueRef> OwnedValues() const override;
     void Reload() override;
+
+    /// A stored timeout of 0 clears the hang-up flag, so that the hang-up check box shows
+    /// unticked; the page does this whenever it is shown.
+    void ApplyStoredTimeout();
 
     std::string connectionName;
     std::uint32_t connectUsingRas = 0;
@@ -53,22 +58,29 @@ int FindConnectionItem(const std::vector<std::string>& items, std::string_view n
 /// 512-byte buffer does.
 std::string NoLongerExistsMessage(std::string_view name);
 
-/// Which of the page's controls are enabled.
+/// Which of the page's controls to enable or disable; an empty one keeps its state.
 struct DialingEnables {
-    bool connectionList = false;
-    bool seconds = false;
-    bool keepOpen = false;
-    bool useDefault = false;
-    bool hangUp = false;
-    bool test = false;
-    bool userName = false;
-    bool password = false;
+    std::optional<bool> connect;
+    std::optional<bool> connectionList;
+    std::optional<bool> seconds;
+    std::optional<bool> keepOpen;
+    std::optional<bool> useDefault;
+    std::optional<bool> hangUp;
+    std::optional<bool> test;
+    std::optional<bool> userName;
+    std::optional<bool> password;
+
+    bool operator==(const DialingEnables&) const = default;
 };
 
-/// The enabling rules when the page is activated. A stored timeout of 0 also clears the hang-up
-/// flag, so the hang-up check box shows unticked.
-DialingEnables ActivationEnables(DialingSettings& settings);
+/// The enabling rules when the page is shown, from the settings after ApplyStoredTimeout and
+/// whether the dial-up library is installed (without it "Connect using RAS" stays off).
+DialingEnables ActivationEnables(const DialingSettings& settings, bool dialUpInstalled);
 /// After "Connect using RAS" is clicked, from the new state of the three check boxes.
 DialingEnables ConnectClickedEnables(bool connect, bool hangUpTicked, bool useDefaultTicked);
+/// After "Hang up after (seconds):" is clicked: the seconds while ticked, else keeping open.
+DialingEnables HangUpClickedEnables(bool hangUpTicked);
+/// After "Use default Username and Password" is clicked: the account fields while unticked.
+DialingEnables UseDefaultClickedEnables(bool useDefaultTicked);
 
 } // namespace admin

@@ -1,7 +1,9 @@
-// The Internet Connection page's settings without a window: the "\RAS" values.
+// The Internet Connection page's settings without a window: the "\RAS" values and the rules of
+// which controls are enabled.
 
 #include "admin/settings/DialingSettings.h"
 
+#include "admin/settings/LoadReport.h"
 #include "store/ConfigStore.h"
 #include "tests/admin/AdminTestSupport.h"
 
@@ -55,6 +57,72 @@ TEST_F(DialingSettingsTest, DialingWithOneTextMissingResetsTheNumbers) {
     EXPECT_EQ(d.keepConnectionOpen, 0u);
     EXPECT_EQ(d.connectUsingRas, 0u);
     EXPECT_EQ(d.connectionName, "ISP");
+}
+
+TEST_F(DialingSettingsTest, AStoredTimeoutOfZeroClearsTheHangUpFlag) {
+    const struct { std::uint32_t seconds, flag, expected; } cases[] = {{0, 1, 0}, {0, 0, 0}, {600, 1, 1}, {600, 0, 0}};
+    for (const auto& c : cases) {
+        LoadReport report;
+        DialingSettings d(&report);
+        d.hangUpSeconds = c.seconds;
+        d.hangUpAfterTimeout = c.flag;
+        d.ApplyStoredTimeout();
+        EXPECT_EQ(d.hangUpAfterTimeout, c.expected) << c.seconds << " " << c.flag;
+        EXPECT_EQ(d.hangUpSeconds, c.seconds);
+    }
+}
+
+/// Connect, the list, the seconds, keep open, use default, hang up, Test, user name, password.
+std::string Shown(const DialingEnables& e) {
+    return EnablesText(
+        {e.connect, e.connectionList, e.seconds, e.keepOpen, e.useDefault, e.hangUp, e.test, e.userName, e.password});
+}
+
+TEST_F(DialingSettingsTest, WhatTheActivationEnables) {
+    const struct {
+        const char* what;
+        std::uint32_t connect, seconds, hangUp, useDefault;
+        bool installed;
+        const char* enables;
+    } cases[] = {
+        {"connecting, hanging up", 1, 600, 1, 0, true, "+++-+++++"},
+        {"connecting, no timeout", 1, 0, 0, 0, true, "++-++++++"},
+        {"connecting, hang-up box unticked", 1, 600, 0, 0, true, "+++++++++"},
+        {"connecting with the default account", 1, 600, 1, 1, true, "+++-+++--"},
+        {"not connecting", 0, 600, 1, 0, true, "+--------"},
+        {"no dial-up library", 0, 600, 1, 0, false, "---------"},
+    };
+    for (const auto& c : cases) {
+        LoadReport report;
+        DialingSettings d(&report);
+        d.connectUsingRas = c.connect;
+        d.hangUpSeconds = c.seconds;
+        d.hangUpAfterTimeout = c.hangUp;
+        d.useDefaultAccount = c.useDefault;
+        const DialingSettings before = d;
+        EXPECT_EQ(Shown(ActivationEnables(d, c.installed)), c.enables) << c.what;
+        EXPECT_EQ(d.hangUpAfterTimeout, before.hangUpAfterTimeout) << "a query only";
+    }
+}
+
+TEST(DialingRules, WhatEachClickEnables) {
+    const struct {
+        const char* what;
+        DialingEnables enables;
+        const char* expected;
+    } cases[] = {
+        {"connect ticked, hanging up", ConnectClickedEnables(true, true, false), ".++-+++++"},
+        {"connect ticked, not hanging up", ConnectClickedEnables(true, false, false), ".+-++++++"},
+        {"connect ticked, default account", ConnectClickedEnables(true, true, true), ".++-+++--"},
+        {"connect unticked", ConnectClickedEnables(false, true, false), ".--------"},
+        {"connect unticked, default account", ConnectClickedEnables(false, false, true), ".--------"},
+        {"hang-up ticked", HangUpClickedEnables(true), "..+-....."},
+        {"hang-up unticked", HangUpClickedEnables(false), "..-+....."},
+        {"default account ticked", UseDefaultClickedEnables(true), ".......--"},
+        {"default account unticked", UseDefaultClickedEnables(false), ".......++"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Shown(c.enables), c.expected) << c.what;
 }
 
 } // namespace
