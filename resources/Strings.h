@@ -26,6 +26,9 @@ inline constexpr std::string_view kNeverDisplay = "Never display this message.";
 inline constexpr std::string_view kNeedServerName = "You must supply a valid server name.";
 inline constexpr std::string_view kUrlSieveFailedToLoad = "UrlSieve Plugin failed to load!";
 inline constexpr std::string_view kUrlSieveFailedToInitialize = "UrlSieve Plugin failed to initialize correctly.";
+inline constexpr std::string_view kDialSucceeded =
+    "Dial has succeded.\r\rNow try to reach a server on the internet.\rYou can do this by using a Web Browser, or "
+    "the Ping command.\r\rWhen you are ready to hangup the connection,\rpress the OK button.";
 
 // Our own texts for limits the stored formats set.
 inline constexpr std::string_view kServerNameTooLong = "The server name is too long: at most 255 characters.";

@@ -3,30 +3,27 @@
 #include "admin/DataExchange.h"
 #include "admin/pages/CBusyBox.h"
 #include "admin/settings/DialUp.h"
+#include "admin/settings/TestDial.h"
 #include "platform/Presenter.h"
 #include "resources/Strings.h"
 #include "ui_CDialing.h"
 
-#include <atomic>
-#include <chrono>
 #include <climits>
-#include <thread>
 
 namespace admin {
 namespace {
 
-constexpr char kDialSucceeded[] =
-    "Dial has succeded.\r\rNow try to reach a server on the internet.\rYou can do this by using a Web Browser, or "
-    "the Ping command.\r\rWhen you are ready to hangup the connection,\rpress the OK button.";
-
-void Show(const std::string& text, platform::Icon icon = platform::Icon::Warning) {
+void Show(std::string_view text, platform::Icon icon = platform::Icon::Warning) {
     platform::CurrentPresenter().ShowMessage(resources::kApplicationTitle, text, platform::Buttons::Ok, icon);
 }
 
-/// Hangs up on a thread of its own behind a box (the hang-up command may take its time).
-void HangUpBehindBox(QWidget* owner, const DialUpLibrary& library, ras::HRASCONN connection) {
+/// Hangs up what the dial left, on a thread of its own behind a box (the hang-up command may
+/// take its time).
+void HangUpBehindBox(QWidget* owner, TestDial& dial) {
+    if (!dial.HangUpPending())
+        return;
     CBusyBox box(owner, QStringLiteral("Hanging up..."));
-    box.Start([&library, connection] { library.HangUp(connection); });
+    box.Start([&dial] { dial.HangUp(); });
     box.RunModal();
 }
 
@@ -162,53 +159,27 @@ void CDialing::OnTest() {
     exchange.Text(m_ui->dialingPassword, password);
     if (exchange.Failed())
         return;
-    ras::RASDIALPARAMSA params = TestDialParameters(entry, userName, password, m_ui->dialingUseDefault->isChecked());
+    TestDial dial(library, TestDialParameters(entry, userName, password, m_ui->dialingUseDefault->isChecked()));
 
     // The dial runs on a thread of its own behind a modal box, so the sheet keeps repainting;
     // Cancel hangs up, which ends a dial still in progress.
-    ras::HRASCONN connection = 0;
-    ras::DWORD result = 0;
-    std::atomic<bool> dialEnded = false;
-    bool cancelled = false;
-    ras::DWORD cancelHangUp = ras::ERROR_INVALID_HANDLE;
     {
         CBusyBox* box = nullptr;
-        CBusyBox dialing(this, QStringLiteral("Dialing..."), [&] {
-            cancelled = true;
+        CBusyBox dialing(this, QStringLiteral("Dialing..."), [&box, &dial] {
             box->SetText(QStringLiteral("Hanging up..."));
-            // The library hands the handle out as soon as it has one; wait for it, unless the dial
-            // ends first.
-            box->Start([&] {
-                ras::HRASCONN handed = 0;
-                while ((handed = PublishedHandle(connection)) == 0 && !dialEnded)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                if (handed != 0)
-                    cancelHangUp = library.HangUp(handed);
-            });
+            box->Start([&dial] { dial.Cancel(); });
         });
         box = &dialing;
-        dialing.Start([&] {
-            result = library.Dial(&params, &connection);
-            dialEnded = true;
-        });
+        dialing.Start([&dial] { dial.Dial(); });
         dialing.RunModal();
-    }
-    // Every thread has ended here; the handle is plain data again.
-    if (cancelled) {
-        // A cancel that came before the library had a handle, or after the dial had ended.
-        if (cancelHangUp != ras::kSuccess && connection != 0)
-            HangUpBehindBox(this, library, connection);
-        return;
-    }
-    if (result != ras::kSuccess) {
-        std::string text = library.ErrorText(result);
-        if (connection != 0)
-            HangUpBehindBox(this, library, connection);
-        Show(text.empty() ? "Dial failed with error " + std::to_string(result) + "." : text);
-        return;
-    }
-    Show(kDialSucceeded, platform::Icon::Information);
-    HangUpBehindBox(this, library, connection);
+    } // every thread has ended here
+    const TestDialResult result = dial.Result();
+    // A connection stays up while its message shows; a failed dial is hung up before its text.
+    if (result.outcome == TestDialOutcome::Connected)
+        Show(resources::kDialSucceeded, platform::Icon::Information);
+    HangUpBehindBox(this, dial);
+    if (result.outcome == TestDialOutcome::Failed)
+        Show(result.text);
 }
 
 } // namespace admin
