@@ -54,9 +54,11 @@ bool CAdminPage::Activate() {
     return OnSetActive();
 }
 
-void SetEnabledIf(QWidget* control, std::optional<bool> enabled) {
-    if (enabled)
-        control->setEnabled(*enabled);
+void SetEnabled(std::initializer_list<std::pair<QWidget*, std::optional<bool>>> controls) {
+    for (const auto& [control, enabled] : controls) {
+        if (enabled)
+            control->setEnabled(*enabled);
+    }
 }
 
 } // namespace admin

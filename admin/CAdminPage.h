@@ -13,7 +13,9 @@
 //   Cancel or the close box: OnQueryCancel on the visible page, then OnCancel on every shown page.
 
 #include <QtWidgets/QWidget>
+#include <initializer_list>
 #include <optional>
+#include <utility>
 
 class QPushButton;
 
@@ -76,7 +78,7 @@ private:
     bool m_modified = false;
 };
 
-/// Enables or disables `control` as a page's rules computed; an empty value leaves it as it is.
-void SetEnabledIf(QWidget* control, std::optional<bool> enabled);
+/// Enables or disables each control as a page's rules computed; an empty value leaves it as it is.
+void SetEnabled(std::initializer_list<std::pair<QWidget*, std::optional<bool>>> controls);
 
 } // namespace admin

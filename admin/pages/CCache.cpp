@@ -146,13 +146,13 @@ CacheChecks CCache::Checks() const {
 
 void CCache::Enable(CacheEvent event) {
     const CacheEnables e = CacheEnablesAfter(event, Checks(), m_settings);
-    SetEnabledIf(m_ui->cacheExpire, e.expire);
-    SetEnabledIf(m_ui->cacheDays, e.days);
-    SetEnabledIf(m_ui->cacheDirectory, e.directory);
-    SetEnabledIf(m_ui->cacheMasterProxy, e.masterProxy);
-    SetEnabledIf(m_ui->cacheMasterProxyPort, e.port);
-    SetEnabledIf(m_ui->cacheExpireCache, e.expireCache);
-    SetEnabledIf(m_ui->cacheDefault, e.restore);
+    SetEnabled({{m_ui->cacheExpire, e.expire},
+                {m_ui->cacheDays, e.days},
+                {m_ui->cacheDirectory, e.directory},
+                {m_ui->cacheMasterProxy, e.masterProxy},
+                {m_ui->cacheMasterProxyPort, e.port},
+                {m_ui->cacheExpireCache, e.expireCache},
+                {m_ui->cacheDefault, e.restore}});
 }
 
 void CCache::Changed(CacheEvent event) {

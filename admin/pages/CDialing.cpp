@@ -111,15 +111,15 @@ void CDialing::SelectConnection() {
 }
 
 void CDialing::Enable(const DialingEnables& e) {
-    SetEnabledIf(m_ui->dialingConnect, e.connect);
-    SetEnabledIf(m_ui->dialingConnectionList, e.connectionList);
-    SetEnabledIf(m_ui->dialingSeconds, e.seconds);
-    SetEnabledIf(m_ui->dialingKeepOpen, e.keepOpen);
-    SetEnabledIf(m_ui->dialingUseDefault, e.useDefault);
-    SetEnabledIf(m_ui->dialingHangUp, e.hangUp);
-    SetEnabledIf(m_ui->dialingTest, e.test);
-    SetEnabledIf(m_ui->dialingUserName, e.userName);
-    SetEnabledIf(m_ui->dialingPassword, e.password);
+    SetEnabled({{m_ui->dialingConnect, e.connect},
+                {m_ui->dialingConnectionList, e.connectionList},
+                {m_ui->dialingSeconds, e.seconds},
+                {m_ui->dialingKeepOpen, e.keepOpen},
+                {m_ui->dialingUseDefault, e.useDefault},
+                {m_ui->dialingHangUp, e.hangUp},
+                {m_ui->dialingTest, e.test},
+                {m_ui->dialingUserName, e.userName},
+                {m_ui->dialingPassword, e.password}});
 }
 
 void CDialing::OnConnectClicked() {

@@ -139,28 +139,26 @@ CacheEnables CacheEnablesAfter(CacheEvent event, const CacheChecks& checks, cons
         ChannelingRule(checks, &e);
         e.restore = !(checks.caching && settings.daysCached == kDefaultDaysCached && !checks.channeling &&
                       settings.masterProxyPort == kDefaultMasterProxyPort);
-        break;
-    case CacheEvent::CachingClicked:
-        CachingRule(checks, &e);
-        e.restore = true;
-        break;
-    case CacheEvent::ExpireClicked:
-        e.expireCache = e.days = checks.expire;
-        e.restore = true;
-        break;
-    case CacheEvent::ChannelingClicked:
-        ChannelingRule(checks, &e);
-        e.restore = true;
-        break;
-    case CacheEvent::FieldEdited:
-        e.restore = true;
-        break;
+        return e;
     case CacheEvent::DefaultsRestored:
         CachingRule(checks, &e);
         ChannelingRule(checks, &e);
         e.restore = false;
+        return e;
+    case CacheEvent::CachingClicked:
+        CachingRule(checks, &e);
+        break;
+    case CacheEvent::ExpireClicked:
+        e.expireCache = e.days = checks.expire;
+        break;
+    case CacheEvent::ChannelingClicked:
+        ChannelingRule(checks, &e);
+        break;
+    case CacheEvent::FieldEdited:
         break;
     }
+    // Every change the user makes enables "Default".
+    e.restore = true;
     return e;
 }
 
