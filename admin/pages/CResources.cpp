@@ -16,9 +16,6 @@
 namespace admin {
 namespace {
 
-constexpr int kPortSpinMax = 32767;
-constexpr int kTimeoutSpinMax = 3600;
-
 bool& PluginPresentFlag() {
     static bool present = false;
     return present;
@@ -110,9 +107,9 @@ bool CResources::OnSetActive() {
     m_ui->resourcesList->PrepareList();
     UpdateData(false);
     m_ui->resourcesFromHost->setText(QString::fromStdString(LocalHostName()));
-    m_ui->resourcesTimeoutSpin->SetRange(0, kTimeoutSpinMax);
-    m_ui->resourcesFromPortSpin->SetRange(0, kPortSpinMax);
-    m_ui->resourcesToPortSpin->SetRange(0, kPortSpinMax);
+    m_ui->resourcesTimeoutSpin->SetRange(0, kMaxTimeoutSpin);
+    m_ui->resourcesFromPortSpin->SetRange(0, kMaxPortSpin);
+    m_ui->resourcesToPortSpin->SetRange(0, kMaxPortSpin);
     return CAdminPage::OnSetActive();
 }
 

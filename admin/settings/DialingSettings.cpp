@@ -65,7 +65,7 @@ void DialingSettings::Load(LoadReport* report) {
         connectUsingRas = 0;
         keepConnectionOpen = 0;
         useDefaultAccount = 0;
-        hangUpSeconds = 600;
+        hangUpSeconds = kDefaultHangUpSeconds;
     } else {
         hangUpSeconds = timeout;
         keepConnectionOpen = keepAlive;

@@ -14,6 +14,8 @@ namespace admin {
 
 struct LoadReport;
 
+constexpr std::uint32_t kDefaultHangUpSeconds = 600;
+
 class DialingSettings final : public PageSettings {
 public:
     /// Sets the defaults, then loads "\RAS"; a missing key shows message 104.
@@ -40,7 +42,7 @@ public:
     /// Written, never read back.
     std::uint32_t useDefaultAccount = 0;
     /// 0 means no hang-up.
-    std::uint32_t hangUpSeconds = 600;
+    std::uint32_t hangUpSeconds = kDefaultHangUpSeconds;
     /// Not stored: off exactly when the stored seconds are 0 (the page decides when shown).
     std::uint32_t hangUpAfterTimeout = 1;
     std::uint32_t keepConnectionOpen = 0;

@@ -31,6 +31,10 @@ public:
 inline constexpr std::string_view kResourcesValue = "Resources";
 inline constexpr std::string_view kDefaultGroupValue = "Default Group";
 
+/// The editor's spin ranges, from 0: the time-out in seconds and the two ports.
+constexpr int kMaxTimeoutSpin = 3600;
+constexpr int kMaxPortSpin = 32767;
+
 /// What the editor shows for a kind when it is chosen.
 struct ProtocolDefaults {
     std::string shortName;     // text 7010
