@@ -83,6 +83,56 @@ bool LookUpHostAddress(const std::string& name, std::uint32_t* address) {
     return true;
 }
 
+bool LookUpHostAddresses(const std::string& name, std::vector<std::uint32_t>* addresses) {
+    Winsock winsock;
+    if (!winsock)
+        return false;
+    const hostent* host = gethostbyname(name.c_str());
+    if (!host || host->h_addrtype != AF_INET || !host->h_addr_list)
+        return false;
+    for (char** entry = host->h_addr_list; *entry; ++entry) {
+        in_addr one{};
+        std::memcpy(&one, *entry, sizeof one);
+        addresses->push_back(ntohl(one.s_addr));
+    }
+    return true;
+}
+
+// Winsock 1.1 names no interfaces: the addresses of the machine's own name, and the loopback.
+std::vector<std::uint32_t> LocalAddresses() {
+    std::vector<std::uint32_t> own{0x7F000001};
+    std::string name;
+    if (LocalHostName(&name))
+        LookUpHostAddresses(name, &own);
+    return own;
+}
+
+PortBinding TryBindPort(int port, bool udp) {
+    Winsock winsock;
+    if (!winsock)
+        return PortBinding::Unknown;
+    SOCKET s = socket(AF_INET, udp ? SOCK_DGRAM : SOCK_STREAM, 0);
+    if (s == INVALID_SOCKET)
+        return PortBinding::Unknown;
+    // No SO_REUSEADDR: on Windows it would let the bind take a port another program holds.
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    address.sin_port = htons(static_cast<u_short>(port));
+    int result = bind(s, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+    if (result == 0 && !udp)
+        result = listen(s, 1);
+    const int error = result == 0 ? 0 : WSAGetLastError();
+    closesocket(s);
+    if (result == 0)
+        return PortBinding::Free;
+    if (error == WSAEADDRINUSE)
+        return PortBinding::InUse;
+    if (error == WSAEACCES)
+        return PortBinding::NeedsRights;
+    return PortBinding::Unknown;
+}
+
 bool LookUpServicePort(const std::string& name, const char* protocol, std::uint16_t* port) {
     Winsock winsock;
     if (!winsock)
