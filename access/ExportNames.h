@@ -1,11 +1,15 @@
 #pragma once
-// The exported names of NorvoHlp and the ELF symbols that carry them: the one place where the
-// mapping between the two is written down. Hosts bind an export by its documented name through
-// `ElfExportName`.
+// The exported names of NorvoHlp: the one list. The build generates from `kExports` the Windows
+// module-definition files (i686 and x86_64), the Linux linker map and the list the export table
+// tests expect (access/ExportTable.cmake reads the entries below as they are written: one
+// `{"NAME", ExportKind::KIND},` a line). Hosts bind an export by its documented name through
+// `platform::ExportedSymbolName` (platform/ExportAbi.h says how each platform carries it).
 //
-// An ELF symbol name cannot carry "@" (the tools read it as a symbol version), so the decorated
-// names such as "_StopService@0" are exported with each "@" written as "_": "_StopService_0",
-// "_ISMChangeServiceState_16". Every other name is its own symbol.
+// The function behind an export (access/Exports.cpp) is named as the export without its
+// decoration: "_StopService@0" is `StopService`, taking 0 bytes of arguments. An undecorated name
+// takes the arguments of its kind: 4 bytes for a block, 8 for a record, none for NoArguments.
+
+#include "platform/ExportAbi.h"
 
 #include <string>
 #include <string_view>
@@ -61,17 +65,7 @@ inline const ExportEntry* FindExport(std::string_view name) {
     return nullptr;
 }
 
-/// The ELF symbol that carries the documented export name.
-inline std::string ElfExportName(std::string_view name) {
-    std::string symbol(name);
-    for (char& c : symbol) {
-        if (c == '@')
-            c = '_';
-    }
-    return symbol;
-}
-
 /// The library's file name in the application's directory.
-inline constexpr std::string_view kHelperLibraryFile = "libNorvoHlp.so";
+inline const std::string kHelperLibraryFile = platform::ProductLibraryFileName("NorvoHlp");
 
 } // namespace hlp

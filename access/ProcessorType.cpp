@@ -1,6 +1,6 @@
 #include "access/ProcessorType.h"
 
-#include <sys/utsname.h>
+#include "platform/SystemInfo.h"
 
 namespace hlp {
 namespace {
@@ -8,8 +8,7 @@ namespace {
 class MachineProcessorInfo final : public ProcessorInfo {
 public:
     std::uint32_t ProcessorType() override {
-        utsname name{};
-        return uname(&name) == 0 ? ProcessorTypeForMachine(name.machine) : 0;
+        return platform::MachineProcessorType();
     }
 };
 
@@ -18,20 +17,6 @@ public:
 ProcessorInfo& CurrentProcessorInfo() {
     static MachineProcessorInfo machine;
     return platform::Current<ProcessorInfo>::Get(machine);
-}
-
-std::uint32_t ProcessorTypeForMachine(std::string_view machine) {
-    if (machine == "i386")
-        return 386;
-    if (machine == "i486")
-        return 486;
-    if (machine == "i586" || machine == "i686" || machine == "x86_64")
-        return 586;
-    if (machine.starts_with("mips"))
-        return 4000;
-    if (machine == "alpha")
-        return 21064;
-    return 0;
 }
 
 std::string_view ProcessorName(std::uint32_t type) {

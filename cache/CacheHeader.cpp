@@ -2,11 +2,8 @@
 
 #include "cache/CacheName.h"
 #include "platform/Text.h"
-#include "platform/UniqueFd.h"
 
-#include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
 namespace cache {
 namespace {
@@ -50,15 +47,13 @@ CacheFileHeader ParseCacheHeader(std::string_view head) {
 }
 
 std::optional<std::string> ReadCacheFileHead(const std::string& path) {
-    platform::UniqueFd file = OpenCacheFile(path);
+    platform::ReadOnlyFile file = OpenCacheFile(path);
     if (!file)
         return std::nullopt;
     std::string head(kHeaderReadLimit, '\0');
     std::size_t got = 0;
     while (got < head.size()) {
-        ssize_t n = ::read(file.Get(), head.data() + got, head.size() - got);
-        if (n < 0 && errno == EINTR)
-            continue;
+        std::ptrdiff_t n = file.Read(head.data() + got, head.size() - got);
         if (n < 0)
             return std::nullopt;
         if (n == 0)

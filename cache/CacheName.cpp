@@ -3,13 +3,7 @@
 #include "platform/Text.h"
 
 #include <array>
-#include <cerrno>
 #include <cstdio>
-#include <dirent.h>
-#include <fcntl.h>
-#include <memory>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace cache {
 namespace {
@@ -44,41 +38,32 @@ void AppendHex8(std::string& out, std::uint32_t value) {
     out.append(digits, 8);
 }
 
-struct DirCloser {
-    void operator()(DIR* d) const { closedir(d); }
-};
-
-// The entry of the open directory `dirFd` whose name equals `name` but for letter case; the
+// The entry of the open folder `folder` whose name equals `name` but for letter case; the
 // byte-wise smallest one when several do, so that the answer does not depend on the listing order.
-std::optional<std::string> FindNoCase(int dirFd, std::string_view name) {
-    int fd = ::openat(dirFd, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    std::unique_ptr<DIR, DirCloser> d(fd >= 0 ? fdopendir(fd) : nullptr);
-    if (!d) {
-        if (fd >= 0)
-            ::close(fd);
+std::optional<std::string> FindNoCase(platform::OpenFolder& folder, std::string_view name) {
+    if (!folder.StartListing())
         return std::nullopt;
-    }
     std::optional<std::string> best;
-    while (dirent* e = readdir(d.get())) {
-        std::string_view entry(e->d_name);
-        if (platform::EqualsNoCase(entry, name) && (!best || entry < *best))
-            best = std::string(entry);
+    platform::FolderEntry e;
+    while (folder.NextEntry(&e)) {
+        if (platform::EqualsNoCase(e.name, name) && (!best || e.name < *best))
+            best = e.name;
     }
     return best;
 }
 
-// A document file as found below the cache root: its host directory, open, and the names of both
-// as the store spells them. `info` describes the file's entry itself (a link as a link).
+// A document file as found below the cache root: its host folder, open, and the names of both
+// as the store spells them. `kind` is that of the file's entry itself (a link as a link).
 struct FoundFile {
-    platform::UniqueFd host;
+    platform::OpenFolder host;
     std::string root;
     std::string hostName;
     std::string name;
-    struct stat info {};
+    platform::EntryKind kind = platform::EntryKind::Unknown;
     bool exact = true; // both names as the path gives them
 };
 
-// Finds the host directory and the file of `path` (their exact names first, then the same names
+// Finds the host folder and the file of `path` (their exact names first, then the same names
 // in another letter case), without following a link at either.
 std::optional<FoundFile> FindFile(std::string_view path) {
     std::size_t fileSep = path.find_last_of("/\\");
@@ -90,35 +75,37 @@ std::optional<FoundFile> FindFile(std::string_view path) {
     const std::string_view dirName = path.substr(dirSep + 1, fileSep - dirSep - 1);
     const std::string_view fileName = path.substr(fileSep + 1);
 
-    platform::UniqueFd root(::open(found.root.empty() ? "." : found.root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!root)
+    platform::OpenFolder root;
+    if (!root.Open(found.root))
         return std::nullopt;
-    constexpr int kHostFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
     found.hostName.assign(dirName);
-    found.host.Reset(::openat(root.Get(), found.hostName.c_str(), kHostFlags));
-    if (!found.host && errno == ENOENT) {
-        std::optional<std::string> other = FindNoCase(root.Get(), dirName);
+    if (!found.host.OpenIn(root, found.hostName) && found.host.WasMissing()) {
+        std::optional<std::string> other = FindNoCase(root, dirName);
         if (!other)
             return std::nullopt;
         found.hostName = *other;
         found.exact = false;
-        found.host.Reset(::openat(root.Get(), found.hostName.c_str(), kHostFlags));
+        found.host.OpenIn(root, found.hostName);
     }
     if (!found.host)
-        return std::nullopt; // also a link in the host directory's place
+        return std::nullopt; // also a link in the host folder's place
 
     found.name.assign(fileName);
-    if (fstatat(found.host.Get(), found.name.c_str(), &found.info, AT_SYMLINK_NOFOLLOW) != 0) {
-        if (errno != ENOENT)
+    bool missing = false;
+    std::optional<platform::EntryKind> kind = found.host.KindOf(found.name, &missing);
+    if (!kind) {
+        if (!missing)
             return std::nullopt;
-        std::optional<std::string> other = FindNoCase(found.host.Get(), fileName);
+        std::optional<std::string> other = FindNoCase(found.host, fileName);
         if (!other)
             return std::nullopt;
         found.name = *other;
         found.exact = false;
-        if (fstatat(found.host.Get(), found.name.c_str(), &found.info, AT_SYMLINK_NOFOLLOW) != 0)
+        kind = found.host.KindOf(found.name);
+        if (!kind)
             return std::nullopt;
     }
+    found.kind = *kind;
     return found;
 }
 
@@ -198,25 +185,19 @@ std::optional<std::string> LocateCacheFile(std::string_view path) {
     return found->root + found->hostName + '/' + found->name;
 }
 
-platform::UniqueFd OpenCacheFile(std::string_view path) {
+platform::ReadOnlyFile OpenCacheFile(std::string_view path) {
     std::optional<FoundFile> found = FindFile(path);
-    if (!found || !S_ISREG(found->info.st_mode))
+    if (!found || found->kind != platform::EntryKind::File)
         return {};
-    platform::UniqueFd file(
-        ::openat(found->host.Get(), found->name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    struct stat info {};
-    // The entry may have changed since it was looked at: still only a regular file.
-    if (!file || fstat(file.Get(), &info) != 0 || !S_ISREG(info.st_mode))
-        return {};
-    return file;
+    return found->host.OpenFile(found->name);
 }
 
 bool RemoveCacheFile(std::string_view path) {
     std::optional<FoundFile> found = FindFile(path);
-    if (!found || !S_ISREG(found->info.st_mode))
+    if (!found || found->kind != platform::EntryKind::File)
         return false;
-    // Should a link have taken the name since, unlinkat removes the link itself, inside the cache.
-    return ::unlinkat(found->host.Get(), found->name.c_str(), 0) == 0;
+    // Should a link have taken the name since, it is the link itself that goes, inside the cache.
+    return found->host.RemoveFile(found->name);
 }
 
 } // namespace cache

@@ -2,7 +2,7 @@
 // The naming rule of the proxy's disk cache: one directory per host, one file per document,
 // both named by `CacheNameHash` in eight upper-case hexadecimal digits.
 
-#include "platform/UniqueFd.h"
+#include "platform/FileSystem.h"
 
 #include <cstdint>
 #include <optional>
@@ -37,8 +37,8 @@ CacheFile CacheFileForUrl(std::string_view root, std::string_view address);
 std::optional<std::string> LocateCacheFile(std::string_view path);
 
 /// The document file `path` names (found as LocateCacheFile finds it), opened for reading when it
-/// is a regular file; an invalid descriptor otherwise (missing, a folder, a link, a pipe).
-platform::UniqueFd OpenCacheFile(std::string_view path);
+/// is a regular file; a file that is not open otherwise (missing, a folder, a link, a pipe).
+platform::ReadOnlyFile OpenCacheFile(std::string_view path);
 
 /// Deletes the document file `path` names when it is a regular file. false when there is none or
 /// it could not be deleted; a link in its place is left alone.

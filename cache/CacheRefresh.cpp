@@ -2,24 +2,19 @@
 
 #include "cache/CacheIndex.h"
 #include "cache/CacheName.h"
+#include "platform/FileSystem.h"
 #include "platform/TargetFile.h"
 #include "platform/Text.h"
-#include "platform/UniqueFd.h"
 #include "resources/Strings.h"
 
 #include <algorithm>
 #include <condition_variable>
 #include <cstdint>
-#include <cerrno>
 #include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace cache {
@@ -33,11 +28,6 @@ constexpr int kStatusEnd = 138;
 constexpr int kStatusInterrupted = 151;
 // The most of a document file read while indexing it.
 constexpr std::size_t kFirstLineBytes = 1023;
-
-struct DirCloser {
-    void operator()(DIR* d) const { closedir(d); }
-};
-using DirHandle = std::unique_ptr<DIR, DirCloser>;
 
 // Buffers the index and writes it in large pieces. The index is written beside and renamed into
 // place, so a refresh that fails keeps the old index whole. A link in its place is replaced, not
@@ -82,41 +72,36 @@ bool ListedBefore(const std::string& a, const std::string& b) {
     return order != 0 ? order < 0 : a < b; // names equal but for case: byte order, for a stable index
 }
 
-// An entry of a listed directory: its name and its type as the listing gives it (DT_UNKNOWN
-// when the file system does not say).
-struct Entry {
-    std::string name;
-    unsigned char type;
-};
-
-// The entries of an open directory, in index order. Only real directories when
-// `directoriesOnly`: a link to one is not taken. A stop request ends the listing early (the
-// caller sees the request and stops).
-std::vector<Entry> ListEntries(DIR* dir, bool directoriesOnly, const std::atomic<bool>& stopRequest, bool* cutShort) {
-    std::vector<Entry> entries;
-    int fd = dirfd(dir);
-    while (dirent* e = readdir(dir)) {
+// The entries of an open folder, in index order. Only real folders when `foldersOnly`: a link
+// to one is not taken. A stop request ends the listing early (the caller sees the request and
+// stops).
+std::vector<platform::FolderEntry> ListEntries(platform::OpenFolder& folder, bool foldersOnly,
+                                               const std::atomic<bool>& stopRequest, bool* cutShort) {
+    std::vector<platform::FolderEntry> entries;
+    if (!folder.StartListing())
+        return entries;
+    platform::FolderEntry e;
+    while (folder.NextEntry(&e)) {
         if ((entries.size() & 1023) == 1023 && stopRequest.load(std::memory_order_relaxed)) {
             *cutShort = true;
             return {};
         }
-        if (directoriesOnly) {
-            bool isDir = e->d_type == DT_DIR;
-            if (e->d_type == DT_UNKNOWN) {
-                struct stat st {};
-                isDir = fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
-            }
-            if (!isDir)
+        if (foldersOnly) {
+            bool isFolder = e.kind == platform::EntryKind::Folder;
+            if (e.kind == platform::EntryKind::Unknown)
+                isFolder = folder.KindOf(e.name) == platform::EntryKind::Folder;
+            if (!isFolder)
                 continue;
         }
-        entries.push_back({e->d_name, e->d_type});
+        entries.push_back(e);
     }
     if (stopRequest.load(std::memory_order_relaxed)) {
         *cutShort = true;
         return {};
     }
-    std::sort(entries.begin(), entries.end(),
-              [](const Entry& a, const Entry& b) { return ListedBefore(a.name, b.name); });
+    std::sort(entries.begin(), entries.end(), [](const platform::FolderEntry& a, const platform::FolderEntry& b) {
+        return ListedBefore(a.name, b.name);
+    });
     return entries;
 }
 
@@ -126,17 +111,14 @@ enum class FirstLine { Read, Empty, Unreadable };
 // 1023 bytes: a line that does not end within them gives its first 1022 characters, as when the
 // last of 1023 characters read is dropped. A CR or a zero byte ends the line as well: neither
 // can be part of an address in the index.
-FirstLine ReadFirstLine(int fd, std::string& line) {
+FirstLine ReadFirstLine(platform::ReadOnlyFile& file, std::string& line) {
     line.clear();
     char buffer[kFirstLineBytes];
     std::size_t got = 0;
     while (got < sizeof buffer) {
-        ssize_t n = ::read(fd, buffer + got, sizeof buffer - got);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
+        std::ptrdiff_t n = file.Read(buffer + got, sizeof buffer - got);
+        if (n < 0)
             return FirstLine::Unreadable;
-        }
         if (n == 0)
             break;
         const char* added = buffer + got;
@@ -165,19 +147,17 @@ enum class Document : unsigned char {
     Skipped,    // a control character in its name or first line: counted
 };
 
-// Reads the first line of `name` in the open host directory `hostFd` into `line`. Only a regular
+// Reads the first line of the entry of the open host folder `host` into `line`. Only a regular
 // file is opened, and never through a link, so that nothing outside the cache is read.
-Document ReadDocument(int hostFd, const Entry& entry, std::string& line) {
+Document ReadDocument(const platform::OpenFolder& host, const platform::FolderEntry& entry, std::string& line) {
     if (HoldsControlCharacter(entry.name))
         return Document::Skipped;
-    if (entry.type != DT_REG && entry.type != DT_UNKNOWN)
+    if (entry.kind != platform::EntryKind::File && entry.kind != platform::EntryKind::Unknown)
         return Document::Unreadable; // a folder, a link, a pipe: no document file
-    platform::UniqueFd file(
-        ::openat(hostFd, entry.name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
-    struct stat st {};
-    if (!file || fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode))
+    platform::ReadOnlyFile file = host.OpenFile(entry.name);
+    if (!file)
         return Document::Unreadable;
-    switch (ReadFirstLine(file.Get(), line)) {
+    switch (ReadFirstLine(file, line)) {
     case FirstLine::Empty:
         return Document::Empty;
     case FirstLine::Unreadable:
@@ -210,21 +190,19 @@ struct WalkedHost {
 
 // Lists the host folder `host` of the open root and reads the first line of each document in
 // it. Touches nothing shared but the stop request, so that workers may run it side by side.
-void WalkHost(int rootFd, const std::string& host, const std::atomic<bool>& stopRequest, WalkedHost& out) {
-    std::vector<Entry> names;
-    int hostFd = ::openat(rootFd, host.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    DirHandle hostDir(hostFd >= 0 ? fdopendir(hostFd) : nullptr);
-    if (hostFd >= 0 && !hostDir)
-        ::close(hostFd);
-    if (hostDir)
-        names = ListEntries(hostDir.get(), false, stopRequest, &out.cutShort);
+void WalkHost(const platform::OpenFolder& root, const std::string& host, const std::atomic<bool>& stopRequest,
+              WalkedHost& out) {
+    std::vector<platform::FolderEntry> names;
+    platform::OpenFolder hostFolder;
+    if (hostFolder.OpenIn(root, host))
+        names = ListEntries(hostFolder, false, stopRequest, &out.cutShort);
     if (out.cutShort)
         return;
 
     out.entries.reserve(names.size());
     std::string line;
     std::string lowerName;
-    for (const Entry& entry : names) {
+    for (const platform::FolderEntry& entry : names) {
         if (stopRequest.load(std::memory_order_relaxed)) {
             out.cutShort = true;
             return;
@@ -234,7 +212,7 @@ void WalkHost(int rootFd, const std::string& host, const std::atomic<bool>& stop
         if (name[0] == '.' || name[0] == '!') {
             walked.kind = Document::Hidden;
         } else {
-            walked.kind = ReadDocument(dirfd(hostDir.get()), entry, line);
+            walked.kind = ReadDocument(hostFolder, entry, line);
         }
         if (walked.kind == Document::Unreadable) {
             walked.begin = out.text.size();
@@ -266,9 +244,9 @@ void WalkHost(int rootFd, const std::string& host, const std::atomic<bool>& stop
 // writer walks each folder itself when it comes to it.
 class HostWalkers {
 public:
-    HostWalkers(int rootFd, const std::vector<const std::string*>& hosts, const std::atomic<bool>& stopRequest,
+    HostWalkers(const platform::OpenFolder& root, const std::vector<const std::string*>& hosts, const std::atomic<bool>& stopRequest,
                 unsigned workers)
-        : m_rootFd(rootFd), m_hosts(hosts), m_stop(stopRequest), m_results(hosts.size()),
+        : m_root(root), m_hosts(hosts), m_stop(stopRequest), m_results(hosts.size()),
           m_done(hosts.size(), false), m_window(std::max<std::size_t>(8, 16 * std::size_t{workers})) {
         for (unsigned i = 0; i < workers && i < hosts.size(); ++i)
             m_threads.emplace_back([this] { Work(); });
@@ -289,7 +267,7 @@ public:
     WalkedHost Take(std::size_t i) {
         if (m_threads.empty()) {
             WalkedHost walked;
-            WalkHost(m_rootFd, *m_hosts[i], m_stop, walked);
+            WalkHost(m_root, *m_hosts[i], m_stop, walked);
             return walked;
         }
         std::unique_lock<std::mutex> lock(m_mutex);
@@ -313,7 +291,7 @@ private:
                 i = m_next++;
             }
             WalkedHost walked;
-            WalkHost(m_rootFd, *m_hosts[i], m_stop, walked);
+            WalkHost(m_root, *m_hosts[i], m_stop, walked);
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 m_results[i] = std::move(walked);
@@ -323,7 +301,7 @@ private:
         }
     }
 
-    const int m_rootFd;
+    const platform::OpenFolder& m_root;
     const std::vector<const std::string*>& m_hosts;
     const std::atomic<bool>& m_stop;
     std::vector<WalkedHost> m_results;
@@ -385,22 +363,23 @@ RefreshResult RefreshCacheIndex(std::string_view rootText, CacheProgress& progre
     };
 
     bool cutShort = false;
-    DirHandle rootDir(opendir(root.c_str()));
-    std::vector<Entry> hosts =
-        rootDir ? ListEntries(rootDir.get(), true, stopRequest, &cutShort) : std::vector<Entry>();
+    platform::OpenFolder rootFolder;
+    std::vector<platform::FolderEntry> hosts;
+    if (!root.empty() && rootFolder.Open(root))
+        hosts = ListEntries(rootFolder, true, stopRequest, &cutShort);
     if (cutShort)
         return stopped();
 
     // The folders the workers walk; the others are passed over below, in listing order.
     std::vector<const std::string*> walked;
-    for (const Entry& hostEntry : hosts) {
+    for (const platform::FolderEntry& hostEntry : hosts) {
         if (hostEntry.name[0] != '.' && !HoldsControlCharacter(hostEntry.name))
             walked.push_back(&hostEntry.name);
     }
     {
-        HostWalkers walkers(rootDir ? dirfd(rootDir.get()) : -1, walked, stopRequest, workers);
+        HostWalkers walkers(rootFolder, walked, stopRequest, workers);
         std::size_t next = 0;
-        for (const Entry& hostEntry : hosts) {
+        for (const platform::FolderEntry& hostEntry : hosts) {
             const std::string& host = hostEntry.name;
             // Checked per folder as well: a long run of empty or unlistable folders holds no file.
             if (stopRequest.load(std::memory_order_relaxed))
@@ -443,7 +422,7 @@ RefreshResult RefreshCacheIndex(std::string_view rootText, CacheProgress& progre
                 return stopped();
         }
     }
-    rootDir.reset();
+    rootFolder = platform::OpenFolder();
     if (skippedCount)
         *skippedCount = skipped;
 

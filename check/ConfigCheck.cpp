@@ -13,6 +13,7 @@
 #include "cache/CacheIndex.h"
 #include "check/MachineProbes.h"
 #include "check/NameLookup.h"
+#include "platform/FileSystem.h"
 #include "platform/GatewayNames.h"
 #include "platform/Presenter.h"
 #include "platform/ProcessLauncher.h"
@@ -33,7 +34,6 @@
 #include <fstream>
 #include <map>
 #include <set>
-#include <sys/stat.h>
 
 namespace check {
 namespace {
@@ -468,8 +468,8 @@ void Checker::CheckCacheIndex(const std::string& folder) {
     if (!path.ends_with('/'))
         path += '/';
     path += cache::kIndexFileName;
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0)
+    platform::PathKind kind = platform::KindOfPath(path);
+    if (kind == platform::PathKind::Missing || kind == platform::PathKind::Unreachable)
         return; // no index yet: the browser offers a refresh
     std::ifstream in(path, std::ios::binary);
     if (!in) {

@@ -1,13 +1,10 @@
 #include "check/NameLookup.h"
 
+#include "platform/Network.h"
 #include "store/Groups.h"
 
-#include <arpa/inet.h>
 #include <condition_variable>
 #include <mutex>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -18,18 +15,7 @@ namespace {
 class SystemResolver final : public NameResolver {
 public:
     bool Resolve(const std::string& host, std::vector<std::uint32_t>* addresses) override {
-        addrinfo hints{};
-        hints.ai_family = AF_INET;
-        hints.ai_socktype = SOCK_STREAM; // one entry per address
-        addrinfo* found = nullptr;
-        if (::getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || found == nullptr)
-            return false;
-        for (const addrinfo* a = found; a != nullptr; a = a->ai_next) {
-            if (a->ai_family == AF_INET)
-                addresses->push_back(ntohl(reinterpret_cast<const sockaddr_in*>(a->ai_addr)->sin_addr.s_addr));
-        }
-        ::freeaddrinfo(found);
-        return !addresses->empty();
+        return platform::LookUpHostAddresses(host, addresses) && !addresses->empty();
     }
 };
 

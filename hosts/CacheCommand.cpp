@@ -8,21 +8,17 @@
 #include "cache/CacheRefresh.h"
 #include "cache/CacheTree.h"
 #include "hosts/Command.h"
+#include "platform/Console.h"
+#include "platform/FileSystem.h"
 #include "platform/Presenter.h"
 #include "resources/Strings.h"
 
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <optional>
-#include <signal.h>
 #include <string>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 
 namespace hosts {
 namespace {
@@ -36,7 +32,7 @@ constexpr int kStatusInterrupted = 151;
 std::atomic<bool> g_stopRequest{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "the stop request is set from a signal handler");
 
-extern "C" void RequestStop(int) {
+void RequestStop() {
     g_stopRequest.store(true);
 }
 
@@ -44,28 +40,18 @@ extern "C" void RequestStop(int) {
 // its index with the two note lines instead of leaving it cut off. A second Ctrl-C ends the
 // process as usual.
 class InterruptStopsJob {
-public:
-    InterruptStopsJob() {
-        g_stopRequest.store(false);
-        struct sigaction action {};
-        action.sa_handler = RequestStop;
-        action.sa_flags = SA_RESETHAND;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, &m_previous);
-    }
-    InterruptStopsJob(const InterruptStopsJob&) = delete;
-    InterruptStopsJob& operator=(const InterruptStopsJob&) = delete;
-    ~InterruptStopsJob() { sigaction(SIGINT, &m_previous, nullptr); }
-
-private:
-    struct sigaction m_previous {};
+    // The request is cleared before the handler is in place.
+    struct Cleared {
+        Cleared() { g_stopRequest.store(false); }
+    } m_cleared;
+    platform::InterruptHandler m_handler{&RequestStop};
 };
 
 // One line on a terminal's stderr: a bar and the job's current status, redrawn at most ten times
 // a second. Nothing at all when stderr is no terminal, so that scripts see only results.
 class TerminalLine {
 public:
-    TerminalLine() : m_enabled(isatty(STDERR_FILENO) == 1) {}
+    TerminalLine() : m_enabled(platform::IsTerminal(stderr)) {}
     TerminalLine(const TerminalLine&) = delete;
     TerminalLine& operator=(const TerminalLine&) = delete;
     ~TerminalLine() {
@@ -78,10 +64,9 @@ public:
             m_text = status.text;
         if (!m_enabled)
             return;
-        int columns = 80;
-        winsize size{};
-        if (ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
-            columns = size.ws_col;
+        int columns = platform::TerminalColumns(stderr);
+        if (columns <= 0)
+            columns = 80;
         constexpr int kBar = 20;
         int filled = status.position * kBar / cache::ProgressCounter::kMaximum;
         std::string line = "\r[" + std::string(static_cast<std::size_t>(filled), '#') +
@@ -186,14 +171,18 @@ std::optional<std::string> MissingFolder(const std::string& root) {
     std::string folder = cache::NormalizeCacheRoot(root);
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
-    struct stat info {};
-    if (stat(folder.c_str(), &info) == 0)
-        return S_ISDIR(info.st_mode) ? std::nullopt
-                                     : std::optional<std::string>(TerminalText(root) + " is not a folder");
-    const int err = errno;
-    if (err == ENOENT || err == ENOTDIR)
+    std::string why;
+    switch (platform::KindOfPath(folder, &why)) {
+    case platform::PathKind::Folder:
+        return std::nullopt;
+    case platform::PathKind::File:
+        return TerminalText(root) + " is not a folder";
+    case platform::PathKind::Missing:
         return "the cache folder " + TerminalText(root) + " does not exist";
-    return "cannot reach the cache folder " + TerminalText(root) + ": " + std::strerror(err);
+    case platform::PathKind::Unreachable:
+        break;
+    }
+    return "cannot reach the cache folder " + TerminalText(root) + ": " + why;
 }
 
 int List(const std::string& root) {

@@ -18,7 +18,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dlfcn.h>
 #include <optional>
 #include <string>
 #include <vector>
@@ -115,26 +114,19 @@ public:
     HelperLibrary& operator=(const HelperLibrary&) = delete;
     HelperLibrary() {
         std::string path = ProductLibraryPath(hlp::kHelperLibraryFile);
-        if (path.empty()) {
+        if (path.empty())
             m_error = kNoProgramFolder;
-            return;
-        }
-        m_handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        if (!m_handle) {
-            const char* why = dlerror();
-            m_error = why ? why : path;
-        }
+        else
+            m_library.LoadFile(path);
     }
-    ~HelperLibrary() {
-        if (m_handle)
-            dlclose(m_handle);
+    void* Find(std::string_view exportName) const {
+        return m_library.FindAddress(platform::ExportedSymbolName(exportName).c_str());
     }
-    void* Find(std::string_view exportName) const { return dlsym(m_handle, hlp::ElfExportName(exportName).c_str()); }
-    explicit operator bool() const { return m_handle != nullptr; }
-    const std::string& Error() const { return m_error; }
+    explicit operator bool() const { return static_cast<bool>(m_library); }
+    const std::string& Error() const { return m_error.empty() ? m_library.ErrorText() : m_error; }
 
 private:
-    void* m_handle = nullptr;
+    platform::SystemLibrary m_library;
     std::string m_error;
 };
 

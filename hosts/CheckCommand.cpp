@@ -5,11 +5,11 @@
 
 #include "check/ConfigCheck.h"
 #include "hosts/Command.h"
+#include "platform/FileSystem.h"
 #include "platform/Registry.h"
 
 #include <cstdio>
 #include <memory>
-#include <sys/stat.h>
 
 namespace hosts {
 namespace {
@@ -19,8 +19,8 @@ constexpr char kUsage[] = "usage: norvo check [--json] [--no-network]";
 /// Runs the check on the command's store, opened read-only for the length of the check.
 bool CheckStore(check::CheckOptions options, std::vector<check::Problem>* problems, std::string* error) {
     const std::string path = platform::CurrentRegistryPath();
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0) {
+    platform::PathKind kind = platform::KindOfPath(path);
+    if (kind == platform::PathKind::Missing || kind == platform::PathKind::Unreachable) {
         *error = "no settings store at " + TerminalText(path);
         return false;
     }

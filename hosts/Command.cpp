@@ -1,5 +1,6 @@
 #include "hosts/Command.h"
 
+#include "platform/Environment.h"
 #include "platform/Registry.h"
 
 #include <cstdio>
@@ -19,7 +20,7 @@ int Failure(const std::string& message) {
 
 void HandStoreToLibraries() {
     if (!platform::GivenStoreFolder().empty())
-        setenv("NORVO_REGISTRY", platform::CurrentRegistryPath().c_str(), 1);
+        platform::SetEnvironment("NORVO_REGISTRY", platform::CurrentRegistryPath());
 }
 
 bool FlushOutput() {

@@ -110,7 +110,7 @@ void PrintServerInfo(const Record& r) {
 
 /// The export's symbol in the library chosen.
 std::string Symbol(bool helper, const char* plain, const char* decorated) {
-    return helper ? hlp::ElfExportName(decorated) : std::string(plain);
+    return helper ? platform::ExportedSymbolName(decorated) : std::string(plain);
 }
 
 constexpr const char* kUsage = "usage: norvo ism [--helper] query|discover|info NAME|change 0|1|2|configure";

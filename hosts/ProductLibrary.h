@@ -7,12 +7,9 @@
 #include "platform/Registry.h"
 #include "platform/SystemLibrary.h"
 
-#include <cstdlib>
-#include <dlfcn.h>
 #include <filesystem>
 #include <string>
 #include <string_view>
-#include <sys/stat.h>
 
 // The private library folder of an installed copy, relative to the folder of `norvo`; the build
 // passes the one it installs to.
@@ -32,16 +29,16 @@ inline constexpr char kNoProgramFolder[] = "cannot find the folder of the norvo 
 /// build's dlopen wrapper loses the caller's run path. Empty when the program's folder cannot be
 /// found.
 inline std::string ProductLibraryPath(std::string_view fileName) {
-    std::error_code error;
-    std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    const std::string program = platform::ProgramPath();
     static const char marker = 0; // any address inside the program
-    const std::string home = error ? platform::ModuleDirectory(&marker) : program.parent_path().string();
+    const std::string home =
+        program.empty() ? platform::ModuleDirectory(&marker) : std::filesystem::path(program).parent_path().string();
     if (home.empty())
         return {};
     const std::string beside = home + "/" + std::string(fileName);
     const std::string installed = home + "/" NORVO_PRIVATE_LIBRARY_DIR "/" + std::string(fileName);
-    struct stat info {};
-    if (stat(beside.c_str(), &info) != 0 && stat(installed.c_str(), &info) == 0)
+    std::error_code error;
+    if (!std::filesystem::exists(beside, error) && std::filesystem::exists(installed, error))
         return installed;
     return beside;
 }
@@ -57,27 +54,19 @@ public:
         }
         // The applet library carries Qt, whose global state cannot be torn down while the process
         // runs: the handle is released at the end, but the code stays mapped until the process ends.
-        m_handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
-        if (!m_handle) {
-            const char* why = dlerror();
-            m_error = why ? why : path;
-        }
+        m_library.LoadFile(path, true);
     }
     ProductLibrary(const ProductLibrary&) = delete;
     ProductLibrary& operator=(const ProductLibrary&) = delete;
-    ~ProductLibrary() {
-        if (m_handle)
-            dlclose(m_handle);
-    }
 
-    explicit operator bool() const { return m_handle != nullptr; }
-    const std::string& Error() const { return m_error; }
+    explicit operator bool() const { return static_cast<bool>(m_library); }
+    const std::string& Error() const { return m_error.empty() ? m_library.ErrorText() : m_error; }
     template <class Function> Function Find(const std::string& symbol) const {
-        return m_handle ? reinterpret_cast<Function>(dlsym(m_handle, symbol.c_str())) : nullptr;
+        return m_library.Find<Function>(symbol.c_str());
     }
 
 private:
-    void* m_handle = nullptr;
+    platform::SystemLibrary m_library;
     std::string m_error;
 };
 

@@ -2,6 +2,7 @@
 // changing or removing what exists needs /f, so scripts never hang on a question.
 
 #include "hosts/Command.h"
+#include "platform/Console.h"
 #include "platform/RegFile.h"
 #include "platform/Registry.h"
 #include "platform/TargetFile.h"
@@ -12,9 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace hosts {
@@ -441,7 +440,7 @@ int Export(Registry& registry, const std::string& subKey, const Options& o) {
         return Failure(error);
     // On a terminal the file is shown, not stored: its texts must not drive the terminal.
     if (o.positional.size() == 1)
-        return Print(isatty(STDOUT_FILENO) == 1 ? TerminalText(text, TerminalLayout::Lines) : text);
+        return Print(platform::IsTerminal(stdout) ? TerminalText(text, TerminalLayout::Lines) : text);
     const std::string& file = o.positional[1];
     // Owner-only, as the store itself: an export holds the passwords the gateway keeps in clear.
     if (!WriteTargetFile(file, text, NewFileMode::OwnerOnly, &error))

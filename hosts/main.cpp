@@ -1,6 +1,7 @@
 // `norvo`: the stand-in hosts (Control Panel, console, installer script host) and the tools.
 
 #include "hosts/Command.h"
+#include "platform/Environment.h"
 #include "platform/Registry.h"
 
 #include <cstdio>
@@ -54,6 +55,9 @@ bool IsHelp(const std::string& word) {
 
 int main(int argc, char** argv) {
     using namespace hosts;
+    // The libraries' messages (and this program's) go to stderr, never to a message box that a
+    // terminal user, or a machine without a display, cannot answer.
+    platform::SetEnvironment("NORVO_MESSAGES", "stderr");
     Args args;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--registry") == 0 || std::strncmp(argv[i], "--registry=", 11) == 0) {

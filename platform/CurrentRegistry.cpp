@@ -144,16 +144,4 @@ std::string RegistryOpenError() {
     return s.override ? std::string() : s.error;
 }
 
-bool ParseRootedKey(std::string_view text, HKEY* root, std::string* subKey) {
-    std::size_t slash = text.find('\\');
-    std::string_view head = text.substr(0, slash);
-    if (!EqualsNoCase(head, "HKLM") && !EqualsNoCase(head, "HKEY_LOCAL_MACHINE"))
-        return false;
-    *root = HKEY_LOCAL_MACHINE;
-    *subKey = slash == std::string_view::npos ? std::string() : std::string(text.substr(slash + 1));
-    while (!subKey->empty() && subKey->back() == '\\')
-        subKey->pop_back();
-    return true;
-}
-
 } // namespace platform

@@ -53,9 +53,8 @@ bool ConsolePresenter::OpenAddress(std::string_view address) {
 }
 
 Presenter& CurrentPresenter() {
-    static ConsolePresenter console;
     Presenter* p = Installed();
-    return p ? *p : console;
+    return p ? *p : SystemPresenter();
 }
 
 ScopedPresenter::ScopedPresenter(Presenter& presenter) : m_previous(Installed()) {

@@ -38,8 +38,14 @@ public:
     bool OpenAddress(std::string_view address) override;
 };
 
-/// The presenter in force; a ConsolePresenter until one is installed.
+/// The presenter in force; this system's own until one is installed.
 Presenter& CurrentPresenter();
+
+/// This system's own presenter: a ConsolePresenter on Linux; on Windows message boxes without an
+/// owner window, or a ConsolePresenter when the host asks for standard error through
+/// NORVO_MESSAGES=stderr (the command-line hosts do: a message box under a display-less
+/// Windows emulation would wait for ever).
+Presenter& SystemPresenter();
 
 /// Installs a presenter for the lifetime of this object.
 class ScopedPresenter {

@@ -8,7 +8,10 @@
 
 #include "platform/Current.h"
 
+#include <ctime>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -35,5 +38,9 @@ public:
 /// The installed double, else the abstract-namespace markers of this system.
 MarkerSpace& CurrentMarkerSpace();
 using ScopedMarkerSpace = ScopedCurrent<MarkerSpace>;
+
+/// When the process that holds the marker `name` started; nullopt when nobody holds it or the
+/// system does not tell.
+std::optional<std::time_t> MarkerHolderStartTime(const std::string& name);
 
 } // namespace platform

@@ -855,25 +855,6 @@ private:
 
 } // namespace
 
-bool ValidKeyPath(std::string_view subKey) {
-    if (subKey.empty())
-        return true;
-    std::size_t start = 0;
-    while (true) {
-        std::size_t end = subKey.find('\\', start);
-        std::size_t len = (end == std::string_view::npos ? subKey.size() : end) - start;
-        if (len == 0 || len > kMaxKeyNameLength)
-            return false;
-        if (end == std::string_view::npos)
-            return true;
-        start = end + 1;
-    }
-}
-
-std::size_t KeyPathDepth(std::string_view subKey) {
-    return subKey.empty() ? 0 : static_cast<std::size_t>(std::count(subKey.begin(), subKey.end(), '\\')) + 1;
-}
-
 std::unique_ptr<Registry> OpenSqliteRegistry(const std::string& path, std::string* error, StoreMode mode) {
     auto fail = [&](const std::string& why) -> std::unique_ptr<Registry> {
         if (error)

@@ -6,6 +6,8 @@
 #include "platform/Current.h"
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -28,5 +30,20 @@ public:
 /// The installed double, else this system's answers.
 SystemInfo& CurrentSystemInfo();
 using ScopedSystemInfo = ScopedCurrent<SystemInfo>;
+
+/// The processor type number of the system information, by the platform's convention for the
+/// 32-bit programs this system serves: 386 and 486 for those processors, 586 for every
+/// Pentium-class or later x86 processor (x86-64 included, as the platform reports it to a 32-bit
+/// program), 4000 for MIPS and 21064 for Alpha; 0 for any other machine.
+std::uint32_t MachineProcessorType();
+
+/// The number for a machine name as `uname` gives it ("x86_64" -> 586); 0 when it has none.
+std::uint32_t ProcessorTypeForMachine(std::string_view machine);
+
+/// The machine's physical memory in bytes; 0 when the system cannot tell it.
+std::uint64_t PhysicalMemoryBytes();
+
+/// The computer's name; false when the system cannot tell it.
+bool ComputerName(std::string* name);
 
 } // namespace platform

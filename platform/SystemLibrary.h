@@ -1,19 +1,14 @@
 #pragma once
 // The platform's libraries that the system loads by name at run time ("rasapi32.dll",
-// "netapi32.dll", "tyrsieve.dll"). On this platform each is a shared library named
-// lib<name>.so (the platform name in lower case, without ".dll"), looked up only in the
-// application's library directory: the directory of the binary that holds the caller's code
-// (NorvoHlp, Zelta, or the program itself). Never the current directory or the search path, so
-// that nobody can slip a library of the same name in.
-//
-// Header only, so that each deliverable carries its own copy without a build dependency.
+// "netapi32.dll", "tyrsieve.dll"), looked up only in the application's library directory: the
+// directory of the binary that holds the caller's code (NorvoHlp, Zelta, or the program itself).
+// Never the current directory or the search path, so that nobody can slip a library of the same
+// name in. On Linux each is a shared library named lib<name>.so (the platform name in lower case,
+// without ".dll"); on Windows it is the system's own library of that name.
 
 #include <cstdint>
-#include <dlfcn.h>
 #include <string>
 #include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace platform {
 
@@ -29,15 +24,7 @@ inline std::string& LibraryDirectoryOverride() {
 
 /// The path of the binary that holds `address`: the loader's name for it when that is a path,
 /// else the program's own file. Empty when neither can be had.
-inline std::string FindModulePath(const void* address) {
-    Dl_info info{};
-    if (dladdr(address, &info) && info.dli_fname &&
-        std::string_view(info.dli_fname).find('/') != std::string_view::npos)
-        return info.dli_fname;
-    char buffer[4096];
-    ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-    return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
-}
+std::string FindModulePath(const void* address);
 
 /// How ModuleDirectory finds a binary's path; tests replace it to stand for a lookup that fails.
 using ModulePathFinder = std::string (*)(const void* address);
@@ -46,24 +33,24 @@ inline ModulePathFinder& ModulePathFinderHook() {
     return finder;
 }
 
-/// The directory of the binary that holds `address`, without a trailing slash; empty when it
+/// The directory of the binary that holds `address`, without a trailing separator; empty when it
 /// cannot be found. Never the current directory in its place: a library of the same name there
 /// would be loaded instead.
 inline std::string ModuleDirectory(const void* address) {
     std::string path = ModulePathFinderHook()(address);
+#ifdef _WIN32
+    std::size_t slash = path.find_last_of("\\/");
+#else
     std::size_t slash = path.rfind('/');
+#endif
     return slash == std::string::npos ? std::string() : path.substr(0, slash == 0 ? 1 : slash);
 }
 
-/// "rasapi32.dll" -> "librasapi32.so".
-inline std::string SystemLibraryFileName(std::string_view platformName) {
-    std::string base(platformName);
-    for (char& c : base)
-        c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    if (base.size() > 4 && base.compare(base.size() - 4, 4, ".dll") == 0)
-        base.resize(base.size() - 4);
-    return "lib" + base + ".so";
-}
+/// The running program's file, or empty when the system cannot tell.
+std::string ProgramPath();
+
+/// The file name of the platform library `platformName`: "rasapi32.dll" -> "librasapi32.so" on Linux.
+std::string SystemLibraryFileName(std::string_view platformName);
 
 /// One loaded library, freed when the object goes.
 class SystemLibrary {
@@ -76,38 +63,29 @@ public:
     /// Loads `platformName` from the application's library directory of the code at
     /// `moduleAddress`. On failure `Error()` is ERROR_MOD_NOT_FOUND when there is no such file
     /// (or that directory cannot be found), else ERROR_BAD_EXE_FORMAT.
-    bool Load(std::string_view platformName, const void* moduleAddress) {
-        Free();
-        const std::string& forced = LibraryDirectoryOverride();
-        const std::string directory = forced.empty() ? ModuleDirectory(moduleAddress) : forced;
-        std::string path = directory + "/" + SystemLibraryFileName(platformName);
-        struct stat st {};
-        if (directory.empty() || stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-            m_error = ERROR_MOD_NOT_FOUND;
-            return false;
-        }
-        m_handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-        m_error = m_handle ? 0 : ERROR_BAD_EXE_FORMAT;
-        return m_handle != nullptr;
-    }
+    bool Load(std::string_view platformName, const void* moduleAddress);
+
+    /// Loads the library file at `path`, of this system's own build. With `keepMapped`, its code
+    /// stays mapped after it is freed until the process ends (a library whose global state cannot
+    /// be torn down). On failure `ErrorText()` says why.
+    bool LoadFile(const std::string& path, bool keepMapped = false);
 
     /// The address of the exported function `name`, or null.
     template <class Function> Function Find(const char* name) const {
-        return m_handle ? reinterpret_cast<Function>(dlsym(m_handle, name)) : nullptr;
+        return reinterpret_cast<Function>(FindAddress(name));
     }
+    void* FindAddress(const char* name) const;
 
-    void Free() {
-        if (m_handle)
-            dlclose(m_handle);
-        m_handle = nullptr;
-    }
+    void Free();
 
     explicit operator bool() const { return m_handle != nullptr; }
     std::uint32_t Error() const { return m_error; }
+    const std::string& ErrorText() const { return m_errorText; }
 
 private:
     void* m_handle = nullptr;
     std::uint32_t m_error = 0;
+    std::string m_errorText;
 };
 
 /// Finds binaries' paths with `finder` for the lifetime of this object (tests).

@@ -75,24 +75,6 @@ private:
     iconv_t m_cd;
 };
 
-void AppendUtf8(char32_t c, std::string* out) {
-    if (c < 0x80) {
-        *out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        *out += static_cast<char>(0xC0 | (c >> 6));
-        *out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        *out += static_cast<char>(0xE0 | (c >> 12));
-        *out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        *out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        *out += static_cast<char>(0xF0 | (c >> 18));
-        *out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        *out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        *out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 /// The character at the front of UTF-8 text and its length in bytes; kInvalid (length 1) when the
 /// bytes there are no valid UTF-8. Decoded by iconv, which knows every rule of validity.
 char32_t FirstCharacter(std::string_view utf8, std::size_t* length) {
@@ -161,13 +143,13 @@ std::string Utf8FromWindows1252(std::string_view stored) {
     Iconv convert(kUtf8, kWindows1252);
     bool ok = convert.Run(stored, &out, [&](std::size_t offset, std::string* o) {
         // Only the unassigned bytes fail; they and anything else become the same-numbered character.
-        AppendUtf8(static_cast<unsigned char>(stored[offset]), o);
+        detail::AppendUtf8(static_cast<unsigned char>(stored[offset]), o);
         return std::size_t{1};
     });
     if (!ok) { // no iconv for Windows-1252 at all: the Latin-1 reading is the closest
         out.clear();
         for (char c : stored)
-            AppendUtf8(static_cast<unsigned char>(c), &out);
+            detail::AppendUtf8(static_cast<unsigned char>(c), &out);
     }
     return out;
 }
@@ -220,31 +202,6 @@ bool Utf8FromUtf16(std::string_view bytes, bool bigEndian, std::string* utf8, st
     }
     *utf8 = std::move(out);
     return true;
-}
-
-std::string CharacterName(char32_t c) {
-    char number[16];
-    std::snprintf(number, sizeof number, "U+%04X", static_cast<unsigned>(c));
-    bool showable = c >= 0xA0 && c <= 0x10FFFF && !(c >= 0x0300 && c <= 0x036F) && !(c >= 0x2000 && c <= 0x200F) &&
-                    !(c >= 0x2028 && c <= 0x202F) && !(c >= 0x2060 && c <= 0x206F) && !(c >= 0xD800 && c <= 0xDFFF) &&
-                    !(c >= 0xFE00 && c <= 0xFE0F) && c != 0xFEFF && !(c >= 0xFFF0 && c <= 0xFFFF) && c != 0x00AD;
-    if (!showable)
-        return number;
-    std::string out = "'";
-    AppendUtf8(c, &out);
-    out += "' (";
-    out += number;
-    out += ')';
-    return out;
-}
-
-std::string UnstorableReason(const UnstorableText& fault, std::string_view encoding, bool withCharacter) {
-    if (fault.character == UnstorableText::kInvalid)
-        return "the text is not valid " + std::string(encoding);
-    char number[16];
-    std::snprintf(number, sizeof number, "U+%04X", static_cast<unsigned>(fault.character));
-    return "the character " + (withCharacter ? CharacterName(fault.character) : std::string(number)) +
-           " cannot be stored: the settings hold Windows-1252 (Western European) text";
 }
 
 const std::string& TerminalEncoding() {

@@ -61,4 +61,9 @@ std::string TerminalFromUtf8(std::string_view utf8);
 /// A directory or file path taken from the store, as the file system names it (UTF-8).
 std::string FileSystemPathFromWindows1252(std::string_view stored);
 
+namespace detail {
+/// Appends the UTF-8 bytes of `c`.
+void AppendUtf8(char32_t c, std::string* out);
+} // namespace detail
+
 } // namespace platform

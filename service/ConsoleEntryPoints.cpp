@@ -1,10 +1,10 @@
 #include "service/ConsoleEntryPoints.h"
 
+#include "platform/SystemInfo.h"
 #include "service/ServiceController.h"
 
 #include <climits>
 #include <string>
-#include <unistd.h>
 
 namespace service {
 namespace {
@@ -45,11 +45,11 @@ std::u16string_view WideText(const char16_t* text, std::size_t limit) {
 
 /// The local machine's name; its bytes widened one by one (host names are plain ASCII).
 std::u16string LocalMachineName() {
-    char name[HOST_NAME_MAX + 1] = {};
-    if (gethostname(name, sizeof name - 1) != 0)
+    std::string name;
+    if (!platform::ComputerName(&name))
         return {};
     std::u16string wide;
-    for (const char* c = name; *c; ++c)
+    for (const char* c = name.c_str(); *c; ++c)
         wide.push_back(static_cast<char16_t>(static_cast<unsigned char>(*c)));
     return wide;
 }

@@ -2,9 +2,10 @@
 // The client of the gateway's control channel: one text request per TCP connection to the
 // loopback address, and at most one reply of at most 1024 bytes.
 
+#include "platform/Network.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <netinet/in.h>
 #include <string>
 #include <string_view>
 
@@ -30,10 +31,10 @@ constexpr std::uint32_t kControlTimeoutMs = 3000;
 /// `reply` is then empty.
 bool SendControlRequest(std::string_view request, bool replyWanted, std::string* reply = nullptr);
 
-/// Fills `address` for `hostText` and `port` (host byte order in, network order out). An empty
+/// Fills `address` for `hostText` and `port`. An empty
 /// `hostText` becomes the local host name first. A text whose leading decimal number is not 0 is
 /// read as a dotted address; any other is looked up by name, taking the first IPv4 address.
-bool ResolveControlAddress(sockaddr_in* address, std::uint16_t port, std::string* hostText);
+bool ResolveControlAddress(platform::Ipv4Endpoint* address, std::uint16_t port, std::string* hostText);
 
 /// The bound in force for each step of an exchange (kControlTimeoutMs unless lowered).
 std::uint32_t ControlTimeout();

@@ -10,8 +10,8 @@
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 namespace service {
 namespace {
@@ -121,7 +121,7 @@ void RunFirstTimeSetup(const SetupPages& pages) {
     // The store has made every change durable already; nothing else in the process is worth
     // unwinding for, and the hosting program's own clean-up must not run half-way set up.
     std::fflush(nullptr);
-    _exit(1);
+    std::_Exit(1);
 }
 
 } // namespace service

@@ -1,5 +1,6 @@
 #include "store/ResourceRecord.h"
 
+#include "platform/Network.h"
 #include "platform/Text.h"
 #include "resources/Strings.h"
 #include "store/ByteOrder.h"
@@ -7,9 +8,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <mutex>
-#include <netdb.h>
-#include <netinet/in.h>
 
 namespace store {
 
@@ -71,40 +69,11 @@ std::vector<ResourceRecord> DefaultResourceRecords() {
 
 namespace {
 
-std::optional<std::int32_t> PortOf(const servent& entry) {
-    return static_cast<std::int32_t>(ntohs(static_cast<std::uint16_t>(entry.s_port)));
-}
-
-bool NamesService(const servent& entry, std::string_view name) {
-    if (entry.s_name && platform::EqualsNoCase(entry.s_name, name))
-        return true;
-    for (char** alias = entry.s_aliases; alias && *alias; ++alias) {
-        if (platform::EqualsNoCase(*alias, name))
-            return true;
-    }
-    return false;
-}
-
-// The platform's service lookup ignores letter case ("Telnet", "NNTP"); the C library's does not.
-// An exact match is asked first (it also serves databases that cannot be listed), then the
-// database is walked in its order for a name or alias that differs only in case.
 std::optional<std::int32_t> ServicePort(const std::string& name, const char* protocol) {
-    servent entry{};
-    servent* found = nullptr;
-    char buffer[4096];
-    if (getservbyname_r(name.c_str(), protocol, &entry, buffer, sizeof buffer, &found) == 0 && found)
-        return PortOf(*found);
-    // The walk's position is the C library's, shared by the whole process.
-    static std::mutex walking;
-    std::lock_guard lock(walking);
-    std::optional<std::int32_t> port;
-    setservent(0);
-    while (!port && getservent_r(&entry, buffer, sizeof buffer, &found) == 0 && found) {
-        if (found->s_proto && std::strcmp(found->s_proto, protocol) == 0 && NamesService(*found, name))
-            port = PortOf(*found);
-    }
-    endservent();
-    return port;
+    std::uint16_t port = 0;
+    if (!platform::LookUpServicePort(name, protocol, &port))
+        return std::nullopt;
+    return static_cast<std::int32_t>(port);
 }
 
 } // namespace

@@ -1,10 +1,9 @@
 #include "admin/settings/AboutInfo.h"
 
+#include "platform/FileSystem.h"
 #include "platform/Presenter.h"
+#include "platform/SystemInfo.h"
 #include "resources/Strings.h"
-
-#include <sys/statvfs.h>
-#include <unistd.h>
 
 namespace admin {
 namespace {
@@ -47,17 +46,12 @@ void OpenNorvoWebSite() {
 }
 
 std::string PhysicalMemoryText() {
-    long pages = sysconf(_SC_PHYS_PAGES);
-    long pageSize = sysconf(_SC_PAGE_SIZE);
-    std::uint64_t bytes = pages > 0 && pageSize > 0 ? std::uint64_t(pages) * std::uint64_t(pageSize) : 0;
-    return FormatMemory(bytes / 1024);
+    return FormatMemory(platform::PhysicalMemoryBytes() / 1024);
 }
 
 std::string FreeDiskSpaceText() {
-    struct statvfs info {};
-    if (statvfs(".", &info) != 0)
-        return FormatFreeSpace(std::nullopt, '/');
-    return FormatFreeSpace(std::uint64_t(info.f_bavail) * std::uint64_t(info.f_frsize) / 1024, '/');
+    std::optional<std::uint64_t> bytes = platform::FreeBytesAt(".");
+    return FormatFreeSpace(bytes ? std::optional<std::uint64_t>(*bytes / 1024) : std::nullopt, '/');
 }
 
 } // namespace admin

@@ -1,16 +1,15 @@
 #include "admin/settings/EnsureDirectory.h"
 
+#include "platform/FileSystem.h"
 #include "platform/TextEncoding.h"
 
 #include <string>
-#include <sys/stat.h>
 
 namespace admin {
 namespace {
 
 bool IsDirectory(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    return platform::KindOfPath(path) == platform::PathKind::Folder;
 }
 
 } // namespace
@@ -30,7 +29,7 @@ bool EnsureDirectory(std::string_view path) {
         return false;
     for (std::size_t slash = p.find('/'); slash != std::string::npos; slash = p.find('/', slash + 1)) {
         std::string level = p.substr(0, slash + 1);
-        if (!IsDirectory(level) && mkdir(level.c_str(), 0777) != 0 && !IsDirectory(level))
+        if (!IsDirectory(level) && !platform::MakeFolder(level) && !IsDirectory(level))
             return false;
     }
     return true;

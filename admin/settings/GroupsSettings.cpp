@@ -1,12 +1,8 @@
 #include "admin/settings/GroupsSettings.h"
 
+#include "platform/Network.h"
 #include "resources/Strings.h"
 #include "store/ConfigStore.h"
-
-#include <arpa/inet.h>
-#include <netdb.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
 namespace admin {
 namespace {
@@ -19,18 +15,7 @@ constexpr std::string_view kToPrefix = " To: ";
 class ResolverLookup final : public HostLookup {
 public:
     bool Addresses(std::string_view host, std::vector<std::uint32_t>* addresses) override {
-        addrinfo hints{};
-        hints.ai_family = AF_INET;
-        hints.ai_socktype = SOCK_STREAM; // one entry per address, not one per socket type
-        addrinfo* found = nullptr;
-        if (::getaddrinfo(std::string(host).c_str(), nullptr, &hints, &found) != 0 || found == nullptr)
-            return false;
-        for (const addrinfo* a = found; a != nullptr; a = a->ai_next) {
-            if (a->ai_family == AF_INET)
-                addresses->push_back(ntohl(reinterpret_cast<const sockaddr_in*>(a->ai_addr)->sin_addr.s_addr));
-        }
-        ::freeaddrinfo(found);
-        return true;
+        return platform::LookUpHostAddresses(std::string(host), addresses);
     }
 };
 

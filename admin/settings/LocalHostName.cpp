@@ -1,6 +1,6 @@
 #include "admin/settings/LocalHostName.h"
 
-#include <unistd.h>
+#include "platform/Network.h"
 
 namespace admin {
 
@@ -10,10 +10,8 @@ std::string& LocalHostName() {
 }
 
 std::string QueryLocalHostName() {
-    char buffer[1024] = {};
-    if (gethostname(buffer, sizeof buffer - 1) != 0)
-        return {};
-    return buffer;
+    std::string name;
+    return platform::LocalHostName(&name) ? name : std::string();
 }
 
 std::string QueryComputerName() {

@@ -10,9 +10,9 @@ using namespace hlp;
 namespace {
 
 TEST(HlpExports, DecoratedNamesMapToElfSymbols) {
-    EXPECT_EQ(ElfExportName("_StopService@0"), "_StopService_0");
-    EXPECT_EQ(ElfExportName("_ISMChangeServiceState@16"), "_ISMChangeServiceState_16");
-    EXPECT_EQ(ElfExportName("WiseGetConfig"), "WiseGetConfig");
+    EXPECT_EQ(platform::ExportedSymbolName("_StopService@0"), "_StopService_0");
+    EXPECT_EQ(platform::ExportedSymbolName("_ISMChangeServiceState@16"), "_ISMChangeServiceState_16");
+    EXPECT_EQ(platform::ExportedSymbolName("WiseGetConfig"), "WiseGetConfig");
     EXPECT_EQ(std::size(kExports), 24u);
 }
 
@@ -21,7 +21,7 @@ TEST(HlpExports, TheLibraryExportsEveryNameAndNothingOfItsCore) {
     void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(library, nullptr) << dlerror();
     for (const auto& e : kExports)
-        EXPECT_NE(dlsym(library, ElfExportName(e.name).c_str()), nullptr) << e.name;
+        EXPECT_NE(dlsym(library, platform::ExportedSymbolName(e.name).c_str()), nullptr) << e.name;
     EXPECT_EQ(dlsym(library, "_ZN3hlp17GetScriptVariableEPKNS_22InstallerVariableBlockEPKcPcm"), nullptr);
     EXPECT_EQ(dlsym(library, "_ZN8platform15CurrentRegistryEv"), nullptr);
     dlclose(library);
@@ -34,9 +34,9 @@ TEST(HlpExports, TheConsoleCopiesAnswerAsTheConsoleEntryPointsDo) {
     using Query = std::uint32_t (*)(void*);
     using Discover = std::uint32_t (*)(void*, const std::uint32_t*, std::uint32_t*);
     using Configure = std::uint32_t (*)(void*, std::uint32_t, const char16_t*);
-    auto query = reinterpret_cast<Query>(dlsym(library, ElfExportName("_ISMQueryServiceInfo@4").c_str()));
-    auto discover = reinterpret_cast<Discover>(dlsym(library, ElfExportName("_ISMDiscoverServers@12").c_str()));
-    auto configure = reinterpret_cast<Configure>(dlsym(library, ElfExportName("_ISMConfigureServers@12").c_str()));
+    auto query = reinterpret_cast<Query>(dlsym(library, platform::ExportedSymbolName("_ISMQueryServiceInfo@4").c_str()));
+    auto discover = reinterpret_cast<Discover>(dlsym(library, platform::ExportedSymbolName("_ISMDiscoverServers@12").c_str()));
+    auto configure = reinterpret_cast<Configure>(dlsym(library, platform::ExportedSymbolName("_ISMConfigureServers@12").c_str()));
     ASSERT_TRUE(query && discover && configure);
 
     std::vector<std::uint8_t> info(184, 0xEE);

@@ -174,23 +174,20 @@ TEST(ControlChannelTest, SocketIsClosedOnEveryPath) {
 }
 
 TEST(ResolveControlAddressTest, DottedAddressAndPort) {
-    sockaddr_in address{};
+    platform::Ipv4Endpoint address;
     std::string host = "127.0.0.1";
     ASSERT_TRUE(ResolveControlAddress(&address, 38121, &host));
-    EXPECT_EQ(address.sin_family, AF_INET);
-    EXPECT_EQ(ntohl(address.sin_addr.s_addr), 0x7F000001u);
-    // The port in network order: 38121 is 0x94E9.
-    const auto* port = reinterpret_cast<const unsigned char*>(&address.sin_port);
-    EXPECT_EQ(port[0], 0x94);
-    EXPECT_EQ(port[1], 0xE9);
+    EXPECT_EQ(address.address, 0x7F000001u);
+    EXPECT_EQ(address.port, 38121);
 
     host = "10.1.2.3";
     ASSERT_TRUE(ResolveControlAddress(&address, 1, &host));
-    EXPECT_EQ(ntohl(address.sin_addr.s_addr), 0x0A010203u);
+    EXPECT_EQ(address.address, 0x0A010203u);
+    EXPECT_EQ(address.port, 1);
 }
 
 TEST(ResolveControlAddressTest, LeadingNumberMeansDottedAddress) {
-    sockaddr_in address{};
+    platform::Ipv4Endpoint address;
     for (const char* bad : {"300.1.1.1", "1.2.3.4.5", "127.0.0.1x"}) {
         std::string host = bad;
         EXPECT_FALSE(ResolveControlAddress(&address, 1, &host)) << bad;
@@ -198,16 +195,16 @@ TEST(ResolveControlAddressTest, LeadingNumberMeansDottedAddress) {
 }
 
 TEST(ResolveControlAddressTest, NameIsLookedUp) {
-    sockaddr_in address{};
+    platform::Ipv4Endpoint address;
     std::string host = "localhost";
     ASSERT_TRUE(ResolveControlAddress(&address, 80, &host));
-    EXPECT_EQ(ntohl(address.sin_addr.s_addr) >> 24, 127u);
+    EXPECT_EQ(address.address >> 24, 127u);
 }
 
 TEST(ResolveControlAddressTest, EmptyHostBecomesTheLocalHostName) {
     char name[256] = {};
     ASSERT_EQ(::gethostname(name, sizeof name - 1), 0);
-    sockaddr_in address{};
+    platform::Ipv4Endpoint address;
     std::string host;
     ResolveControlAddress(&address, 80, &host); // whether the name resolves depends on the machine
     EXPECT_EQ(host, name);

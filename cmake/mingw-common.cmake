@@ -1,0 +1,12 @@
+# Shared by the mingw-w64 toolchain files; NORVO_MINGW_PREFIX names the target.
+set(CMAKE_C_COMPILER ${NORVO_MINGW_PREFIX}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${NORVO_MINGW_PREFIX}-g++-posix)
+set(CMAKE_RC_COMPILER ${NORVO_MINGW_PREFIX}-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/${NORVO_MINGW_PREFIX})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
+# Windows XP's API level at least, for the functions the backends call.
+add_compile_definitions(_WIN32_WINNT=0x0501 WINVER=0x0501 WIN32_LEAN_AND_MEAN NOMINMAX)

@@ -1,0 +1,35 @@
+// The subcommands that norvo.exe does not carry: the sheet and the console need the applet
+// library (Qt, which has no mingw-w64 build in the distribution), the cache commands the cache
+// core, which is not part of the Windows build yet.
+
+#include "hosts/Command.h"
+
+namespace hosts {
+namespace {
+
+int NotInThisBuild(const char* command) {
+    return Failure(std::string("'") + command + "' is not part of the Windows build of norvo");
+}
+
+} // namespace
+
+int RunControlCommand(const Args&) {
+    return NotInThisBuild("control");
+}
+
+int RunIsmCommand(const Args&) {
+    return NotInThisBuild("ism");
+}
+
+int RunCacheCommand(const Args&) {
+    return NotInThisBuild("cache");
+}
+
+int RunCheckCommand(const Args&) {
+    return NotInThisBuild("check");
+}
+
+// Without the check, `norvo service start` starts the gateway without warnings first.
+void WarnBeforeStart() {}
+
+} // namespace hosts

@@ -1,0 +1,105 @@
+#pragma once
+// Files and folders as the layers above see them: what a path is, folders made and examined, and
+// a folder tree walked through open folders. Below an open folder nothing follows a link, so that
+// whoever may write into the tree cannot redirect a walk by putting a link in a name's place.
+
+#include "platform/UniqueFd.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+/// What a path names, links followed.
+enum class PathKind {
+    Folder,
+    File,        ///< anything that is no folder
+    Missing,     ///< no such path (or a level of it is no folder)
+    Unreachable, ///< it cannot be looked at; PathError says why
+};
+
+/// What `path` names; with Unreachable, `*why` (when given) is the system's reason.
+PathKind KindOfPath(const std::string& path, std::string* why = nullptr);
+
+/// Makes the one folder `path`; false when it cannot (also when it is there already).
+bool MakeFolder(const std::string& path);
+
+/// Whether this user may create and remove entries in the folder `path`.
+bool MayWriteInto(const std::string& path);
+
+/// The bytes this user may still write on the file system that holds `path`; nullopt when unknown.
+std::optional<std::uint64_t> FreeBytesAt(const std::string& path);
+
+/// When the file `path` was last written (links followed); nullopt when it cannot be looked at.
+std::optional<std::time_t> LastWriteTime(const std::string& path);
+
+/// The type of a folder's entry as it is itself (a link is Other, whatever it points to).
+enum class EntryKind : unsigned char {
+    Unknown, ///< the listing does not say; KindOf in the folder tells
+    File,    ///< a regular file
+    Folder,
+    Other,
+};
+
+struct FolderEntry {
+    std::string name;
+    EntryKind kind = EntryKind::Unknown;
+};
+
+/// A regular file opened for reading.
+class ReadOnlyFile {
+public:
+    ReadOnlyFile() = default;
+    explicit operator bool() const { return static_cast<bool>(m_fd); }
+    /// Reads at most `size` bytes: the number read, 0 at the end, -1 on an error.
+    std::ptrdiff_t Read(char* buffer, std::size_t size);
+
+private:
+    friend class OpenFolder;
+    UniqueFd m_fd;
+};
+
+/// A folder, open. Its entries are listed, looked at and opened by name, never through a link.
+class OpenFolder {
+public:
+    OpenFolder() = default;
+    OpenFolder(OpenFolder&& other) noexcept;
+    OpenFolder& operator=(OpenFolder&& other) noexcept;
+    OpenFolder(const OpenFolder&) = delete;
+    OpenFolder& operator=(const OpenFolder&) = delete;
+    ~OpenFolder();
+
+    /// Opens the folder `path` (the current folder when empty); a link as its last level is followed.
+    bool Open(const std::string& path);
+    /// Opens the folder `name` of `parent`; a link in its place is not followed.
+    bool OpenIn(const OpenFolder& parent, const std::string& name);
+    explicit operator bool() const { return m_fd >= 0; }
+    /// Whether the last Open or OpenIn failed because there was no such name.
+    bool WasMissing() const { return m_missing; }
+
+    /// Starts a listing of the entries from the first ("." and ".." included, as the system lists
+    /// them); false when the folder cannot be listed.
+    bool StartListing();
+    /// The next entry of the listing; false at its end.
+    bool NextEntry(FolderEntry* entry);
+
+    /// What the entry `name` is, as itself; nullopt when it cannot be looked at, with `*missing`
+    /// (when given) telling whether there is no such entry.
+    std::optional<EntryKind> KindOf(const std::string& name, bool* missing = nullptr) const;
+    /// Opens the regular file `name` for reading; never a link, a device or a pipe.
+    ReadOnlyFile OpenFile(const std::string& name) const;
+    /// Removes the entry `name` (a file or a link, itself).
+    bool RemoveFile(const std::string& name) const;
+
+private:
+    void Close();
+
+    int m_fd = -1;
+    void* m_listing = nullptr; // the system's listing stream, made on the first listing; it owns m_fd
+    bool m_missing = false;
+};
+
+} // namespace platform

@@ -1,0 +1,226 @@
+#!/bin/sh
+# The x86_64 Windows build of norvo.exe and NorvoHlp.dll, run under Wine.
+#   wine.sh setup|cleanup|cases|bytes|gateway
+# Needs in the environment: WINDOWS_BIN (folder of norvo.exe), LINUX_BIN (folder of the Linux
+# norvo), WORK (a scratch folder of this test), WINEPREFIX (the prefix, in the build tree).
+# Exit 77 (a skip) with the reason when Wine or the build is missing.
+set -eu
+mode=$1
+skip() { echo "skipped: $*"; exit 77; }
+
+# Debian's wine64 without its recommended packages has no `wine` command: its loader and server
+# live in the Wine library folder.
+wine=$(command -v wine64 2>/dev/null || true)
+[ -n "$wine" ] || wine=/usr/lib/wine/wine64
+server=$(command -v wineserver 2>/dev/null || true)
+[ -n "$server" ] || server=/usr/lib/wine/wineserver
+[ -x "$wine" ] && [ -x "$server" ] || skip "wine64 is not installed (Debian package wine64)"
+[ -f "$WINDOWS_BIN/norvo.exe" ] && [ -f "$WINDOWS_BIN/NorvoHlp.dll" ] ||
+    skip "norvo.exe was not built (is g++-mingw-w64-x86-64-posix installed?)"
+
+# A locale whose ANSI code page is 1252, so that the terminal and the stored text agree.
+locale=$(locale -a 2>/dev/null | grep -i -x -E 'en_US.utf-?8' | head -n 1 || true)
+[ -n "$locale" ] || skip "the locale en_US.UTF-8 is missing (./dev generates it)"
+export LC_ALL=$locale LANG=$locale WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" WINEARCH=win64
+export WINESERVER=$server DISPLAY=
+unset WAYLAND_DISPLAY || true
+
+case $mode in
+setup)
+    mkdir -p "$WINEPREFIX"
+    rm -f "$WINEPREFIX/.norvo-ready"
+    # Output to /dev/null: a server or a Wine service that inherits the test's pipes keeps CTest
+    # waiting for ever. The server stays for the cases (a minute after the last program ends, in
+    # case the cleanup never runs); the cleanup ends it.
+    log="$WINEPREFIX/../wineboot.log"
+    "$server" -p60 >"$log" 2>&1 </dev/null || true
+    "$wine" wineboot -i >>"$log" 2>&1 </dev/null || { echo "wineboot failed in $WINEPREFIX:"; cat "$log"; exit 1; }
+    touch "$WINEPREFIX/.norvo-ready"
+    echo "Wine prefix ready in $WINEPREFIX"
+    exit 0
+    ;;
+cleanup)
+    "$server" -k >/dev/null 2>&1 </dev/null || true
+    exit 0
+    ;;
+esac
+
+[ -f "$WINEPREFIX/.norvo-ready" ] || skip "the Wine prefix was not made (see the setup test)"
+rm -rf "$WORK"
+mkdir -p "$WORK"
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# win ARGS...: norvo.exe under Wine; stdout in $WORK/out, stderr in $WORK/err (line ends as Linux's), status in $status.
+win() {
+    status=0
+    "$wine" "$WINDOWS_BIN/norvo.exe" "$@" >"$WORK/out.raw" 2>"$WORK/err.raw" </dev/null || status=$?
+    tr -d '\r' <"$WORK/out.raw" >"$WORK/out"
+    tr -d '\r' <"$WORK/err.raw" >"$WORK/err"
+}
+# lin ARGS...: the Linux norvo on the store $WORK/linux.db, likewise.
+lin() {
+    status=0
+    "$LINUX_BIN/norvo" --registry "$WORK/linux.db" "$@" >"$WORK/out" 2>"$WORK/err" </dev/null || status=$?
+}
+# expect_line FILE LINE: FILE holds the exact line.
+expect_line() {
+    grep -q -x -F -- "$2" "$WORK/$1" || fail "$case: expected the line '$2' in $1, got: $(tr '\n' '|' <"$WORK/$1")"
+}
+
+root='HKLM\Software\Norvo\Gateway\3.0'
+
+# A REGEDIT4 file as one "[KEY]<TAB>VALUE LINE" a value, sorted, so that two trees compare value by
+# value whatever order each registry lists its values in (the Windows registry sorts them by name).
+values() {
+    tr -d '\r' <"$1" | sed -e ':a' -e '/\\$/N; s/\\\n  //; ta' |
+        awk '/^\[/ { key = $0; next } /^REGEDIT4$/ { next } NF { print key "\t" $0 }' | LC_ALL=C sort
+}
+# The keys the library writes below (it never creates one), made in one import.
+tree_file() {
+    {
+        printf 'REGEDIT4\r\n\r\n[-HKEY_LOCAL_MACHINE\\Software\\Norvo]\r\n\r\n'
+        for key in "" '\Resources' '\Resources\Security' '\Cache' '\RAS' '\POP3'; do
+            printf '[HKEY_LOCAL_MACHINE\\Software\\Norvo\\Gateway\\3.0%s]\r\n\r\n' "$key"
+        done
+    } >"$WORK/tree.reg"
+}
+windows_path() {
+    echo "Z:$1" | tr / '\\'
+}
+fresh_tree() {
+    tree_file
+    win reg import "$(windows_path "$WORK/tree.reg")"
+    [ "$status" -eq 0 ] || fail "setup: reg import: $(cat "$WORK/err")"
+}
+
+case $mode in
+cases)
+    fresh_tree
+    # Each case: a call and the lines it must print (KEYWORD=VALUE), then what a reading call shows.
+    case="WiseSetConfig and WiseGetConfig"
+    win call WiseSetConfig WEBPORT=8081 FTPPORT=2121 ENABLEDNS=B DAYSCACHED=9 SMTPHOST=mail.example.com
+    [ "$status" -eq 0 ] || fail "$case: WiseSetConfig exit $status: $(cat "$WORK/err")"
+    win call WiseGetConfig
+    expect_line out 'WEBPORT=8081'
+    expect_line out 'FTPPORT=2121'
+
+    case="a non-ASCII value through the terminal's code page"
+    win reg add "$root" /v Contact /t REG_SZ /d 'Zoë Müller' /f
+    win reg query "$root" /v Contact
+    # Under Wine the program writes its ANSI code page, 1252.
+    iconv -f CP1252 -t UTF-8 "$WORK/out" | grep -q 'Zoë Müller' || fail "$case: $(cat "$WORK/out")"
+
+    case="WiseAddAddress, WiseSetAddress, WiseGetAddress, WiseDeleteAddress"
+    win call WiseAddAddress CONNECTIONS= FROMIP=10.0.0.1 TOIP=10.0.0.9
+    connections=$(sed -n 's/^CONNECTIONS=//p' "$WORK/out")
+    [ -n "$connections" ] || fail "$case: WiseAddAddress set no CONNECTIONS"
+    win call WiseSetAddress "CONNECTIONS=$connections" SECURITY=A
+    win call WiseGetAddress
+    grep -q '^CONNECTIONS=.*10\.0\.0\.1' "$WORK/out" || fail "$case: stored range not listed: $(cat "$WORK/out")"
+    line=$(printf '%s' "$connections" | sed 's/\\r\\n.*//')
+    win call WiseDeleteAddress "CONNECTIONS=$connections" "CONNECTION=$line"
+    grep -q '^CONNECTIONS=.*10\.0\.0\.1' "$WORK/out" && fail "$case: deleted range still listed: $(cat "$WORK/out")"
+
+    case="WiseAddMapping, WiseSetMappings, WiseGetMappings"
+    win call WiseAddMapping LOCALUSER=joe RPOP3USER=jo RPOP3PASS='p@ss' RPOP3HOST=pop.example.com RPOP3PORT=110 MAPPINGS=
+    mappings=$(sed -n 's/^MAPPINGS=//p' "$WORK/out")
+    [ -n "$mappings" ] || fail "$case: WiseAddMapping set no MAPPINGS"
+    win call WiseSetMappings "MAPPINGS=$mappings"
+    win call WiseGetMappings
+    grep -q '^MAPPINGS=.*pop\.example\.com' "$WORK/out" || fail "$case: stored mapping not listed: $(cat "$WORK/out")"
+
+    case="WiseAddLocalUser and WiseGetLocalUserList through the real netapi32.dll"
+    win call WiseAddLocalUser LOCALUSER=ann LOCALUSERPASS=secret LOCALUSERLIST=
+    [ "$status" -eq 0 ] || fail "$case: WiseAddLocalUser exit $status: $(cat "$WORK/err")"
+    win call WiseGetLocalUserList
+    [ "$status" -eq 0 ] || fail "$case: exit $status: $(cat "$WORK/err")"
+    grep -q '^LOCALUSERLIST=.*ann' "$WORK/out" || fail "$case: the mail-only user is not listed: $(cat "$WORK/out")"
+
+    case="WiseGetCPU"
+    win call WiseGetCPU --param PROCESSOR
+    expect_line out 'PROCESSOR=PENTIUM'
+
+    case="RestartService with the service not installed"
+    win call RestartService
+    [ "$status" -eq 0 ] || fail "$case: exit $status"
+    expect_line err 'Norvo Tamble: Could not stop the service'
+    expect_line err 'Norvo Tamble: Could not start the service'
+
+    case="_StopService@0 with the service not installed"
+    win call '_StopService@0'
+    expect_line err 'Norvo Tamble: Could not stop the service'
+
+    case="service state through the service control manager"
+    win service state
+    expect_line out '3 undetermined'
+    ;;
+bytes)
+    # One script on both platforms; the trees must hold the same values, byte for byte.
+    script() {
+        run=$1
+        $run call WiseSetConfig WEBPORT=8081 FTPPORT=2121 ENABLEDNS=A DAYSCACHED=9 SMTPHOST=mail.example.com \
+            OURRASCONN='Büro' RASUSER=joe RASPASS=secret RASTIMEOUT=5 CONECTION=B
+        $run call WiseAddAddress CONNECTIONS= FROMIP=10.0.0.1 TOIP=10.0.0.9
+        $run call WiseSetAddress "CONNECTIONS=$(sed -n 's/^CONNECTIONS=//p' "$WORK/out")" SECURITY=A
+        $run call WiseAddMapping LOCALUSER=joe RPOP3USER=jo RPOP3PASS='p@ss' RPOP3HOST=pop.example.com RPOP3PORT=110 MAPPINGS=
+        $run call WiseSetMappings "MAPPINGS=$(sed -n 's/^MAPPINGS=//p' "$WORK/out")"
+        $run call WiseAddLocalUser LOCALUSER=ann LOCALUSERPASS=secret LOCALUSERLIST=
+        $run reg add "$root" /v Contact /t REG_SZ /d 'Zoë Müller' /f
+        $run reg add "$root" /v Flags /t REG_DWORD /d 0x10203 /f
+        $run reg add "$root\\Cache" /v Blob /t REG_BINARY /d 00ff10e9 /f
+    }
+    case="the same stored bytes"
+    fresh_tree
+    script win
+    win reg export 'HKLM\Software\Norvo' "$(windows_path "$WORK/windows.reg")"
+    [ "$status" -eq 0 ] || fail "$case: norvo.exe reg export: $(cat "$WORK/err")"
+    lin reg import "$WORK/tree.reg"
+    script lin
+    lin reg export 'HKLM\Software\Norvo' "$WORK/linux.reg"
+    values "$WORK/windows.reg" >"$WORK/windows.txt"
+    values "$WORK/linux.reg" >"$WORK/linux.txt"
+    grep -q 'Contact' "$WORK/linux.txt" || fail "$case: the Linux export holds no values"
+    diff -u "$WORK/linux.txt" "$WORK/windows.txt" || fail "$case: norvo.exe's export under Wine differs (- Linux, + Wine)"
+
+    # The platform's own editor: it sees the tree in the 32-bit view, below Wow6432Node.
+    case="the same stored bytes, read by regedit"
+    "$wine" regedit /e "$(windows_path "$WORK/regedit.reg")" 'HKEY_LOCAL_MACHINE\Software\Wow6432Node\Norvo' \
+        >/dev/null 2>&1 </dev/null || fail "$case: regedit /e failed"
+    "$LINUX_BIN/norvo" --registry "$WORK/regedit.db" reg import "$WORK/regedit.reg" >/dev/null 2>"$WORK/err" ||
+        fail "$case: regedit's file does not import: $(cat "$WORK/err")"
+    "$LINUX_BIN/norvo" --registry "$WORK/regedit.db" reg export 'HKLM\Software\Wow6432Node\Norvo' "$WORK/regedit4.reg" ||
+        fail "$case: export of regedit's tree failed"
+    sed 's/^\[HKEY_LOCAL_MACHINE\\Software\\Wow6432Node\\/[HKEY_LOCAL_MACHINE\\Software\\/' "$WORK/regedit4.reg" \
+        >"$WORK/regedit4-renamed.reg"
+    values "$WORK/regedit4-renamed.reg" >"$WORK/regedit.txt"
+    diff -u "$WORK/linux.txt" "$WORK/regedit.txt" || fail "$case: regedit's export differs (- Linux, + Wine)"
+    ;;
+gateway)
+    case="gateway stat reaches the Linux development gateway"
+    port=$(( 40000 + $$ % 20000 ))
+    export NORVO_CONTROL_PORT=$port NORVO_MARKER="norvo-wine-test-$$"
+    "$LINUX_BIN/Zelta.exe" service >"$WORK/gateway.log" 2>&1 </dev/null &
+    gateway=$!
+    trap 'kill $gateway 2>/dev/null || true' EXIT
+    tries=0
+    until "$LINUX_BIN/norvo" --registry "$WORK/linux.db" gateway stat >/dev/null 2>&1; do
+        tries=$((tries + 1))
+        [ $tries -lt 50 ] || { fail "$case: the development gateway did not answer"; break; }
+        sleep 0.1
+    done
+    win gateway stat
+    [ "$status" -eq 0 ] || fail "$case: exit $status: $(cat "$WORK/err")"
+    [ -s "$WORK/out" ] || fail "$case: no reply printed"
+    ;;
+*)
+    echo "unknown mode $mode"
+    exit 2
+    ;;
+esac
+
+if [ "$failures" -ne 0 ]; then
+    echo "$failures check(s) failed"
+    exit 1
+fi
+echo "all checks of '$mode' hold"
