@@ -192,4 +192,39 @@ void BatchingLoadTarget::SetRootItem(CacheTree::ItemId item) {
     m_batch->rootItem = item;
 }
 
+bool ApplyBatch(CacheTree& tree, CacheLoadBatch& batch, CacheTree::ChangeObserver& observer) {
+    if (batch.firstId != tree.ItemCount() && !batch.items.empty())
+        return false;
+    if (batch.expectedItems != 0)
+        tree.Reserve(batch.expectedItems);
+    for (std::size_t i = 0; i < batch.blocks.size(); ++i)
+        tree.AdoptTextBlock(std::move(batch.blocks[i]), batch.blockSizes[i]);
+    batch.blocks.clear();
+
+    // Top-level items first (kNoItem orders as 0), then the others by parent.
+    const auto parentOrder = [](CacheTree::ItemId parent) {
+        return parent == CacheTree::kNoItem ? std::uint64_t{0} : std::uint64_t{parent} + 1;
+    };
+    std::vector<std::pair<std::uint64_t, CacheTree::ItemId>> added;
+    added.reserve(batch.items.size());
+    for (const CacheLoadBatch::Item& item : batch.items) {
+        CacheTree::ItemId id = tree.AddPendingItemInPlace(item.text, item.length, item.kind, item.parent);
+        added.emplace_back(parentOrder(item.parent), id);
+    }
+    if (batch.rootItem)
+        tree.SetRootItem(*batch.rootItem);
+    std::stable_sort(added.begin(), added.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+
+    std::vector<CacheTree::ItemId> group;
+    for (std::size_t i = 0; i < added.size();) {
+        const std::uint64_t order = added[i].first;
+        group.clear();
+        for (; i < added.size() && added[i].first == order; ++i)
+            group.push_back(added[i].second);
+        const CacheTree::ItemId parent = order == 0 ? CacheTree::kNoItem : static_cast<CacheTree::ItemId>(order - 1);
+        tree.InsertChildren(parent, group, observer);
+    }
+    return true;
+}
+
 } // namespace cache

@@ -42,6 +42,14 @@ struct CacheLoadBatch {
     std::size_t expectedItems = 0;
 };
 
+/// Puts a batch into `tree` as a view of it shows the items: takes the batch's text blocks, adds
+/// its items, and puts the new children of each parent (the top level first, then parents by id,
+/// so that a site is in place before its documents) into their sorted places, each step told to
+/// `observer`. A batch that clears first finds the tree cleared by the caller, who knows what a
+/// view must be told around that. false, and nothing taken, when the batch does not follow on
+/// from the items the tree holds.
+bool ApplyBatch(CacheTree& tree, CacheLoadBatch& batch, CacheTree::ChangeObserver& observer);
+
 struct CacheEvent {
     enum class Type { Batch, RefreshBegin, RefreshEnd, Message, JobDone };
     Type type = Type::Batch;

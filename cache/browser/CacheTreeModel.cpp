@@ -6,16 +6,6 @@
 #include <utility>
 
 namespace cache {
-namespace {
-
-// Top-level items first, then the others by parent (a parent's id is below its children's, so
-// a site is in place before its documents are).
-std::uint64_t ParentOrder(CacheTree::ItemId parent) {
-    return parent == CacheTree::kNoItem ? 0 : std::uint64_t{parent} + 1;
-}
-
-} // namespace
-
 CacheTreeModel::CacheTreeModel(std::array<QIcon, 4> images, QObject* parent)
     : QAbstractItemModel(parent), m_images(std::move(images)) {}
 
@@ -31,24 +21,6 @@ void CacheTreeModel::Clear() {
 bool CacheTreeModel::ApplyBatch(CacheLoadBatch& batch) {
     if (batch.clearFirst)
         Clear();
-    if (batch.firstId != m_tree.ItemCount() && !batch.items.empty())
-        return false;
-    if (batch.expectedItems != 0)
-        m_tree.Reserve(batch.expectedItems);
-    for (std::size_t i = 0; i < batch.blocks.size(); ++i)
-        m_tree.AdoptTextBlock(std::move(batch.blocks[i]), batch.blockSizes[i]);
-    batch.blocks.clear();
-
-    std::vector<std::pair<std::uint64_t, CacheTree::ItemId>> added;
-    added.reserve(batch.items.size());
-    for (const CacheLoadBatch::Item& item : batch.items) {
-        CacheTree::ItemId id = m_tree.AddPendingItemInPlace(item.text, item.length, item.kind, item.parent);
-        added.emplace_back(ParentOrder(item.parent), id);
-    }
-    if (batch.rootItem)
-        m_tree.SetRootItem(*batch.rootItem);
-    std::stable_sort(added.begin(), added.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-
     // While find shows its own tree, the items join the whole tree unseen; find is run again
     // when the load ends.
     struct Silent final : CacheTree::ChangeObserver {
@@ -57,18 +29,7 @@ bool CacheTreeModel::ApplyBatch(CacheLoadBatch& batch) {
         void BeforeReorder(CacheTree::ItemId) override {}
         void AfterReorder(CacheTree::ItemId) override {}
     } silent;
-    CacheTree::ChangeObserver& observer = m_filter ? static_cast<CacheTree::ChangeObserver&>(silent) : *this;
-
-    std::vector<CacheTree::ItemId> group;
-    for (std::size_t i = 0; i < added.size();) {
-        const std::uint64_t order = added[i].first;
-        group.clear();
-        for (; i < added.size() && added[i].first == order; ++i)
-            group.push_back(added[i].second);
-        const CacheTree::ItemId parent = order == 0 ? CacheTree::kNoItem : static_cast<CacheTree::ItemId>(order - 1);
-        m_tree.InsertChildren(parent, group, observer);
-    }
-    return true;
+    return cache::ApplyBatch(m_tree, batch, m_filter ? static_cast<CacheTree::ChangeObserver&>(silent) : *this);
 }
 
 void CacheTreeModel::RemoveItem(CacheTree::ItemId item) {
