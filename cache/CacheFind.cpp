@@ -2,6 +2,7 @@
 
 #include "platform/Text.h"
 
+#include <algorithm>
 #include <cstring>
 #include <span>
 #include <string>
@@ -14,11 +15,54 @@ bool IsDocument(CacheItemKind kind) {
     return kind == CacheItemKind::Document || kind == CacheItemKind::Picture;
 }
 
+// Whether a document's text contains the needle, the text taken in its parts. Documents that
+// keep only what follows their scheme and host come site by site: what the head (scheme and host)
+// gives is worked out once for all the documents in a row that share it.
+class PartsMatcher {
+public:
+    explicit PartsMatcher(std::string_view needle) : m_needle(needle) {}
+
+    bool Matches(const CacheTree::TextParts& parts) {
+        if (parts.scheme.empty() && parts.host.empty())
+            return ContainsFolded(parts.rest, m_needle);
+        if (parts.scheme.data() != m_scheme.data() || parts.host.data() != m_host.data() ||
+            parts.scheme.size() != m_scheme.size() || parts.host.size() != m_host.size())
+            TakeHead(parts);
+        if (m_headHolds || ContainsFolded(parts.rest, m_needle))
+            return true;
+        if (m_tail.empty())
+            return false;
+        // A match across the two starts in the head's last bytes and ends in the rest's first.
+        m_joint.assign(m_tail);
+        m_joint.append(parts.rest.substr(0, m_needle.size() - 1));
+        return ContainsFolded(m_joint, m_needle);
+    }
+
+private:
+    void TakeHead(const CacheTree::TextParts& parts) {
+        m_scheme = parts.scheme;
+        m_host = parts.host;
+        std::string head(parts.scheme);
+        head += parts.host;
+        m_headHolds = ContainsFolded(head, m_needle);
+        const std::size_t keep = std::min(head.size(), m_needle.empty() ? 0 : m_needle.size() - 1);
+        m_tail = head.substr(head.size() - keep);
+    }
+
+    std::string_view m_needle;
+    std::string_view m_scheme;
+    std::string_view m_host;
+    bool m_headHolds = false;
+    std::string m_tail;
+    std::string m_joint;
+};
+
 // Marks the documents in [first, last) whose text contains the needle.
 void MarkRange(const CacheTree& tree, std::string_view needle, CacheTree::ItemId first, CacheTree::ItemId last,
                std::vector<std::uint8_t>& marks) {
+    PartsMatcher matcher(needle);
     for (CacheTree::ItemId id = first; id < last; ++id) {
-        if (IsDocument(tree.Kind(id)) && ContainsFolded(tree.Text(id), needle))
+        if (IsDocument(tree.Kind(id)) && matcher.Matches(tree.Parts(id)))
             marks[id] = 1;
     }
 }

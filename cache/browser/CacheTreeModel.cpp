@@ -128,7 +128,7 @@ CacheTree::ItemId CacheTreeModel::ItemOf(const QModelIndex& index) const {
 
 QString CacheTreeModel::Text(CacheTree::ItemId item) const {
     // Stored text (Windows-1252): plain ASCII, nearly every address, needs no conversion.
-    std::string_view text = m_tree.Text(item);
+    const std::string text = m_tree.Text(item);
     for (char c : text) {
         if (static_cast<unsigned char>(c) >= 0x80)
             return QString::fromStdString(platform::Utf8FromWindows1252(text));
