@@ -60,7 +60,13 @@ platform::Answer CacheProgressSink::ShowMessage(int id, std::string_view argumen
 }
 
 void CacheProgressSink::Post(CacheEvent event) {
-    std::lock_guard lock(m_mutex);
+    std::unique_lock lock(m_mutex);
+    if (event.type == CacheEvent::Type::Batch) {
+        // A load runs ahead of the window by a few batches at most: the rest of the index waits
+        // in the file, not in memory. A stop request lets it go on to its end.
+        m_answered.wait(lock, [this] { return m_queuedBatches < kMostQueuedBatches || m_stop.load(); });
+        ++m_queuedBatches;
+    }
     m_events.push_back(std::move(event));
 }
 
@@ -82,6 +88,10 @@ std::optional<CacheEvent> CacheProgressSink::TakeEvent() {
         return std::nullopt;
     CacheEvent event = std::move(m_events.front());
     m_events.pop_front();
+    if (event.type == CacheEvent::Type::Batch) {
+        if (m_queuedBatches-- >= kMostQueuedBatches)
+            m_answered.notify_all();
+    }
     return event;
 }
 
@@ -197,9 +207,6 @@ bool ApplyBatch(CacheTree& tree, CacheLoadBatch& batch, CacheTree::ChangeObserve
         return false;
     if (batch.expectedItems != 0)
         tree.Reserve(batch.expectedItems);
-    for (std::size_t i = 0; i < batch.blocks.size(); ++i)
-        tree.AdoptTextBlock(std::move(batch.blocks[i]), batch.blockSizes[i]);
-    batch.blocks.clear();
 
     // Top-level items first (kNoItem orders as 0), then the others by parent.
     const auto parentOrder = [](CacheTree::ItemId parent) {
@@ -208,7 +215,8 @@ bool ApplyBatch(CacheTree& tree, CacheLoadBatch& batch, CacheTree::ChangeObserve
     std::vector<std::pair<std::uint64_t, CacheTree::ItemId>> added;
     added.reserve(batch.items.size());
     for (const CacheLoadBatch::Item& item : batch.items) {
-        CacheTree::ItemId id = tree.AddPendingItemInPlace(item.text, item.length, item.kind, item.parent);
+        CacheTree::ItemId id =
+            tree.AddPendingItem(std::string_view(item.text, item.length), item.kind, item.parent);
         added.emplace_back(parentOrder(item.parent), id);
     }
     if (batch.rootItem)

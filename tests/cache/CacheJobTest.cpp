@@ -143,6 +143,42 @@ TEST_F(CacheJobTest, AMessageWaitsForTheAnswerOrAStopRequest) {
     EXPECT_EQ(answered, platform::Answer::Ok);
 }
 
+TEST_F(CacheJobTest, ALoadRunsAheadOfTheWindowByAFewBatchesOnly) {
+    std::atomic<bool> stop{false};
+    CacheProgressSink sink(stop);
+    const auto batch = [] {
+        CacheEvent event;
+        event.batch = std::make_unique<CacheLoadBatch>();
+        return event;
+    };
+    for (std::size_t i = 0; i < CacheProgressSink::kMostQueuedBatches; ++i)
+        sink.Post(batch());
+    sink.Post(CacheEvent{CacheEvent::Type::RefreshBegin}); // other events never wait
+
+    std::atomic<int> posted{0};
+    std::thread worker([&] {
+        sink.Post(batch());
+        ++posted;
+        sink.Post(batch()); // waits again: the window took one only
+        ++posted;
+    });
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(posted.load(), 0) << "the queue is full";
+    ASSERT_TRUE(sink.TakeEvent());
+    while (posted.load() == 0)
+        std::this_thread::sleep_for(1ms);
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(posted.load(), 1);
+    stop = true; // a stop request lets the load go on to its end
+    sink.Wake();
+    worker.join();
+    EXPECT_EQ(posted.load(), 2);
+    std::size_t taken = 0;
+    while (sink.TakeEvent())
+        ++taken;
+    EXPECT_EQ(taken, CacheProgressSink::kMostQueuedBatches + 2);
+}
+
 TEST_F(CacheJobTest, OneWorkerAtATimeJoinedBeforeTheRunnerGoes) {
     std::atomic<bool> started{false};
     auto waitForStop = [&](const std::string&, CacheProgressSink&, const std::atomic<bool>& stop) {
@@ -212,11 +248,8 @@ TEST_F(CacheJobTest, ABatchThatDoesNotFollowOnIsRefusedWhole) {
     CacheLoadBatch gap;
     gap.firstId = 5;
     gap.items = {{texts + 10, 9, 0, CacheItemKind::Document}};
-    gap.blocks.push_back(std::make_unique<char[]>(4));
-    gap.blockSizes.push_back(4);
     EXPECT_FALSE(ApplyBatch(m_applied.tree, gap, m_applied));
     EXPECT_EQ(m_applied.tree.ItemCount(), 2u);
-    EXPECT_EQ(gap.blocks.size(), 1u) << "its blocks stay with the batch";
     EXPECT_EQ(m_applied.tree.Format(), "Cache Root\n  a.example\n");
     m_applied.CheckRows();
 }
