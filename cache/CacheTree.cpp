@@ -209,10 +209,24 @@ void CacheTree::InsertChildren(ItemId parent, std::vector<ItemId>& items, Change
     const auto before = static_cast<std::uint32_t>(list.size());
     const auto less = [this](ItemId a, ItemId b) { return Less(a, b); };
     const bool inOrder = before == 0 || less(list.back(), items.front());
+    // A few items into a long list (new sites below the root): each goes to its place, found in
+    // a few comparisons, and a view moves only the rows after it.
+    constexpr std::size_t kOneByOneUpTo = 16;
+    if (!inOrder && items.size() <= kOneByOneUpTo) {
+        auto from = list.begin();
+        for (ItemId item : items) {
+            from = std::lower_bound(from, list.end(), item, less);
+            const auto row = static_cast<std::uint32_t>(from - list.begin());
+            observer.BeforeInsert(parent, row, 1);
+            from = list.insert(from, item) + 1;
+            observer.AfterInsert();
+        }
+        return;
+    }
 
-    observer.BeforeAppend(parent, before, static_cast<std::uint32_t>(items.size()));
+    observer.BeforeInsert(parent, before, static_cast<std::uint32_t>(items.size()));
     list.insert(list.end(), items.begin(), items.end());
-    observer.AfterAppend();
+    observer.AfterInsert();
     if (inOrder)
         return;
 

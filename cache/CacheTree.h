@@ -56,17 +56,17 @@ public:
     class ChangeObserver {
     public:
         virtual ~ChangeObserver() = default;
-        /// `count` items are about to be appended to `parent`'s list at `row`.
-        virtual void BeforeAppend(ItemId parent, std::uint32_t row, std::uint32_t count) = 0;
-        virtual void AfterAppend() = 0;
+        /// `count` items are about to be inserted into `parent`'s list at `row`.
+        virtual void BeforeInsert(ItemId parent, std::uint32_t row, std::uint32_t count) = 0;
+        virtual void AfterInsert() = 0;
         /// `parent`'s list is about to be put into its sorted order, and has been.
         virtual void BeforeReorder(ItemId parent) = 0;
         virtual void AfterReorder(ItemId parent) = 0;
     };
 
     /// Puts pending items of `parent` (in any order; `items` is sorted in place) into its list
-    /// at their sorted places: appended first, then the list merged into order, each step told
-    /// to `observer`.
+    /// at their sorted places, each step told to `observer`: a few items one by one where they
+    /// belong, many appended first and then the list merged into order.
     void InsertChildren(ItemId parent, std::vector<ItemId>& items, ChangeObserver& observer);
 
     /// Takes an item (and with it its children) out of its parent's list. Its storage stays until

@@ -24,8 +24,8 @@ bool CacheTreeModel::ApplyBatch(CacheLoadBatch& batch) {
     // While find shows its own tree, the items join the whole tree unseen; find is run again
     // when the load ends.
     struct Silent final : CacheTree::ChangeObserver {
-        void BeforeAppend(CacheTree::ItemId, std::uint32_t, std::uint32_t) override {}
-        void AfterAppend() override {}
+        void BeforeInsert(CacheTree::ItemId, std::uint32_t, std::uint32_t) override {}
+        void AfterInsert() override {}
         void BeforeReorder(CacheTree::ItemId) override {}
         void AfterReorder(CacheTree::ItemId) override {}
     } silent;
@@ -180,25 +180,36 @@ QVariant CacheTreeModel::data(const QModelIndex& index, int role) const {
     return {};
 }
 
-void CacheTreeModel::BeforeAppend(CacheTree::ItemId parent, std::uint32_t row, std::uint32_t count) {
+void CacheTreeModel::BeforeInsert(CacheTree::ItemId parent, std::uint32_t row, std::uint32_t count) {
     beginInsertRows(IndexOf(parent), static_cast<int>(row), static_cast<int>(row + count - 1));
 }
 
-void CacheTreeModel::AfterAppend() {
+void CacheTreeModel::AfterInsert() {
     endInsertRows();
 }
 
 void CacheTreeModel::BeforeReorder(CacheTree::ItemId parent) {
-    QPersistentModelIndex parentIndex(IndexOf(parent));
-    emit layoutAboutToBeChanged({parentIndex}, QAbstractItemModel::VerticalSortHint);
     m_reordering.clear();
+    bool held = parent == CacheTree::kNoItem;
     for (const QModelIndex& index : persistentIndexList()) {
-        if (index.isValid() && m_tree.Parent(ItemOf(index)) == parent)
+        if (!index.isValid())
+            continue;
+        const CacheTree::ItemId item = ItemOf(index);
+        if (m_tree.Parent(item) == parent)
             m_reordering.push_back(index);
+        held = held || item == parent;
     }
+    // A view keeps rows of a list only below an index it holds (an open site, the current one):
+    // the documents of a closed site move unseen, and the whole view is not laid out again for
+    // them, which at ten million documents would stall the window batch after batch.
+    m_reorderUnseen = !held && m_reordering.isEmpty();
+    if (!m_reorderUnseen)
+        emit layoutAboutToBeChanged({QPersistentModelIndex(IndexOf(parent))}, QAbstractItemModel::VerticalSortHint);
 }
 
 void CacheTreeModel::AfterReorder(CacheTree::ItemId parent) {
+    if (m_reorderUnseen)
+        return;
     QModelIndexList moved;
     moved.reserve(m_reordering.size());
     for (const QModelIndex& index : m_reordering) {

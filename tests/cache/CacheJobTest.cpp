@@ -47,12 +47,12 @@ public:
             check(id);
     }
 
-    void BeforeAppend(CacheTree::ItemId parent, std::uint32_t row, std::uint32_t count) override {
-        EXPECT_EQ(row, tree.ChildrenOf(parent).size());
+    void BeforeInsert(CacheTree::ItemId parent, std::uint32_t row, std::uint32_t count) override {
+        EXPECT_LE(row, tree.ChildrenOf(parent).size());
         EXPECT_GT(count, 0u);
         ++appends;
     }
-    void AfterAppend() override {}
+    void AfterInsert() override {}
     void BeforeReorder(CacheTree::ItemId) override { ++reorders; }
     void AfterReorder(CacheTree::ItemId) override {}
 
