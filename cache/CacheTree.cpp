@@ -443,27 +443,7 @@ void CacheTree::Write(const std::function<void(std::string_view)>& write, std::s
 
 std::string CacheTree::Format(std::string (*shown)(std::string_view)) const {
     std::string out;
-    struct Level {
-        std::span<const ItemId> items;
-        std::size_t next;
-    };
-    std::vector<Level> stack{{TopLevel(), 0}};
-    std::string text;
-    while (!stack.empty()) {
-        Level& level = stack.back();
-        if (level.next == level.items.size()) {
-            stack.pop_back();
-            continue;
-        }
-        ItemId item = level.items[level.next++];
-        out.append(2 * (stack.size() - 1), ' ');
-        text.clear();
-        AppendText(item, text);
-        out += shown ? shown(text) : text;
-        out += '\n';
-        if (auto children = Children(item); !children.empty())
-            stack.push_back({children, 0});
-    }
+    Write([&out](std::string_view piece) { out += piece; }, shown, std::size_t{1} << 20);
     return out;
 }
 

@@ -125,10 +125,10 @@ public:
     std::size_t MemoryBytes() const;
 
     /// The tree as `norvo cache list` prints it: one item a line, two blanks of indent per level.
-    /// `shown`, when given, makes each item's text fit to print.
+    /// `shown`, when given, makes a text fit to print; it is asked only for texts that are not
+    /// plain printable ASCII (those are printed as they are).
     std::string Format(std::string (*shown)(std::string_view) = nullptr) const;
-    /// The same, handed to `write` in pieces of about `pieceBytes`; `shown` is asked only for
-    /// texts that are not plain printable ASCII (others are printed as they are).
+    /// The same, handed to `write` in pieces of about `pieceBytes`.
     void Write(const std::function<void(std::string_view)>& write, std::string (*shown)(std::string_view),
                std::size_t pieceBytes) const;
 

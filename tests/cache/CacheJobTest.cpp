@@ -153,7 +153,9 @@ TEST_F(CacheJobTest, ALoadRunsAheadOfTheWindowByAFewBatchesOnly) {
     };
     for (std::size_t i = 0; i < CacheProgressSink::kMostQueuedBatches; ++i)
         sink.Post(batch());
-    sink.Post(CacheEvent{CacheEvent::Type::RefreshBegin}); // other events never wait
+    CacheEvent begin;
+    begin.type = CacheEvent::Type::RefreshBegin;
+    sink.Post(std::move(begin)); // other events never wait
 
     std::atomic<int> posted{0};
     std::thread worker([&] {
