@@ -156,7 +156,7 @@ std::vector<CacheTree::ItemId>& CacheTree::ListOf(ItemId parent) {
     Item& p = m_items[parent];
     if ((p.meta & kHasList) == 0) {
         p.meta |= kHasList;
-        m_listOf.emplace(parent, static_cast<std::uint32_t>(m_childLists.size()));
+        m_listOf.Insert(parent, static_cast<std::uint32_t>(m_childLists.size()));
         m_childLists.emplace_back();
         m_lastListParent = parent;
         m_lastList = static_cast<std::uint32_t>(m_childLists.size() - 1);
@@ -164,7 +164,7 @@ std::vector<CacheTree::ItemId>& CacheTree::ListOf(ItemId parent) {
     }
     if (parent != m_lastListParent) {
         m_lastListParent = parent;
-        m_lastList = m_listOf.find(parent)->second;
+        m_lastList = m_listOf.Find(parent);
     }
     return m_childLists[m_lastList];
 }
@@ -376,8 +376,7 @@ std::size_t CacheTree::MemoryBytes() const {
     std::size_t bytes = m_items.size() * sizeof(Item) + m_topLevel.capacity() * sizeof(ItemId) +
                         m_childLists.capacity() * sizeof(std::vector<ItemId>) +
                         m_chunks.capacity() * sizeof(std::unique_ptr<char[]>) + m_chunkBytes +
-                        m_listOf.bucket_count() * sizeof(void*) +
-                        m_listOf.size() * (sizeof(std::pair<ItemId, std::uint32_t>) + 2 * sizeof(void*));
+                        m_listOf.Bytes();
     for (const auto& list : m_childLists)
         bytes += list.capacity() * sizeof(ItemId);
     for (const auto& text : m_longTexts)

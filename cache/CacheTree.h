@@ -12,7 +12,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace cache {
@@ -91,7 +90,7 @@ public:
     std::span<const ItemId> Children(ItemId item) const {
         if ((m_items[item].meta & kHasList) == 0)
             return {};
-        return m_childLists[m_listOf.find(item)->second];
+        return m_childLists[m_listOf.Find(item)];
     }
     /// The item's text.
     std::string Text(ItemId item) const {
@@ -166,7 +165,53 @@ private:
     std::vector<Item> m_items;
     std::vector<ItemId> m_topLevel;
     std::vector<std::vector<ItemId>> m_childLists;
-    std::unordered_map<ItemId, std::uint32_t> m_listOf; // the items with a list, to their list
+    // The items with a list of children, to their list: open addressing, for a view asks for
+    // the children of every row it lays out.
+    class ListIndex {
+    public:
+        void Insert(ItemId item, std::uint32_t list) {
+            if ((m_count + 1) * 2 > m_slots.size())
+                Grow();
+            Place(item, list);
+            ++m_count;
+        }
+        /// The list of an item that has one.
+        std::uint32_t Find(ItemId item) const {
+            const std::size_t mask = m_slots.size() - 1;
+            std::size_t i = Hash(item) & mask;
+            while (m_slots[i].item != item)
+                i = (i + 1) & mask;
+            return m_slots[i].list;
+        }
+        std::size_t Bytes() const { return m_slots.capacity() * sizeof(Slot); }
+
+    private:
+        struct Slot {
+            ItemId item = kNoItem;
+            std::uint32_t list = 0;
+        };
+        static std::size_t Hash(ItemId item) {
+            return static_cast<std::size_t>((std::uint64_t{item} * 0x9E3779B97F4A7C15ull) >> 32);
+        }
+        void Place(ItemId item, std::uint32_t list) {
+            const std::size_t mask = m_slots.size() - 1;
+            std::size_t i = Hash(item) & mask;
+            while (m_slots[i].item != kNoItem)
+                i = (i + 1) & mask;
+            m_slots[i] = {item, list};
+        }
+        void Grow() {
+            std::vector<Slot> old = std::move(m_slots);
+            m_slots.assign(std::max<std::size_t>(16, old.size() * 2), Slot{});
+            for (const Slot& slot : old) {
+                if (slot.item != kNoItem)
+                    Place(slot.item, slot.list);
+            }
+        }
+        std::vector<Slot> m_slots;
+        std::size_t m_count = 0;
+    };
+    ListIndex m_listOf;
     ItemId m_lastListParent = kNoItem; // the parent a load added to last, and its list
     std::uint32_t m_lastList = 0;
     std::vector<std::unique_ptr<char[]>> m_chunks;
