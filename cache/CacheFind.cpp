@@ -2,6 +2,7 @@
 
 #include "platform/Text.h"
 
+#include <algorithm>
 #include <cstring>
 #include <span>
 #include <string>
@@ -14,11 +15,66 @@ bool IsDocument(CacheItemKind kind) {
     return kind == CacheItemKind::Document || kind == CacheItemKind::Picture;
 }
 
+// Whether a document's text contains the needle, the text taken in its parts. Documents that
+// keep only what follows their scheme and host come site by site: what the head (scheme and host)
+// gives is worked out once for all the documents in a row that share it.
+class PartsMatcher {
+public:
+    explicit PartsMatcher(std::string_view needle) : m_needle(needle) {}
+
+    bool Matches(const CacheTree::TextParts& parts) {
+        if (parts.scheme.empty() && parts.host.empty())
+            return ContainsFolded(parts.rest, m_needle);
+        if (parts.scheme.data() != m_scheme.data() || parts.host.data() != m_host.data() ||
+            parts.scheme.size() != m_scheme.size() || parts.host.size() != m_host.size())
+            TakeHead(parts);
+        if (m_headHolds || ContainsFolded(parts.rest, m_needle))
+            return true;
+        // A match across the two: the head ends with the needle's first k bytes, the rest
+        // begins with the others.
+        for (std::size_t k : m_headEnds) {
+            const std::string_view tail = m_needle.substr(k);
+            if (parts.rest.size() >= tail.size() && StartsFolded(parts.rest, tail))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    static bool StartsFolded(std::string_view text, std::string_view foldedPrefix) {
+        for (std::size_t i = 0; i < foldedPrefix.size(); ++i) {
+            if (platform::ToLowerAscii(text[i]) != foldedPrefix[i])
+                return false;
+        }
+        return true;
+    }
+
+    void TakeHead(const CacheTree::TextParts& parts) {
+        m_scheme = parts.scheme;
+        m_host = parts.host;
+        std::string head(parts.scheme);
+        head += parts.host;
+        m_headHolds = ContainsFolded(head, m_needle);
+        m_headEnds.clear();
+        for (std::size_t k = 1; k < m_needle.size() && k <= head.size(); ++k) {
+            if (StartsFolded(std::string_view(head).substr(head.size() - k), m_needle.substr(0, k)))
+                m_headEnds.push_back(k);
+        }
+    }
+
+    std::string_view m_needle;
+    std::string_view m_scheme;
+    std::string_view m_host;
+    bool m_headHolds = false;
+    std::vector<std::size_t> m_headEnds; // k: the head ends with the needle's first k bytes
+};
+
 // Marks the documents in [first, last) whose text contains the needle.
 void MarkRange(const CacheTree& tree, std::string_view needle, CacheTree::ItemId first, CacheTree::ItemId last,
                std::vector<std::uint8_t>& marks) {
+    PartsMatcher matcher(needle);
     for (CacheTree::ItemId id = first; id < last; ++id) {
-        if (IsDocument(tree.Kind(id)) && ContainsFolded(tree.Text(id), needle))
+        if (IsDocument(tree.Kind(id)) && matcher.Matches(tree.Parts(id)))
             marks[id] = 1;
     }
 }
@@ -31,11 +87,12 @@ bool ContainsFolded(std::string_view text, std::string_view needle) {
     if (text.size() < needle.size())
         return false;
     const char first = needle[0];
-    const char firstUpper = (first >= 'a' && first <= 'z') ? static_cast<char>(first - 'a' + 'A') : first;
+    // A lower-case letter matches itself and its capital with one comparison: they differ in
+    // 0x20 alone. Any other byte matches itself only.
+    const char mask = (first >= 'a' && first <= 'z') ? 0x20 : 0;
     const std::size_t last = text.size() - needle.size();
     for (std::size_t i = 0; i <= last; ++i) {
-        const char c = text[i];
-        if (c != first && c != firstUpper)
+        if (static_cast<char>(text[i] | mask) != first)
             continue;
         std::size_t k = 1;
         while (k < needle.size() && platform::ToLowerAscii(text[i + k]) == needle[k])
@@ -76,8 +133,13 @@ CacheFindResult FindInCache(const CacheTree& tree, std::string_view needleText) 
             return false;
         std::vector<CacheTree::ItemId> kept;
         for (CacheTree::ItemId child : children) {
-            if (self(self, child))
+            // Documents, nearly every child, are decided here without a call.
+            if (marks[child]) {
+                ++result.matches;
                 kept.push_back(child);
+            } else if (!tree.Children(child).empty() && self(self, child)) {
+                kept.push_back(child);
+            }
         }
         if (kept.empty())
             return false;

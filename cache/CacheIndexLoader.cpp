@@ -32,6 +32,18 @@ struct Address {
 };
 
 Address CutLine(std::string_view line) {
+    // Nearly every line: a blank, and no control character before it. The check runs over whole
+    // bytes without a branch, so that it is quick; any other line takes the careful way.
+    if (const void* found = std::memchr(line.data(), ' ', line.size()); found != nullptr) {
+        const auto blank = static_cast<std::size_t>(static_cast<const char*>(found) - line.data());
+        unsigned control = 0;
+        for (std::size_t i = 0; i < blank; ++i) {
+            const auto byte = static_cast<unsigned char>(line[i]);
+            control |= static_cast<unsigned>(byte < 0x20) | static_cast<unsigned>(byte == 0x7F);
+        }
+        if (control == 0)
+            return {line.substr(0, blank), blank == 0};
+    }
     bool control = false;
     for (std::size_t i = 0; i < line.size(); ++i) {
         char c = line[i];
@@ -79,9 +91,18 @@ std::string DamagedText(std::string_view line, std::string_view address, bool en
     return Escaped(line.empty() ? std::string_view("\n") : std::string_view("\r\n"));
 }
 
+// "jpg", "gif" or "jpeg" anywhere in the text, in one pass.
 bool IsPicture(std::string_view text) {
-    return text.find("jpg") != std::string_view::npos || text.find("gif") != std::string_view::npos ||
-           text.find("jpeg") != std::string_view::npos;
+    for (std::size_t i = 0; i + 3 <= text.size(); ++i) {
+        const char c = text[i];
+        if (c == 'j') {
+            if (text[i + 1] == 'p' && (text[i + 2] == 'g' || (text[i + 2] == 'e' && i + 3 < text.size() && text[i + 3] == 'g')))
+                return true;
+        } else if (c == 'g' && text[i + 1] == 'i' && text[i + 2] == 'f') {
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -104,6 +125,8 @@ bool CacheIndexLoader::Start() {
     m_tree.Clear();
     m_sites.clear();
     m_siteByName.clear();
+    m_lastHost.clear();
+    m_lastSite = CacheTree::kNoItem;
     m_pending.clear();
     m_lines = 0;
     m_capacity = 0;
@@ -168,8 +191,15 @@ bool CacheIndexLoader::TakeLine(std::string_view line, bool endsWithLf) {
         // Only an address with a path after its host looks for its site; one without gets a new
         // site item every time.
         if (hostEnd != std::string_view::npos) {
-            if (auto found = m_siteByName.find(host); found != m_siteByName.end())
+            // An index lists a host's documents together: the site of the line before is checked
+            // first. A name keeps its site once it has one, so that answer stays right.
+            if (m_lastSite != CacheTree::kNoItem && host == m_lastHost) {
+                site = m_lastSite;
+            } else if (auto found = m_siteByName.find(host); found != m_siteByName.end()) {
                 site = m_sites[found->second];
+                m_lastHost.assign(host);
+                m_lastSite = site;
+            }
         }
         if (site == CacheTree::kNoItem) {
             if (address.damaged && HoldsControlCharacter(host))

@@ -119,6 +119,8 @@ private:
         std::size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
     };
     std::unordered_map<std::string, std::uint32_t, NameHash, std::equal_to<>> m_siteByName;
+    std::string m_lastHost; // the host of the last line found by name, and its site
+    CacheTree::ItemId m_lastSite = CacheTree::kNoItem;
     std::string m_pending; // the start of a line whose end has not been fed yet
     std::size_t m_lines = 0;
     LoadResult m_ended = LoadResult::Loaded;

@@ -60,7 +60,13 @@ platform::Answer CacheProgressSink::ShowMessage(int id, std::string_view argumen
 }
 
 void CacheProgressSink::Post(CacheEvent event) {
-    std::lock_guard lock(m_mutex);
+    std::unique_lock lock(m_mutex);
+    if (event.type == CacheEvent::Type::Batch) {
+        // A load runs ahead of the window by a few batches at most: the rest of the index waits
+        // in the file, not in memory. A stop request lets it go on to its end.
+        m_answered.wait(lock, [this] { return m_queuedBatches < kMostQueuedBatches || m_stop.load(); });
+        ++m_queuedBatches;
+    }
     m_events.push_back(std::move(event));
 }
 
@@ -82,6 +88,10 @@ std::optional<CacheEvent> CacheProgressSink::TakeEvent() {
         return std::nullopt;
     CacheEvent event = std::move(m_events.front());
     m_events.pop_front();
+    if (event.type == CacheEvent::Type::Batch) {
+        if (m_queuedBatches-- >= kMostQueuedBatches)
+            m_answered.notify_all();
+    }
     return event;
 }
 
@@ -190,6 +200,39 @@ void BatchingLoadTarget::SetRootItem(CacheTree::ItemId item) {
         m_started = std::chrono::steady_clock::now();
     }
     m_batch->rootItem = item;
+}
+
+bool ApplyBatch(CacheTree& tree, CacheLoadBatch& batch, CacheTree::ChangeObserver& observer) {
+    if (batch.firstId != tree.ItemCount() && !batch.items.empty())
+        return false;
+    if (batch.expectedItems != 0)
+        tree.Reserve(batch.expectedItems);
+
+    // Top-level items first (kNoItem orders as 0), then the others by parent.
+    const auto parentOrder = [](CacheTree::ItemId parent) {
+        return parent == CacheTree::kNoItem ? std::uint64_t{0} : std::uint64_t{parent} + 1;
+    };
+    std::vector<std::pair<std::uint64_t, CacheTree::ItemId>> added;
+    added.reserve(batch.items.size());
+    for (const CacheLoadBatch::Item& item : batch.items) {
+        CacheTree::ItemId id =
+            tree.AddPendingItem(std::string_view(item.text, item.length), item.kind, item.parent);
+        added.emplace_back(parentOrder(item.parent), id);
+    }
+    if (batch.rootItem)
+        tree.SetRootItem(*batch.rootItem);
+    std::stable_sort(added.begin(), added.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+
+    std::vector<CacheTree::ItemId> group;
+    for (std::size_t i = 0; i < added.size();) {
+        const std::uint64_t order = added[i].first;
+        group.clear();
+        for (; i < added.size() && added[i].first == order; ++i)
+            group.push_back(added[i].second);
+        const CacheTree::ItemId parent = order == 0 ? CacheTree::kNoItem : static_cast<CacheTree::ItemId>(order - 1);
+        tree.InsertChildren(parent, group, observer);
+    }
+    return true;
 }
 
 } // namespace cache

@@ -42,6 +42,14 @@ struct CacheLoadBatch {
     std::size_t expectedItems = 0;
 };
 
+/// Puts a batch into `tree` as a view of it shows the items: adds its items (the tree copies what
+/// it keeps of their texts), and puts the new children of each parent (the top level first, then
+/// parents by id, so that a site is in place before its documents) into their sorted places,
+/// each step told to `observer`. A batch that clears first finds the tree cleared by the caller, who knows what a
+/// view must be told around that. false, and nothing added, when the batch does not follow on
+/// from the items the tree holds.
+bool ApplyBatch(CacheTree& tree, CacheLoadBatch& batch, CacheTree::ChangeObserver& observer);
+
 struct CacheEvent {
     enum class Type { Batch, RefreshBegin, RefreshEnd, Message, JobDone };
     Type type = Type::Batch;
@@ -69,7 +77,10 @@ public:
     /// Queues the box and waits until the window answers it; a stop request ends the wait with
     /// the box's default answer.
     platform::Answer ShowMessage(int id, std::string_view argument, platform::Buttons buttons) override;
+    /// Queues an event. A batch waits while kMostQueuedBatches are queued already, until the
+    /// window takes one or the stop request is set.
     void Post(CacheEvent event);
+    static constexpr std::size_t kMostQueuedBatches = 64;
 
     // The window's side.
     struct Status {
@@ -90,6 +101,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_answered;
     std::deque<CacheEvent> m_events;
+    std::size_t m_queuedBatches = 0;
     ProgressCounter m_counter;
     std::uint64_t m_steps = 0;
     // The latest status: a formatted text, or a message number and its argument.

@@ -2,17 +2,18 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstring>
 #include <limits>
 #include <new>
 #include <stdexcept>
+#include <thread>
 
 namespace cache {
 namespace {
 
-// Blocks grow from small (a tree of a few items) to large (a million documents).
-constexpr std::size_t kFirstBlockSize = std::size_t{4} << 10;
-constexpr std::size_t kLargestBlockSize = std::size_t{1} << 20;
+constexpr std::size_t kFirstChunkSize = std::size_t{4} << 10;
+constexpr std::size_t kLargestChunkSize = std::size_t{1} << 20;
 
 constexpr std::array<unsigned char, 256> MakeFoldTable() {
     std::array<unsigned char, 256> table{};
@@ -66,92 +67,138 @@ void CacheTree::Reserve(std::size_t count) {
     }
 }
 
-std::string_view CacheTree::StoreText(std::string_view text) {
-    if (text.empty())
+std::string_view CacheTree::StoredText(const Item& item) const {
+    if ((item.meta & kLong) != 0)
+        return m_longTexts[item.text];
+    const std::uint32_t length = item.meta & kLengthMask;
+    if (length == 0)
         return {};
-    if (text.size() > m_blockFree) {
-        std::size_t blockSize =
-            m_lastBlockSize == 0 ? kFirstBlockSize : std::min(m_lastBlockSize * 2, kLargestBlockSize);
-        // A text longer than a quarter block gets a block of its own; the current block stays in use.
-        if (text.size() > blockSize / 4) {
-            m_blocks.push_back(std::make_unique_for_overwrite<char[]>(text.size()));
-            m_blockBytes += text.size();
-            std::memcpy(m_blocks.back().get(), text.data(), text.size());
-            return {m_blocks.back().get(), text.size()};
-        }
-        m_blocks.push_back(std::make_unique_for_overwrite<char[]>(blockSize));
-        m_lastBlockSize = blockSize;
-        m_blockBytes += blockSize;
-        m_blockNext = m_blocks.back().get();
-        m_blockFree = blockSize;
-    }
-    char* at = m_blockNext;
-    std::memcpy(at, text.data(), text.size());
-    m_blockNext += text.size();
-    m_blockFree -= text.size();
-    return {at, text.size()};
+    return {m_chunks[item.text >> kChunkBits].get() + (item.text & ((1u << kChunkBits) - 1)), length};
 }
 
-CacheTree::ItemId CacheTree::NewItem(const char* text, std::uint32_t length, CacheItemKind kind, ItemId parent) {
+std::uint32_t CacheTree::StoreText(std::string_view text, std::uint32_t& meta) {
+    const bool fits = m_chunkUsed + text.size() <= m_chunkSize;
+    if (text.size() > kLengthMask || (!fits && m_chunks.size() >= kMostChunks)) {
+        meta |= kLong;
+        m_longTexts.emplace_back(text);
+        return static_cast<std::uint32_t>(m_longTexts.size() - 1);
+    }
+    meta |= static_cast<std::uint32_t>(text.size());
+    if (text.empty())
+        return 0;
+    if (!fits) {
+        // Chunks grow from small (a tree of a few items) to 1 MiB (a million documents).
+        std::size_t size = m_chunkSize == 0 ? kFirstChunkSize : std::min(m_chunkSize * 2, kLargestChunkSize);
+        size = std::max(size, text.size());
+        m_chunks.push_back(std::make_unique_for_overwrite<char[]>(size));
+        m_chunkSize = size;
+        m_chunkUsed = 0;
+        m_chunkBytes += size;
+    }
+    const auto offset = static_cast<std::uint32_t>(((m_chunks.size() - 1) << kChunkBits) | m_chunkUsed);
+    std::memcpy(m_chunks.back().get() + m_chunkUsed, text.data(), text.size());
+    m_chunkUsed += text.size();
+    return offset;
+}
+
+CacheTree::ItemId CacheTree::NewItem(std::string_view text, CacheItemKind kind, ItemId parent) {
+    // Texts beyond 256 MiB cannot occur in an index line a person could use; they are cut.
+    constexpr std::size_t kMaxTextLength = (std::size_t{1} << 28) - 1;
+    if (text.size() > kMaxTextLength)
+        text = text.substr(0, kMaxTextLength);
+    std::uint32_t meta = (static_cast<std::uint32_t>(kind) & 7u) << kKindShift;
+    // A document whose host, after the first "//", is its parent's text keeps only what follows.
+    if (parent != kNoItem && (m_items[parent].meta & kShared) == 0) {
+        const std::string_view host = StoredText(m_items[parent]);
+        const std::size_t slashes = text.find("//");
+        if (slashes != std::string_view::npos && text.size() - slashes - 2 >= host.size() &&
+            text.compare(slashes + 2, host.size(), host) == 0) {
+            const std::string_view scheme = text.substr(0, slashes + 2);
+            std::uint32_t index = m_lastScheme;
+            if (index >= m_schemes.size() || m_schemes[index] != scheme) {
+                index = 0;
+                while (index < m_schemes.size() && m_schemes[index] != scheme)
+                    ++index;
+                if (index == m_schemes.size() && m_schemes.size() < kMostSchemes)
+                    m_schemes.emplace_back(scheme);
+            }
+            if (index < m_schemes.size()) {
+                m_lastScheme = index;
+                meta |= kShared | (index << kSchemeShift);
+                text.remove_prefix(slashes + 2 + host.size());
+            }
+        }
+    }
     auto id = static_cast<ItemId>(m_items.size());
-    Item item{};
-    item.text = text;
-    item.length = length & kMaxTextLength;
-    item.kind = static_cast<std::uint32_t>(kind) & 7u;
-    item.removed = 0;
-    item.parent = parent;
-    item.children = kNoItem;
-    item.row = 0;
-    m_items.push_back(item);
+    const std::uint32_t at = StoreText(text, meta);
+    m_items.push_back(Item{at, parent, meta});
     return id;
+}
+
+CacheTree::TextParts CacheTree::Parts(ItemId item) const {
+    const Item& it = m_items[item];
+    if ((it.meta & kShared) == 0)
+        return {{}, {}, StoredText(it)};
+    return {m_schemes[it.meta >> kSchemeShift], StoredText(m_items[it.parent]), StoredText(it)};
+}
+
+void CacheTree::AppendText(ItemId item, std::string& out) const {
+    const TextParts parts = Parts(item);
+    out.reserve(out.size() + parts.Size());
+    out += parts.scheme;
+    out += parts.host;
+    out += parts.rest;
 }
 
 std::vector<CacheTree::ItemId>& CacheTree::ListOf(ItemId parent) {
     if (parent == kNoItem)
         return m_topLevel;
     Item& p = m_items[parent];
-    if (p.children == kNoItem) {
-        p.children = static_cast<std::uint32_t>(m_childLists.size());
+    if ((p.meta & kHasList) == 0) {
+        p.meta |= kHasList;
+        m_listOf.Insert(parent, static_cast<std::uint32_t>(m_childLists.size()));
         m_childLists.emplace_back();
-        m_staleFrom.push_back(kRowsValid);
+        m_lastListParent = parent;
+        m_lastList = static_cast<std::uint32_t>(m_childLists.size() - 1);
+        return m_childLists.back();
     }
-    return m_childLists[p.children];
-}
-
-std::uint32_t& CacheTree::StaleFrom(ItemId parent) {
-    return parent == kNoItem ? m_topStaleFrom : m_staleFrom[m_items[parent].children];
-}
-
-void CacheTree::MarkStale(ItemId parent, std::uint32_t row) {
-    std::uint32_t& from = StaleFrom(parent);
-    from = std::min(from, row);
+    if (parent != m_lastListParent) {
+        m_lastListParent = parent;
+        m_lastList = m_listOf.Find(parent);
+    }
+    return m_childLists[m_lastList];
 }
 
 CacheTree::ItemId CacheTree::AddItem(std::string_view text, CacheItemKind kind, ItemId parent) {
-    ItemId id = AddPendingItem(text, kind, parent);
-    std::vector<ItemId>& list = ListOf(parent);
-    m_items[id].row = static_cast<std::uint32_t>(list.size());
-    list.push_back(id);
+    ItemId id = NewItem(text, kind, parent);
+    ListOf(parent).push_back(id);
     return id;
 }
 
 CacheTree::ItemId CacheTree::AddPendingItem(std::string_view text, CacheItemKind kind, ItemId parent) {
-    // Texts beyond 256 MiB cannot occur in an index line a person could use; they are cut.
-    if (text.size() > kMaxTextLength)
-        text = text.substr(0, kMaxTextLength);
-    std::string_view stored = StoreText(text);
-    return NewItem(stored.data(), static_cast<std::uint32_t>(stored.size()), kind, parent);
+    return NewItem(text, kind, parent);
 }
 
-CacheTree::ItemId CacheTree::AddPendingItemInPlace(const char* text, std::uint32_t length, CacheItemKind kind,
-                                                   ItemId parent) {
-    return NewItem(text, std::min(length, kMaxTextLength), kind, parent);
+int CacheTree::CompareItems(ItemId a, ItemId b) const {
+    const Item& x = m_items[a];
+    const Item& y = m_items[b];
+    const std::uint32_t xShared = x.meta & kShared;
+    const std::uint32_t yShared = y.meta & kShared;
+    // Both whole, or both the rest after the same scheme and host: the stored texts decide.
+    if ((xShared == 0 && yShared == 0) ||
+        (xShared != 0 && yShared != 0 && x.parent == y.parent && (x.meta >> kSchemeShift) == (y.meta >> kSchemeShift))) {
+        const std::string_view s = StoredText(x);
+        const std::string_view t = StoredText(y);
+        return CompareFolded(s.data(), s.size(), t.data(), t.size(), 0);
+    }
+    const std::string s = Text(a);
+    const std::string t = Text(b);
+    return CompareFolded(s.data(), s.size(), t.data(), t.size(), 0);
 }
 
-void CacheTree::AdoptTextBlock(std::unique_ptr<char[]> block, std::size_t size) {
-    // The block goes before the current one, which stays the one that new texts are copied into.
-    m_blocks.insert(m_blocks.empty() ? m_blocks.end() : m_blocks.end() - 1, std::move(block));
-    m_blockBytes += size;
+bool CacheTree::Less(ItemId a, ItemId b) const {
+    const int order = CompareItems(a, b);
+    return order != 0 ? order < 0 : a < b;
 }
 
 void CacheTree::InsertChildren(ItemId parent, std::vector<ItemId>& items, ChangeObserver& observer) {
@@ -160,66 +207,68 @@ void CacheTree::InsertChildren(ItemId parent, std::vector<ItemId>& items, Change
     SortList(items);
     std::vector<ItemId>& list = ListOf(parent);
     const auto before = static_cast<std::uint32_t>(list.size());
-    const auto less = [this](ItemId a, ItemId b) {
-        const Item& x = m_items[a];
-        const Item& y = m_items[b];
-        int order = CompareFolded(x.text, x.length, y.text, y.length, 0);
-        return order != 0 ? order < 0 : a < b;
-    };
+    const auto less = [this](ItemId a, ItemId b) { return Less(a, b); };
     const bool inOrder = before == 0 || less(list.back(), items.front());
+    // A few items into a long list (new sites below the root): each goes to its place, found in
+    // a few comparisons, and a view moves only the rows after it.
+    constexpr std::size_t kOneByOneUpTo = 16;
+    if (!inOrder && items.size() <= kOneByOneUpTo) {
+        auto from = list.begin();
+        for (ItemId item : items) {
+            from = std::lower_bound(from, list.end(), item, less);
+            const auto row = static_cast<std::uint32_t>(from - list.begin());
+            observer.BeforeInsert(parent, row, 1);
+            from = list.insert(from, item) + 1;
+            observer.AfterInsert();
+        }
+        return;
+    }
 
-    observer.BeforeAppend(parent, before, static_cast<std::uint32_t>(items.size()));
+    observer.BeforeInsert(parent, before, static_cast<std::uint32_t>(items.size()));
     list.insert(list.end(), items.begin(), items.end());
-    for (std::uint32_t row = before; row < list.size(); ++row)
-        m_items[list[row]].row = row;
-    observer.AfterAppend();
+    observer.AfterInsert();
     if (inOrder)
         return;
 
     observer.BeforeReorder(parent);
     std::inplace_merge(list.begin(), list.begin() + before, list.end(), less);
-    MarkStale(parent, 0);
     observer.AfterReorder(parent);
+}
+
+std::optional<std::uint32_t> CacheTree::FindRow(ItemId item) const {
+    const ItemId parent = m_items[item].parent;
+    if (parent != kNoItem && (m_items[parent].meta & kHasList) == 0)
+        return std::nullopt;
+    std::span<const ItemId> list = ChildrenOf(parent);
+    // Lists are kept sorted; one that a load has not sorted yet is searched from the start.
+    auto at = std::lower_bound(list.begin(), list.end(), item, [this](ItemId a, ItemId b) { return Less(a, b); });
+    if (at == list.end() || *at != item)
+        at = std::find(list.begin(), list.end(), item);
+    if (at == list.end())
+        return std::nullopt;
+    return static_cast<std::uint32_t>(at - list.begin());
 }
 
 void CacheTree::RemoveItem(ItemId item) {
     Item& it = m_items[item];
-    if (it.removed)
+    if ((it.meta & kRemoved) != 0)
         return;
-    std::uint32_t row = Row(item);
-    std::vector<ItemId>& list = ListOf(it.parent);
-    list.erase(list.begin() + row);
-    it.removed = 1;
-    MarkStale(it.parent, row);
+    if (std::optional<std::uint32_t> row = FindRow(item)) {
+        std::vector<ItemId>& list = ListOf(it.parent);
+        list.erase(list.begin() + *row);
+    }
+    m_items[item].meta |= kRemoved;
     if (m_root == item)
         m_root = kNoItem;
 }
 
 std::uint32_t CacheTree::Row(ItemId item) const {
-    const Item& it = m_items[item];
-    const ItemId parent = it.parent;
-    if (parent != kNoItem && m_items[parent].children == kNoItem)
-        return 0; // a pending item of a parent without a list yet
-    std::uint32_t& from = parent == kNoItem ? m_topStaleFrom : m_staleFrom[m_items[parent].children];
-    if (from != kRowsValid) {
-        std::span<const ItemId> list = ChildrenOf(parent);
-        for (std::uint32_t row = from; row < list.size(); ++row)
-            m_items[list[row]].row = row;
-        from = kRowsValid;
-    }
-    return it.row;
+    return FindRow(item).value_or(0);
 }
 
 CacheTree::ItemId CacheTree::ItemAt(ItemId parent, std::uint32_t row) const {
     std::span<const ItemId> list = ChildrenOf(parent);
     return row < list.size() ? list[row] : kNoItem;
-}
-
-std::span<const CacheTree::ItemId> CacheTree::Children(ItemId item) const {
-    std::uint32_t list = m_items[item].children;
-    if (list == kNoItem)
-        return {};
-    return m_childLists[list];
 }
 
 bool CacheTree::SortsBefore(std::string_view a, std::string_view b) {
@@ -229,20 +278,43 @@ bool CacheTree::SortsBefore(std::string_view a, std::string_view b) {
 void CacheTree::SortList(std::vector<ItemId>& list) const {
     if (list.size() < 2)
         return;
+    // The texts to sort on: the stored texts when all are whole or all are the rest after the
+    // same scheme and host (the documents of a site), the whole texts otherwise.
+    std::vector<std::string> whole;
+    {
+        const Item& first = m_items[list[0]];
+        const std::uint32_t head = first.meta & kShared ? (first.meta >> kSchemeShift) : 0;
+        bool same = true;
+        for (ItemId item : list) {
+            const Item& it = m_items[item];
+            if ((it.meta & kShared) != (first.meta & kShared) ||
+                ((it.meta & kShared) != 0 && (it.parent != first.parent || (it.meta >> kSchemeShift) != head))) {
+                same = false;
+                break;
+            }
+        }
+        if (!same) {
+            whole.reserve(list.size());
+            for (ItemId item : list)
+                whole.push_back(Text(item));
+        }
+    }
+    const auto textAt = [&](std::size_t i) -> std::string_view {
+        return whole.empty() ? StoredText(m_items[list[i]]) : std::string_view(whole[i]);
+    };
+
     // The documents of a site share a long prefix ("http://host/"). Skip what all texts of the
     // list share, and sort on the next sixteen case-folded bytes as two numbers; only texts equal
     // in those bytes are compared further. Ties go to the item added first, as in a stable sort.
-    const std::string_view first = Text(list[0]);
+    const std::string_view first = textAt(0);
     std::size_t common = first.size();
-    for (ItemId item : list) {
-        std::string_view text = Text(item);
+    for (std::size_t i = 0; i < list.size() && common > 0; ++i) {
+        std::string_view text = textAt(i);
         std::size_t n = std::min(common, text.size());
-        std::size_t i = 0;
-        while (i < n && kFold[static_cast<unsigned char>(text[i])] == kFold[static_cast<unsigned char>(first[i])])
-            ++i;
-        common = i;
-        if (common == 0)
-            break;
+        std::size_t k = 0;
+        while (k < n && kFold[static_cast<unsigned char>(text[k])] == kFold[static_cast<unsigned char>(first[k])])
+            ++k;
+        common = k;
     }
 
     struct Keyed {
@@ -254,15 +326,15 @@ void CacheTree::SortList(std::vector<ItemId>& list) const {
     };
     std::vector<Keyed> keyed;
     keyed.reserve(list.size());
-    for (ItemId item : list) {
-        const Item& it = m_items[item];
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const std::string_view text = textAt(i);
         std::uint64_t words[2] = {0, 0};
-        for (std::size_t i = 0; i < 16; ++i) {
-            std::size_t at = common + i;
-            unsigned byte = at < it.length ? kFold[static_cast<unsigned char>(it.text[at])] : 0u;
-            words[i / 8] = (words[i / 8] << 8) | byte;
+        for (std::size_t k = 0; k < 16; ++k) {
+            std::size_t at = common + k;
+            unsigned byte = at < text.size() ? kFold[static_cast<unsigned char>(text[at])] : 0u;
+            words[k / 8] = (words[k / 8] << 8) | byte;
         }
-        keyed.push_back({words[0], words[1], it.text, it.length, item});
+        keyed.push_back({words[0], words[1], text.data(), static_cast<std::uint32_t>(text.size()), list[i]});
     }
     const std::size_t rest = common + 16;
     std::sort(keyed.begin(), keyed.end(), [rest](const Keyed& a, const Keyed& b) {
@@ -280,25 +352,58 @@ void CacheTree::SortList(std::vector<ItemId>& list) const {
 
 void CacheTree::SortItems() {
     SortList(m_topLevel);
-    m_topStaleFrom = 0;
-    for (auto& list : m_childLists)
-        SortList(list);
-    std::fill(m_staleFrom.begin(), m_staleFrom.end(), 0u);
+    // Lists are sorted apart from each other: a large tree's on two threads, each taking the
+    // next list not taken yet.
+    std::atomic<std::size_t> next{0};
+    const auto sortLists = [this, &next] {
+        for (std::size_t i = next++; i < m_childLists.size(); i = next++) {
+            SortList(m_childLists[i]);
+            m_childLists[i].shrink_to_fit(); // a loaded tree grows no more: a refresh loads anew
+        }
+    };
+    constexpr std::size_t kTwoThreadsAbove = 100'000;
+    if (m_items.size() > kTwoThreadsAbove && m_childLists.size() > 1) {
+        std::thread other(sortLists);
+        sortLists();
+        other.join();
+    } else {
+        sortLists();
+    }
 }
 
 std::size_t CacheTree::MemoryBytes() const {
     // Items count as far as they are used: room reserved ahead is not touched.
     std::size_t bytes = m_items.size() * sizeof(Item) + m_topLevel.capacity() * sizeof(ItemId) +
                         m_childLists.capacity() * sizeof(std::vector<ItemId>) +
-                        m_blocks.capacity() * sizeof(std::unique_ptr<char[]>) +
-                        m_staleFrom.capacity() * sizeof(std::uint32_t) + m_blockBytes;
+                        m_chunks.capacity() * sizeof(std::unique_ptr<char[]>) + m_chunkBytes +
+                        m_listOf.Bytes();
     for (const auto& list : m_childLists)
         bytes += list.capacity() * sizeof(ItemId);
+    for (const auto& text : m_longTexts)
+        bytes += sizeof(std::string) + text.capacity();
+    for (const auto& scheme : m_schemes)
+        bytes += sizeof(std::string) + scheme.capacity();
     return bytes;
 }
 
-std::string CacheTree::Format(std::string (*shown)(std::string_view)) const {
+namespace {
+
+bool IsPlainPrintable(std::string_view text) {
+    for (char c : text) {
+        auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte >= 0x7F)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void CacheTree::Write(const std::function<void(std::string_view)>& write, std::string (*shown)(std::string_view),
+                      std::size_t pieceBytes) const {
     std::string out;
+    out.reserve(pieceBytes + 4096);
+    std::string text;
     struct Level {
         std::span<const ItemId> items;
         std::size_t next;
@@ -312,14 +417,32 @@ std::string CacheTree::Format(std::string (*shown)(std::string_view)) const {
         }
         ItemId item = level.items[level.next++];
         out.append(2 * (stack.size() - 1), ' ');
-        if (shown)
-            out += shown(Text(item));
-        else
-            out += Text(item);
+        const TextParts parts = Parts(item);
+        if (shown == nullptr ||
+            (IsPlainPrintable(parts.scheme) && IsPlainPrintable(parts.host) && IsPlainPrintable(parts.rest))) {
+            out += parts.scheme;
+            out += parts.host;
+            out += parts.rest;
+        } else {
+            text.clear();
+            AppendText(item, text);
+            out += shown(text);
+        }
         out += '\n';
+        if (out.size() >= pieceBytes) {
+            write(out);
+            out.clear();
+        }
         if (auto children = Children(item); !children.empty())
             stack.push_back({children, 0});
     }
+    if (!out.empty())
+        write(out);
+}
+
+std::string CacheTree::Format(std::string (*shown)(std::string_view)) const {
+    std::string out;
+    Write([&out](std::string_view piece) { out += piece; }, shown, std::size_t{1} << 20);
     return out;
 }
 

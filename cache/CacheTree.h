@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -48,35 +50,31 @@ public:
     /// Adds an item that its parent's list does not hold yet (InsertChildren puts it there), so
     /// that a view of the tree does not see it before it is told.
     ItemId AddPendingItem(std::string_view text, CacheItemKind kind, ItemId parent);
-    /// The same for a text already held in a block given to AdoptTextBlock: nothing is copied.
-    ItemId AddPendingItemInPlace(const char* text, std::uint32_t length, CacheItemKind kind, ItemId parent);
-    /// Takes over a block of texts that items added in place point into.
-    void AdoptTextBlock(std::unique_ptr<char[]> block, std::size_t size);
 
     /// What a view of the tree is told while InsertChildren changes a list of children.
     class ChangeObserver {
     public:
         virtual ~ChangeObserver() = default;
-        /// `count` items are about to be appended to `parent`'s list at `row`.
-        virtual void BeforeAppend(ItemId parent, std::uint32_t row, std::uint32_t count) = 0;
-        virtual void AfterAppend() = 0;
+        /// `count` items are about to be inserted into `parent`'s list at `row`.
+        virtual void BeforeInsert(ItemId parent, std::uint32_t row, std::uint32_t count) = 0;
+        virtual void AfterInsert() = 0;
         /// `parent`'s list is about to be put into its sorted order, and has been.
         virtual void BeforeReorder(ItemId parent) = 0;
         virtual void AfterReorder(ItemId parent) = 0;
     };
 
     /// Puts pending items of `parent` (in any order; `items` is sorted in place) into its list
-    /// at their sorted places: appended first, then the list merged into order, each step told
-    /// to `observer`.
+    /// at their sorted places, each step told to `observer`: a few items one by one where they
+    /// belong, many appended first and then the list merged into order.
     void InsertChildren(ItemId parent, std::vector<ItemId>& items, ChangeObserver& observer);
 
     /// Takes an item (and with it its children) out of its parent's list. Its storage stays until
     /// the tree is cleared; the item counts as removed.
     void RemoveItem(ItemId item);
-    bool IsRemoved(ItemId item) const { return m_items[item].removed != 0; }
+    bool IsRemoved(ItemId item) const { return (m_items[item].meta & kRemoved) != 0; }
 
-    /// The item's row within its parent's list (the top level for top-level items); rows are
-    /// brought up to date on demand after a list changed.
+    /// The item's row within its parent's list (the top level for top-level items). Found in the
+    /// sorted list; an item not in its parent's list yet gives 0.
     std::uint32_t Row(ItemId item) const;
     /// The item in `parent`'s list (kNoItem: the top level) at `row`.
     ItemId ItemAt(ItemId parent, std::uint32_t row) const;
@@ -89,9 +87,32 @@ public:
     static bool SortsBefore(std::string_view a, std::string_view b);
 
     std::span<const ItemId> TopLevel() const { return m_topLevel; }
-    std::span<const ItemId> Children(ItemId item) const;
-    std::string_view Text(ItemId item) const { return {m_items[item].text, m_items[item].length}; }
-    CacheItemKind Kind(ItemId item) const { return static_cast<CacheItemKind>(m_items[item].kind); }
+    std::span<const ItemId> Children(ItemId item) const {
+        if ((m_items[item].meta & kHasList) == 0)
+            return {};
+        return m_childLists[m_listOf.Find(item)];
+    }
+    /// The item's text.
+    std::string Text(ItemId item) const {
+        std::string text;
+        AppendText(item, text);
+        return text;
+    }
+    /// Appends the item's text to `out`.
+    void AppendText(ItemId item, std::string& out) const;
+
+    /// An item's text in up to three parts, in this order: the document's text before its host
+    /// ("http://"), the host (its site's text) and the rest. Most documents keep only the rest;
+    /// other items have their whole text in `rest`.
+    struct TextParts {
+        std::string_view scheme;
+        std::string_view host;
+        std::string_view rest;
+        std::size_t Size() const { return scheme.size() + host.size() + rest.size(); }
+    };
+    TextParts Parts(ItemId item) const;
+
+    CacheItemKind Kind(ItemId item) const { return static_cast<CacheItemKind>((m_items[item].meta >> kKindShift) & 7u); }
     ItemId Parent(ItemId item) const { return m_items[item].parent; }
     std::size_t ItemCount() const { return m_items.size(); }
 
@@ -103,42 +124,103 @@ public:
     std::size_t MemoryBytes() const;
 
     /// The tree as `norvo cache list` prints it: one item a line, two blanks of indent per level.
-    /// `shown`, when given, makes each item's text fit to print.
+    /// `shown`, when given, makes a text fit to print; it is asked only for texts that are not
+    /// plain printable ASCII (those are printed as they are).
     std::string Format(std::string (*shown)(std::string_view) = nullptr) const;
+    /// The same, handed to `write` in pieces of about `pieceBytes`.
+    void Write(const std::function<void(std::string_view)>& write, std::string (*shown)(std::string_view),
+               std::size_t pieceBytes) const;
 
 private:
-    // 24 bytes an item: a million documents fit in a few dozen megabytes.
+    // 12 bytes an item, texts apart: ten million documents fit in a few hundred megabytes. A
+    // document below its site keeps only the text after the host: the host is the site's text
+    // and the scheme one of a few the tree holds once.
     struct Item {
-        const char* text;
-        std::uint32_t length : 28;
-        std::uint32_t kind : 3;
-        std::uint32_t removed : 1;
+        std::uint32_t text; // an offset into the arena, or an index into m_longTexts
         ItemId parent;
-        std::uint32_t children;    // index into m_childLists, kNoItem while the item has none
-        mutable std::uint32_t row; // valid up to the list's first stale row
+        std::uint32_t meta; // length, kind and flags, as below
     };
-    static constexpr std::uint32_t kMaxTextLength = (1u << 28) - 1;
-    static constexpr std::uint32_t kRowsValid = 0xFFFFFFFFu;
+    static constexpr std::uint32_t kLengthMask = 0xFFFFu;
+    static constexpr std::uint32_t kKindShift = 16;
+    static constexpr std::uint32_t kRemoved = 1u << 19;
+    static constexpr std::uint32_t kShared = 1u << 20;   // text = scheme + parent's text + rest
+    static constexpr std::uint32_t kLong = 1u << 21;     // text in m_longTexts
+    static constexpr std::uint32_t kHasList = 1u << 22;  // the item has a list of children
+    static constexpr std::uint32_t kSchemeShift = 23;    // 9 bits: index into m_schemes
+    static constexpr std::size_t kMostSchemes = 512;
+    // The arena: chunks of at most 1 MiB, a text never spanning two; an offset is the chunk's
+    // number and the place in it.
+    static constexpr std::uint32_t kChunkBits = 20;
+    static constexpr std::size_t kMostChunks = std::size_t{1} << (32 - kChunkBits);
 
-    std::string_view StoreText(std::string_view text);
+    std::string_view StoredText(const Item& item) const;
+    std::uint32_t StoreText(std::string_view text, std::uint32_t& meta);
+    int CompareItems(ItemId a, ItemId b) const;
+    bool Less(ItemId a, ItemId b) const;
     void SortList(std::vector<ItemId>& list) const;
-    ItemId NewItem(const char* text, std::uint32_t length, CacheItemKind kind, ItemId parent);
+    ItemId NewItem(std::string_view text, CacheItemKind kind, ItemId parent);
     std::vector<ItemId>& ListOf(ItemId parent);
-    std::uint32_t& StaleFrom(ItemId parent);
-    void MarkStale(ItemId parent, std::uint32_t row);
+    std::optional<std::uint32_t> FindRow(ItemId item) const;
 
     std::vector<Item> m_items;
     std::vector<ItemId> m_topLevel;
     std::vector<std::vector<ItemId>> m_childLists;
-    // Per list, the first row whose stored row may be out of date (kRowsValid: none).
-    mutable std::vector<std::uint32_t> m_staleFrom;
-    mutable std::uint32_t m_topStaleFrom = kRowsValid;
-    // Texts live in large blocks that never move, so an item keeps a plain pointer.
-    std::vector<std::unique_ptr<char[]>> m_blocks;
-    std::size_t m_blockFree = 0;
-    char* m_blockNext = nullptr;
-    std::size_t m_blockBytes = 0;
-    std::size_t m_lastBlockSize = 0;
+    // The items with a list of children, to their list: open addressing, for a view asks for
+    // the children of every row it lays out.
+    class ListIndex {
+    public:
+        void Insert(ItemId item, std::uint32_t list) {
+            if ((m_count + 1) * 2 > m_slots.size())
+                Grow();
+            Place(item, list);
+            ++m_count;
+        }
+        /// The list of an item that has one.
+        std::uint32_t Find(ItemId item) const {
+            const std::size_t mask = m_slots.size() - 1;
+            std::size_t i = Hash(item) & mask;
+            while (m_slots[i].item != item)
+                i = (i + 1) & mask;
+            return m_slots[i].list;
+        }
+        std::size_t Bytes() const { return m_slots.capacity() * sizeof(Slot); }
+
+    private:
+        struct Slot {
+            ItemId item = kNoItem;
+            std::uint32_t list = 0;
+        };
+        static std::size_t Hash(ItemId item) {
+            return static_cast<std::size_t>((std::uint64_t{item} * 0x9E3779B97F4A7C15ull) >> 32);
+        }
+        void Place(ItemId item, std::uint32_t list) {
+            const std::size_t mask = m_slots.size() - 1;
+            std::size_t i = Hash(item) & mask;
+            while (m_slots[i].item != kNoItem)
+                i = (i + 1) & mask;
+            m_slots[i] = {item, list};
+        }
+        void Grow() {
+            std::vector<Slot> old = std::move(m_slots);
+            m_slots.assign(std::max<std::size_t>(16, old.size() * 2), Slot{});
+            for (const Slot& slot : old) {
+                if (slot.item != kNoItem)
+                    Place(slot.item, slot.list);
+            }
+        }
+        std::vector<Slot> m_slots;
+        std::size_t m_count = 0;
+    };
+    ListIndex m_listOf;
+    ItemId m_lastListParent = kNoItem; // the parent a load added to last, and its list
+    std::uint32_t m_lastList = 0;
+    std::vector<std::unique_ptr<char[]>> m_chunks;
+    std::size_t m_chunkUsed = 0;  // bytes used in the last chunk
+    std::size_t m_chunkSize = 0;  // the last chunk's size
+    std::size_t m_chunkBytes = 0; // all chunks' sizes
+    std::vector<std::string> m_longTexts;
+    std::vector<std::string> m_schemes;
+    std::uint32_t m_lastScheme = 0;
     ItemId m_root = kNoItem;
 };
 

@@ -225,7 +225,10 @@ int List(const std::string& root) {
         }
     }
     // Index lines are text of the file: none may move the cursor or pass for an item of the tree.
-    std::fputs(tree.Format([](std::string_view text) { return TerminalText(text); }).c_str(), stdout);
+    // A million lines go out in large pieces, each written at once.
+    constexpr std::size_t kListPieceBytes = std::size_t{1} << 20;
+    tree.Write([](std::string_view piece) { std::fwrite(piece.data(), 1, piece.size(), stdout); },
+               [](std::string_view text) { return TerminalText(text); }, kListPieceBytes);
     std::fflush(stdout);
 
     switch (loaded) {

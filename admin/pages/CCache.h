@@ -5,6 +5,7 @@
 
 #include "admin/CAdminPage.h"
 #include "admin/settings/CacheSettings.h"
+#include "cache/CacheEntry.h"
 
 #include <memory>
 
@@ -18,18 +19,11 @@ class CCacheBrowser;
 
 namespace admin {
 
-class CCache : public CAdminPage {
+/// Commands the page handles besides its controls: the ids of cache::CacheCommandIds.
+class CCache : public CAdminPage, public cache::CacheCommandIds {
     Q_OBJECT
 
 public:
-    // Commands the page handles besides its controls.
-    static constexpr int ID_CACHE_PROPERTIES = 32771;
-    static constexpr int ID_CACHE_OPEN = 32772;
-    static constexpr int ID_CACHE_REMOVE = 32773;
-    static constexpr int ID_CACHE_REFRESH_BEGIN = 32774;
-    /// Our choice: the next free number after the page's other commands.
-    static constexpr int ID_CACHE_REFRESH_END = 32775;
-
     explicit CCache(CacheSettings& settings, QWidget* parent = nullptr);
     ~CCache() override;
 

@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -39,6 +40,8 @@ constexpr int kIndexLines = 1'000'000;
 constexpr int kIndexHosts = 300;
 constexpr int kRounds = 5;
 constexpr int kColdRounds = 3;
+// The goal rows handed to bench_cache_browser, beside the benchmark binaries.
+constexpr const char* kGoalHandOver = "bench_cache.goals";
 
 // A scratch directory removed with everything in it, also when the benchmark ends early.
 class ScratchDir {
@@ -82,6 +85,19 @@ std::string Figure(const char* format, double value) {
 }
 
 using bench_support::Median;
+
+// CPU time of the calling thread: its own work, whatever other processes take from it.
+double ThreadCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+double LoadAverage() {
+    double load = 0;
+    std::ifstream("/proc/loadavg") >> load;
+    return load;
+}
 using bench_support::StatusKilobytes;
 
 std::string ReadWhole(const std::filesystem::path& path) {
@@ -276,15 +292,17 @@ void MeasureLoad(const std::filesystem::path& root) {
     std::atomic<bool> stop{false};
     SilentProgress progress;
 
-    std::vector<double> times;
+    std::vector<double> times, cpuTimes;
     std::size_t items = 0, treeBytes = 0;
     long rssGrowth = 0;
     for (int round = 0; round < 3; ++round) {
         long rssBefore = StatusKilobytes("VmRSS:");
         cache::CacheTree tree;
+        const double cpuBefore = ThreadCpuSeconds();
         auto a = std::chrono::steady_clock::now();
         cache::LoadResult result = cache::LoadCacheIndex(rootText, tree, progress, stop);
         auto b = std::chrono::steady_clock::now();
+        cpuTimes.push_back(ThreadCpuSeconds() - cpuBefore);
         if (result != cache::LoadResult::Loaded) {
             std::printf("load failed\n");
             std::exit(1);
@@ -298,7 +316,10 @@ void MeasureLoad(const std::filesystem::path& root) {
     }
     double median = Median(times);
     std::printf("load of a %d-line index (%ju bytes, median of 3):\n", kIndexLines, indexBytes);
-    std::printf("  %8.1f ms  = %.2f million lines/s (goal >= 6.00)\n", median * 1e3, kIndexLines / median / 1e6);
+    std::printf("  %8.1f ms  = %.2f million lines/s (goal >= 6.00); on the loading thread's own CPU time %.1f ms = "
+                "%.2f million lines/s (load average %.1f)\n",
+                median * 1e3, kIndexLines / median / 1e6, Median(cpuTimes) * 1e3, kIndexLines / Median(cpuTimes) / 1e6,
+                LoadAverage());
     g_goals.push_back({"index load in process, 1,000,000 lines", Figure("%.2f M lines/s", kIndexLines / median / 1e6),
                        ">= 6 M lines/s"});
     g_goals.push_back({"tree memory per document, texts included",
@@ -330,18 +351,30 @@ BENCHMARK(BM_CacheFileForUrl);
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0); // figures show as they come, also into a file
     benchmark::Initialize(&argc, argv);
-    {
+    // NORVO_BENCH_ONLY=refresh or =load runs that part alone (while working on it).
+    const char* only = std::getenv("NORVO_BENCH_ONLY");
+    const auto runs = [only](const char* part) { return only == nullptr || std::strcmp(only, part) == 0; };
+    if (runs("refresh")) {
         ScratchDir scratch;
         MeasureRefresh(scratch.Path());
     }
-    {
+    if (runs("load")) {
         ScratchDir scratch;
         MeasureLoad(scratch.Path());
     }
-    std::printf("\ngoals (`norvo cache list` and the browser at 10 M are measured by bench_cache_browser):\n");
+    std::printf("\ngoals of this benchmark:\n");
     std::printf("  %-56s %-26s %s\n", "measure", "figure", "goal");
     for (const GoalRow& row : g_goals)
         std::printf("  %-56s %-26s %s\n", row.measure.c_str(), row.figure.c_str(), row.goal.c_str());
+    // bench_cache_browser, run next by `./dev bench`, prints these rows again with its own in one
+    // table: `norvo cache list` and the browser at ten million documents.
+    const std::string handOver =
+        (std::filesystem::read_symlink("/proc/self/exe").parent_path() / kGoalHandOver).string();
+    if (std::FILE* out = std::fopen(handOver.c_str(), "w")) {
+        for (const GoalRow& row : g_goals)
+            std::fprintf(out, "%s\t%s\t%s\n", row.measure.c_str(), row.figure.c_str(), row.goal.c_str());
+        std::fclose(out);
+    }
     std::fflush(stdout);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -1,12 +1,9 @@
 #include "cache/browser/CCacheBrowser.h"
 
-#include "cache/CacheHeader.h"
-#include "cache/CacheName.h"
 #include "cache/CacheProgress.h"
 #include "cache/browser/CCacheGeneral.h"
 #include "cache/browser/CacheTreeModel.h"
 #include "platform/Presenter.h"
-#include "platform/Text.h"
 #include "platform/TextEncoding.h"
 #include "resources/Strings.h"
 
@@ -24,13 +21,11 @@
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QTreeView>
 #include <QtWidgets/QVBoxLayout>
-#include <unistd.h>
 
 namespace cache {
 namespace {
 
 constexpr int kAskRefresh = 133;
-constexpr int kCannotOpenFile = 136;
 constexpr int kIdTree = 101;
 constexpr int kIdProgress = 102;
 constexpr int kIdStatus = 103;
@@ -76,13 +71,6 @@ protected:
 };
 
 } // namespace
-
-bool IsOpenableCacheAddress(std::string_view address) {
-    auto starts = [address](std::string_view prefix) {
-        return address.size() >= prefix.size() && platform::EqualsNoCase(address.substr(0, prefix.size()), prefix);
-    };
-    return starts("http://") || starts("ftp://");
-}
 
 CCacheBrowser::CCacheBrowser(const QPixmap& imageStrip, QWidget* parent)
     : QWidget(parent), m_images(ImagesFromStrip(imageStrip)) {
@@ -191,11 +179,12 @@ void CCacheBrowser::StartJob(CacheJobRunner::Job job) {
 void CCacheBrowser::RefreshRequest() {
     if (!m_refreshAllowed)
         return;
-    m_inMessage = true;
-    platform::Answer answer =
-        platform::CurrentPresenter().ShowMessage(resources::kApplicationTitle, resources::LoadMessage(kAskRefresh),
-                                                 platform::Buttons::OkCancel, platform::Icon::None);
-    m_inMessage = false;
+    platform::Answer answer;
+    {
+        const MessageShown shown(*this);
+        answer = platform::CurrentPresenter().ShowMessage(resources::kApplicationTitle, resources::LoadMessage(kAskRefresh),
+                                                          platform::Buttons::OkCancel, platform::Icon::None);
+    }
     if (answer != platform::Answer::Ok)
         return;
     // Two workers never work on the tree at once: a load still running ends first.
@@ -257,18 +246,18 @@ bool CCacheBrowser::TakeEvent(bool dropMessages) {
     case CacheEvent::Type::RefreshEnd:
         emit refreshEnd();
         break;
-    case CacheEvent::Type::Message:
+    case CacheEvent::Type::Message: {
         // Once the page has asked the worker to stop (messages 149 and 150), what it had to say
         // before is stale: the box would show after the page's own. The stop request releases a
         // worker that waits for the answer.
         if (dropMessages || StopRequest())
             break;
-        m_inMessage = true;
+        const MessageShown shown(*this);
         m_runner.Sink().Answer(event->ticket,
                                platform::CurrentPresenter().ShowMessage(resources::kApplicationTitle, event->text,
                                                                         event->buttons, platform::Icon::None));
-        m_inMessage = false;
         break;
+    }
     case CacheEvent::Type::JobDone:
         m_runner.Join();
         UpdateStatus();
@@ -359,7 +348,6 @@ void CCacheBrowser::Open() {
     const CacheTree::ItemId item = SelectedItem();
     if (item == CacheTree::kNoItem)
         return;
-    // Only web and FTP addresses go to the user's browser; the opener never sees a command.
     const std::string address(m_model->Tree().Text(item));
     if (IsOpenableCacheAddress(address))
         platform::CurrentPresenter().OpenAddress(address);
@@ -369,9 +357,8 @@ void CCacheBrowser::Remove() {
     const CacheTree::ItemId item = SelectedItem();
     if (item == CacheTree::kNoItem)
         return;
-    const CacheFile file = CacheFileForUrl(m_root, m_model->Tree().Text(item));
-    // Only a regular file of the cache goes, never through a link; a file already gone is not reported.
-    RemoveCacheFile(platform::FileSystemPathFromWindows1252(file.path));
+    // A file already gone is not reported: the item goes all the same.
+    RemoveCacheEntry(m_root, m_model->Tree().Text(item));
     m_model->RemoveItem(item);
 }
 
@@ -380,19 +367,13 @@ void CCacheBrowser::Properties() {
     if (item == CacheTree::kNoItem)
         return;
     const std::string url(m_model->Tree().Text(item));
-    const CacheFile file = CacheFileForUrl(m_root, url);
-    std::optional<std::string> head = ReadCacheFileHead(platform::FileSystemPathFromWindows1252(file.path));
-    if (!head) {
-        m_inMessage = true;
-        platform::CurrentPresenter().ShowMessage(resources::kApplicationTitle,
-                                                 FormatCacheMessage(kCannotOpenFile, file.path), platform::Buttons::Ok,
-                                                 platform::Icon::None);
-        m_inMessage = false;
-        return;
-    }
-    m_inMessage = true;
-    ShowCacheFileProperties(window(), url, ParseCacheHeader(*head));
-    m_inMessage = false;
+    const CacheEntryProperties properties = ReadCacheEntryProperties(m_root, url);
+    const MessageShown shown(*this);
+    if (properties.header)
+        ShowCacheFileProperties(window(), url, *properties.header);
+    else
+        platform::CurrentPresenter().ShowMessage(resources::kApplicationTitle, properties.failure,
+                                                 platform::Buttons::Ok, platform::Icon::None);
 }
 
 void CCacheBrowser::OpenFindBar() {

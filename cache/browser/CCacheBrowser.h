@@ -6,6 +6,7 @@
 // The context menu and the entry commands (Open, Remove, Properties) act on the selected
 // document; Ctrl+F opens a find bar under the tree.
 
+#include "cache/CacheEntry.h"
 #include "cache/CacheJobRunner.h"
 #include "cache/CacheTree.h"
 
@@ -28,16 +29,11 @@ namespace cache {
 
 class CacheTreeModel;
 
-class CCacheBrowser : public QWidget {
+/// The context menu's commands are the ids of CacheCommandIds.
+class CCacheBrowser : public QWidget, public CacheCommandIds {
     Q_OBJECT
 
 public:
-    // Commands of the context menu (menu 148), and our own find item.
-    static constexpr int ID_CACHE_PROPERTIES = 32771;
-    static constexpr int ID_CACHE_OPEN = 32772;
-    static constexpr int ID_CACHE_REMOVE = 32773;
-    static constexpr int ID_CACHE_FIND = 32780;
-
     /// `imageStrip`: bitmap 131, eight 16-pixel images side by side on the mask colour
     /// RGB(128, 0, 128).
     explicit CCacheBrowser(const QPixmap& imageStrip, QWidget* parent = nullptr);
@@ -116,6 +112,19 @@ private:
     CacheTree::ItemId SelectedItem() const;
     void ExpandFound();
 
+    // Marks a box of ours as open while it lives: the poll leaves the worker's events until it
+    // is answered.
+    class MessageShown {
+    public:
+        explicit MessageShown(CCacheBrowser& browser) : m_browser(browser) { m_browser.m_inMessage = true; }
+        ~MessageShown() { m_browser.m_inMessage = false; }
+        MessageShown(const MessageShown&) = delete;
+        MessageShown& operator=(const MessageShown&) = delete;
+
+    private:
+        CCacheBrowser& m_browser;
+    };
+
     std::string m_root;
     bool m_built = false;
     bool m_inMessage = false;
@@ -134,8 +143,5 @@ private:
     QMenu* m_menu = nullptr;
     QString m_statusText; // the worker's latest status, shown again when find closes
 };
-
-/// Whether Open hands an address on: it begins with "http://" or "ftp://" (letter case ignored).
-bool IsOpenableCacheAddress(std::string_view address);
 
 } // namespace cache

@@ -6,16 +6,6 @@
 #include <utility>
 
 namespace cache {
-namespace {
-
-// Top-level items first, then the others by parent (a parent's id is below its children's, so
-// a site is in place before its documents are).
-std::uint64_t ParentOrder(CacheTree::ItemId parent) {
-    return parent == CacheTree::kNoItem ? 0 : std::uint64_t{parent} + 1;
-}
-
-} // namespace
-
 CacheTreeModel::CacheTreeModel(std::array<QIcon, 4> images, QObject* parent)
     : QAbstractItemModel(parent), m_images(std::move(images)) {}
 
@@ -31,44 +21,15 @@ void CacheTreeModel::Clear() {
 bool CacheTreeModel::ApplyBatch(CacheLoadBatch& batch) {
     if (batch.clearFirst)
         Clear();
-    if (batch.firstId != m_tree.ItemCount() && !batch.items.empty())
-        return false;
-    if (batch.expectedItems != 0)
-        m_tree.Reserve(batch.expectedItems);
-    for (std::size_t i = 0; i < batch.blocks.size(); ++i)
-        m_tree.AdoptTextBlock(std::move(batch.blocks[i]), batch.blockSizes[i]);
-    batch.blocks.clear();
-
-    std::vector<std::pair<std::uint64_t, CacheTree::ItemId>> added;
-    added.reserve(batch.items.size());
-    for (const CacheLoadBatch::Item& item : batch.items) {
-        CacheTree::ItemId id = m_tree.AddPendingItemInPlace(item.text, item.length, item.kind, item.parent);
-        added.emplace_back(ParentOrder(item.parent), id);
-    }
-    if (batch.rootItem)
-        m_tree.SetRootItem(*batch.rootItem);
-    std::stable_sort(added.begin(), added.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-
     // While find shows its own tree, the items join the whole tree unseen; find is run again
     // when the load ends.
     struct Silent final : CacheTree::ChangeObserver {
-        void BeforeAppend(CacheTree::ItemId, std::uint32_t, std::uint32_t) override {}
-        void AfterAppend() override {}
+        void BeforeInsert(CacheTree::ItemId, std::uint32_t, std::uint32_t) override {}
+        void AfterInsert() override {}
         void BeforeReorder(CacheTree::ItemId) override {}
         void AfterReorder(CacheTree::ItemId) override {}
     } silent;
-    CacheTree::ChangeObserver& observer = m_filter ? static_cast<CacheTree::ChangeObserver&>(silent) : *this;
-
-    std::vector<CacheTree::ItemId> group;
-    for (std::size_t i = 0; i < added.size();) {
-        const std::uint64_t order = added[i].first;
-        group.clear();
-        for (; i < added.size() && added[i].first == order; ++i)
-            group.push_back(added[i].second);
-        const CacheTree::ItemId parent = order == 0 ? CacheTree::kNoItem : static_cast<CacheTree::ItemId>(order - 1);
-        m_tree.InsertChildren(parent, group, observer);
-    }
-    return true;
+    return cache::ApplyBatch(m_tree, batch, m_filter ? static_cast<CacheTree::ChangeObserver&>(silent) : *this);
 }
 
 void CacheTreeModel::RemoveItem(CacheTree::ItemId item) {
@@ -167,7 +128,7 @@ CacheTree::ItemId CacheTreeModel::ItemOf(const QModelIndex& index) const {
 
 QString CacheTreeModel::Text(CacheTree::ItemId item) const {
     // Stored text (Windows-1252): plain ASCII, nearly every address, needs no conversion.
-    std::string_view text = m_tree.Text(item);
+    const std::string text = m_tree.Text(item);
     for (char c : text) {
         if (static_cast<unsigned char>(c) >= 0x80)
             return QString::fromStdString(platform::Utf8FromWindows1252(text));
@@ -219,25 +180,36 @@ QVariant CacheTreeModel::data(const QModelIndex& index, int role) const {
     return {};
 }
 
-void CacheTreeModel::BeforeAppend(CacheTree::ItemId parent, std::uint32_t row, std::uint32_t count) {
+void CacheTreeModel::BeforeInsert(CacheTree::ItemId parent, std::uint32_t row, std::uint32_t count) {
     beginInsertRows(IndexOf(parent), static_cast<int>(row), static_cast<int>(row + count - 1));
 }
 
-void CacheTreeModel::AfterAppend() {
+void CacheTreeModel::AfterInsert() {
     endInsertRows();
 }
 
 void CacheTreeModel::BeforeReorder(CacheTree::ItemId parent) {
-    QPersistentModelIndex parentIndex(IndexOf(parent));
-    emit layoutAboutToBeChanged({parentIndex}, QAbstractItemModel::VerticalSortHint);
     m_reordering.clear();
+    bool held = parent == CacheTree::kNoItem;
     for (const QModelIndex& index : persistentIndexList()) {
-        if (index.isValid() && m_tree.Parent(ItemOf(index)) == parent)
+        if (!index.isValid())
+            continue;
+        const CacheTree::ItemId item = ItemOf(index);
+        if (m_tree.Parent(item) == parent)
             m_reordering.push_back(index);
+        held = held || item == parent;
     }
+    // A view keeps rows of a list only below an index it holds (an open site, the current one):
+    // the documents of a closed site move unseen, and the whole view is not laid out again for
+    // them, which at ten million documents would stall the window batch after batch.
+    m_reorderUnseen = !held && m_reordering.isEmpty();
+    if (!m_reorderUnseen)
+        emit layoutAboutToBeChanged({QPersistentModelIndex(IndexOf(parent))}, QAbstractItemModel::VerticalSortHint);
 }
 
 void CacheTreeModel::AfterReorder(CacheTree::ItemId parent) {
+    if (m_reorderUnseen)
+        return;
     QModelIndexList moved;
     moved.reserve(m_reordering.size());
     for (const QModelIndex& index : m_reordering) {

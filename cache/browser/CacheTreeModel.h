@@ -52,8 +52,8 @@ public:
     bool hasChildren(const QModelIndex& parent = {}) const override;
 
 private:
-    void BeforeAppend(CacheTree::ItemId parent, std::uint32_t row, std::uint32_t count) override;
-    void AfterAppend() override;
+    void BeforeInsert(CacheTree::ItemId parent, std::uint32_t row, std::uint32_t count) override;
+    void AfterInsert() override;
     void BeforeReorder(CacheTree::ItemId parent) override;
     void AfterReorder(CacheTree::ItemId parent) override;
 
@@ -68,6 +68,7 @@ private:
     std::string m_filterText;
     std::unordered_map<CacheTree::ItemId, std::uint32_t> m_filterRow; // rows of kept parents
     QModelIndexList m_reordering;
+    bool m_reorderUnseen = false; // the list being put into order is not held by any view
 };
 
 } // namespace cache

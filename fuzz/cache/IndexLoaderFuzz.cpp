@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 namespace {
@@ -21,14 +22,14 @@ void Check(bool condition) {
 
 void CheckList(const cache::CacheTree& tree, std::span<const cache::CacheTree::ItemId> list) {
     for (std::size_t i = 1; i < list.size(); ++i) {
-        std::string_view a = tree.Text(list[i - 1]);
-        std::string_view b = tree.Text(list[i]);
+        const std::string a = tree.Text(list[i - 1]);
+        const std::string b = tree.Text(list[i]);
         Check(!cache::CacheTree::SortsBefore(b, a));
         if (!cache::CacheTree::SortsBefore(a, b))
             Check(list[i - 1] < list[i]); // equal texts keep the order they came in
     }
     for (auto item : list) {
-        std::string_view text = tree.Text(item);
+        const std::string text = tree.Text(item);
         Check(!cache::HoldsControlCharacter(text));
         if (tree.Kind(item) == cache::CacheItemKind::Document || tree.Kind(item) == cache::CacheItemKind::Picture) {
             Check(text.find(' ') == std::string_view::npos);

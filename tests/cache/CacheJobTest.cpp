@@ -25,31 +25,14 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Puts every batch of a sink into a tree as the browser's model does, and checks at every step
-// that the rows the tree reports are the places in its lists.
+// Puts every batch of a sink into a tree through the merge the browser's model uses, and checks
+// at every step that the rows the tree reports are the places in its lists.
 class BatchApplier final : public CacheTree::ChangeObserver {
 public:
     void Apply(CacheLoadBatch& batch) {
         if (batch.clearFirst)
             tree.Clear();
-        ASSERT_EQ(batch.firstId, batch.items.empty() ? batch.firstId : tree.ItemCount());
-        for (std::size_t i = 0; i < batch.blocks.size(); ++i)
-            tree.AdoptTextBlock(std::move(batch.blocks[i]), batch.blockSizes[i]);
-        std::vector<std::pair<CacheTree::ItemId, CacheTree::ItemId>> added;
-        for (const auto& item : batch.items)
-            added.emplace_back(item.parent, tree.AddPendingItemInPlace(item.text, item.length, item.kind, item.parent));
-        if (batch.rootItem)
-            tree.SetRootItem(*batch.rootItem);
-        // Parents before children: the top level (kNoItem) first, then by id.
-        std::stable_sort(added.begin(), added.end(),
-                         [](const auto& a, const auto& b) { return a.first + 1u < b.first + 1u; });
-        for (std::size_t i = 0; i < added.size();) {
-            std::vector<CacheTree::ItemId> group;
-            CacheTree::ItemId parent = added[i].first;
-            for (; i < added.size() && added[i].first == parent; ++i)
-                group.push_back(added[i].second);
-            tree.InsertChildren(parent, group, *this);
-        }
+        ASSERT_TRUE(cache::ApplyBatch(tree, batch, *this)) << "batch from item " << batch.firstId;
         ++batches;
     }
 
@@ -64,12 +47,12 @@ public:
             check(id);
     }
 
-    void BeforeAppend(CacheTree::ItemId parent, std::uint32_t row, std::uint32_t count) override {
-        EXPECT_EQ(row, tree.ChildrenOf(parent).size());
+    void BeforeInsert(CacheTree::ItemId parent, std::uint32_t row, std::uint32_t count) override {
+        EXPECT_LE(row, tree.ChildrenOf(parent).size());
         EXPECT_GT(count, 0u);
         ++appends;
     }
-    void AfterAppend() override {}
+    void AfterInsert() override {}
     void BeforeReorder(CacheTree::ItemId) override { ++reorders; }
     void AfterReorder(CacheTree::ItemId) override {}
 
@@ -160,6 +143,44 @@ TEST_F(CacheJobTest, AMessageWaitsForTheAnswerOrAStopRequest) {
     EXPECT_EQ(answered, platform::Answer::Ok);
 }
 
+TEST_F(CacheJobTest, ALoadRunsAheadOfTheWindowByAFewBatchesOnly) {
+    std::atomic<bool> stop{false};
+    CacheProgressSink sink(stop);
+    const auto batch = [] {
+        CacheEvent event;
+        event.batch = std::make_unique<CacheLoadBatch>();
+        return event;
+    };
+    for (std::size_t i = 0; i < CacheProgressSink::kMostQueuedBatches; ++i)
+        sink.Post(batch());
+    CacheEvent begin;
+    begin.type = CacheEvent::Type::RefreshBegin;
+    sink.Post(std::move(begin)); // other events never wait
+
+    std::atomic<int> posted{0};
+    std::thread worker([&] {
+        sink.Post(batch());
+        ++posted;
+        sink.Post(batch()); // waits again: the window took one only
+        ++posted;
+    });
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(posted.load(), 0) << "the queue is full";
+    ASSERT_TRUE(sink.TakeEvent());
+    while (posted.load() == 0)
+        std::this_thread::sleep_for(1ms);
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(posted.load(), 1);
+    stop = true; // a stop request lets the load go on to its end
+    sink.Wake();
+    worker.join();
+    EXPECT_EQ(posted.load(), 2);
+    std::size_t taken = 0;
+    while (sink.TakeEvent())
+        ++taken;
+    EXPECT_EQ(taken, CacheProgressSink::kMostQueuedBatches + 2);
+}
+
 TEST_F(CacheJobTest, OneWorkerAtATimeJoinedBeforeTheRunnerGoes) {
     std::atomic<bool> started{false};
     auto waitForStop = [&](const std::string&, CacheProgressSink&, const std::atomic<bool>& stop) {
@@ -217,6 +238,22 @@ TEST_F(CacheJobTest, BatchesOfALoadGiveTheTreeOfADirectLoad) {
     EXPECT_EQ(m_applied.tree.Format(), direct.Format());
     m_applied.CheckRows();
     EXPECT_EQ(m_runner.Sink().TakeStatus().text, "Ready...");
+}
+
+TEST_F(CacheJobTest, ABatchThatDoesNotFollowOnIsRefusedWhole) {
+    // Items 0 and 1 are held; a batch starting at item 5 would give its children wrong parents.
+    static char texts[] = "Cache Roota.example";
+    CacheLoadBatch first;
+    first.items = {{texts, 10, CacheTree::kNoItem, CacheItemKind::Root}, {texts + 10, 9, 0, CacheItemKind::Site}};
+    first.rootItem = 0;
+    ASSERT_TRUE(ApplyBatch(m_applied.tree, first, m_applied));
+    CacheLoadBatch gap;
+    gap.firstId = 5;
+    gap.items = {{texts + 10, 9, 0, CacheItemKind::Document}};
+    EXPECT_FALSE(ApplyBatch(m_applied.tree, gap, m_applied));
+    EXPECT_EQ(m_applied.tree.ItemCount(), 2u);
+    EXPECT_EQ(m_applied.tree.Format(), "Cache Root\n  a.example\n");
+    m_applied.CheckRows();
 }
 
 TEST_F(CacheJobTest, RemovingADocumentLeavesItsSite) {

@@ -1,0 +1,170 @@
+// The site tree's storage: a document below its site keeps only what follows its host, yet its
+// text, its place in the sorted lists, find and the printed tree are those of the whole address.
+
+#include "cache/CacheFind.h"
+#include "cache/CacheIndexLoader.h"
+#include "cache/CacheTree.h"
+#include "tests/common/TestSupport.h"
+
+#include <atomic>
+#include <string>
+
+using namespace cache;
+
+namespace {
+
+std::string Bracketed(std::string_view text) {
+    return "<" + std::string(text) + ">";
+}
+
+class CacheTreeTest : public ::testing::Test {
+protected:
+    void Load(std::string_view index) {
+        CacheIndexLoader loader(m_tree, m_progress, m_stop);
+        ASSERT_TRUE(loader.Start());
+        loader.Feed(index);
+        ASSERT_EQ(loader.Finish(), LoadResult::Loaded);
+    }
+
+    /// The document whose whole text is `text`.
+    CacheTree::ItemId Document(std::string_view text) const {
+        for (CacheTree::ItemId id = 0; id < m_tree.ItemCount(); ++id) {
+            if (m_tree.Kind(id) >= CacheItemKind::Document && m_tree.Text(id) == text)
+                return id;
+        }
+        ADD_FAILURE() << "no document " << text;
+        return CacheTree::kNoItem;
+    }
+
+    CacheTree m_tree;
+    CacheProgress m_progress;
+    std::atomic<bool> m_stop{false};
+};
+
+TEST_F(CacheTreeTest, DocumentsKeepTheirWholeTextsWhateverIsShared) {
+    const std::string longPath(70000, 'p'); // longer than a text kept beside the others
+    Load("http://pic.example.com/img/photo.jpg a\r\n"
+         "ftp://pic.example.com/pub b\r\n"            // another scheme below the same site
+         "http://pic.example.com.evil/x c\r\n"        // a host that only begins like the site's
+         "news://pic.example.com/ d\r\n"
+         "http://pic.example.com e\r\n"               // no path: a site of its own
+         "http://pic.example.com/" + longPath + " f\r\n"
+         "mailto:x@pic.example.com/y g\r\n"           // no "//": a top-level item
+         "http://pic.example.com/\x01x h\r\n");        // damaged: shown escaped
+    EXPECT_EQ(m_tree.Format(), "Cache Root\n"
+                               "  pic.example.com\n"
+                               "    ftp://pic.example.com/pub\n"
+                               "    http://pic.example.com/\\x01x\n"
+                               "    http://pic.example.com/img/photo.jpg\n"
+                               "    http://pic.example.com/" + longPath + "\n"
+                               "    news://pic.example.com/\n"
+                               "  pic.example.com\n"
+                               "    http://pic.example.com\n"
+                               "  pic.example.com.evil\n"
+                               "    http://pic.example.com.evil/x\n"
+                               "mailto:x@pic.example.com/y\n");
+    const CacheTree::TextParts parts = m_tree.Parts(Document("http://pic.example.com/img/photo.jpg"));
+    EXPECT_EQ(parts.scheme, "http://");
+    EXPECT_EQ(parts.host, "pic.example.com");
+    EXPECT_EQ(parts.rest, "/img/photo.jpg");
+    EXPECT_EQ(m_tree.Parts(Document("ftp://pic.example.com/pub")).scheme, "ftp://");
+    EXPECT_EQ(m_tree.Text(Document("http://pic.example.com/" + longPath)).size(), 23 + longPath.size());
+}
+
+TEST_F(CacheTreeTest, ManySchemesBelowOneSite) {
+    // More schemes than the tree holds once: the rest keep their whole texts.
+    std::string index, expected = "Cache Root\n  h\n";
+    std::vector<std::string> lines;
+    for (int i = 0; i < 600; ++i)
+        lines.push_back("s" + std::to_string(1000 + i) + "://h/x");
+    for (const std::string& line : lines)
+        index += line + " f\r\n";
+    Load(index);
+    for (const std::string& line : lines)
+        expected += "    " + line + "\n";
+    EXPECT_EQ(m_tree.Format(), expected);
+    EXPECT_EQ(FindInCache(m_tree, "S1599://H/").matches, 1u);
+    EXPECT_EQ(m_tree.Row(Document("s1599://h/x")), 599u);
+    EXPECT_EQ(m_tree.Row(Document("s1000://h/x")), 0u);
+}
+
+TEST_F(CacheTreeTest, FindSeesTheWholeAddress) {
+    Load("http://pic.example.com/img/photo.jpg a\r\n"
+         "http://pic.example.com/IMG/other.gif b\r\n"
+         "ftp://pic.example.com/img c\r\n"
+         "http://other.example/img d\r\n");
+    const struct {
+        std::string_view needle;
+        std::size_t matches;
+    } cases[] = {
+        {"photo", 1},         // in the rest
+        {"PIC.EXAMPLE", 3},   // in the host: every document of the site
+        {"p://pic", 3},       // across scheme and host
+        {"http://PIC", 2},
+        {"ftp://", 1},        // the scheme alone
+        {"com/img", 3},       // across host and rest
+        {"e.com/img/p", 1},
+        {"http://pic.example.com/img/photo.jpg", 1}, // the whole address
+        {"http://pic.example.com/img/photo.jpgx", 0},
+        {"example/img", 1},
+        {"://", 4},
+        {"", 4},
+        {"nowhere", 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(FindInCache(m_tree, c.needle).matches, c.matches) << c.needle;
+}
+
+TEST_F(CacheTreeTest, RowsAreThePlacesInTheSortedLists) {
+    Load("http://b.example/2 a\r\nhttp://a.example/1 a\r\nftp://b.example/1 a\r\nhttp://b.example/1 a\r\n"
+         "http://B.example/1 a\r\nhttp://b.example/1 a\r\n");
+    const CacheTree::ItemId root = m_tree.RootItem();
+    for (CacheTree::ItemId parent : {CacheTree::kNoItem, root}) {
+        auto list = m_tree.ChildrenOf(parent);
+        for (std::uint32_t row = 0; row < list.size(); ++row) {
+            EXPECT_EQ(m_tree.Row(list[row]), row);
+            auto children = m_tree.Children(list[row]);
+            for (std::uint32_t r = 0; r < children.size(); ++r)
+                EXPECT_EQ(m_tree.Row(children[r]), r) << m_tree.Text(children[r]);
+        }
+    }
+    EXPECT_EQ(m_tree.Format(), "Cache Root\n"
+                               "  a.example\n"
+                               "    http://a.example/1\n"
+                               "  b.example\n"
+                               "    ftp://b.example/1\n"
+                               "    http://b.example/1\n"
+                               "    http://b.example/1\n"
+                               "    http://b.example/2\n"
+                               "  B.example\n"
+                               "    http://B.example/1\n");
+    // Equal texts: the one read first comes first.
+    const auto site = m_tree.Children(root)[1];
+    EXPECT_LT(m_tree.Children(site)[1], m_tree.Children(site)[2]);
+}
+
+TEST_F(CacheTreeTest, WriteGivesTheFormattedTreeInPieces) {
+    Load("http://a.example/plain x\r\nhttp://a.example/caf\xE9 x\r\nhttp://b\xE9.example/x x\r\nnote. \r\n");
+    std::string written;
+    int pieces = 0;
+    m_tree.Write(
+        [&](std::string_view piece) {
+            written += piece;
+            ++pieces;
+        },
+        Bracketed, 16);
+    // Only texts that are not plain printable ASCII are handed to the function.
+    EXPECT_EQ(written, "Cache Root\n"
+                       "  a.example\n"
+                       "    <http://a.example/caf\xE9>\n"
+                       "    http://a.example/plain\n"
+                       "  <b\xE9.example>\n"
+                       "    <http://b\xE9.example/x>\n"
+                       "note.\n");
+    EXPECT_GT(pieces, 3);
+    std::string whole;
+    m_tree.Write([&](std::string_view piece) { whole += piece; }, nullptr, 1 << 20);
+    EXPECT_EQ(whole, m_tree.Format());
+}
+
+} // namespace
