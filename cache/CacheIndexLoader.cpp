@@ -1,16 +1,13 @@
 #include "cache/CacheIndexLoader.h"
 
 #include "cache/CacheIndex.h"
-#include "platform/UniqueFd.h"
+#include "cache/CacheName.h"
+#include "platform/FileSystem.h"
 #include "resources/Strings.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <new>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace cache {
 namespace {
@@ -295,10 +292,11 @@ LoadResult LoadCacheIndex(std::string_view root, CacheLoadTarget& tree, CachePro
     // Only a regular file is an index: a directory or a device in its place cannot be read as one,
     // and a link is not followed (whoever may write the cache folder could point it at any file
     // the user may read). A refresh then puts a real index in its place.
-    platform::UniqueFd file(
-        ::open(CacheIndexPath(root).c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW));
-    struct stat st {};
-    if (file.Get() < 0 || fstat(file.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    platform::OpenFolder folder;
+    platform::ReadOnlyFile file;
+    if (!root.empty() && folder.Open(NormalizeCacheRoot(root)))
+        file = folder.OpenFile(std::string(kIndexFileName));
+    if (!file) {
         tree.Finish();
         return LoadResult::NoIndex;
     }
@@ -306,13 +304,12 @@ LoadResult LoadCacheIndex(std::string_view root, CacheLoadTarget& tree, CachePro
     // An index line takes some 40 bytes at the least; items are its lines and their sites.
     constexpr std::size_t kLeastLineBytes = 40;
     constexpr std::size_t kMostExpected = std::size_t{1} << 24;
-    tree.ExpectItems(std::min(static_cast<std::size_t>(st.st_size) / kLeastLineBytes + 16, kMostExpected));
+    const std::uint64_t size = file.Size().value_or(0);
+    tree.ExpectItems(static_cast<std::size_t>(std::min<std::uint64_t>(size / kLeastLineBytes + 16, kMostExpected)));
     progress.Step();
     std::vector<char> buffer(std::size_t{1} << 20);
     for (;;) {
-        ssize_t n = ::read(file.Get(), buffer.data(), buffer.size());
-        if (n < 0 && errno == EINTR)
-            continue;
+        const std::ptrdiff_t n = file.Read(buffer.data(), buffer.size());
         if (n <= 0) // a read error ends the index like its end: the tree keeps what was read
             break;
         if (!loader.Feed(std::string_view(buffer.data(), static_cast<std::size_t>(n))))

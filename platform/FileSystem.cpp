@@ -65,6 +65,13 @@ std::ptrdiff_t ReadOnlyFile::Read(char* buffer, std::size_t size) {
     }
 }
 
+std::optional<std::uint64_t> ReadOnlyFile::Size() const {
+    struct stat info {};
+    if (!m_fd || ::fstat(m_fd.Get(), &info) != 0)
+        return std::nullopt;
+    return static_cast<std::uint64_t>(info.st_size);
+}
+
 OpenFolder::OpenFolder(OpenFolder&& other) noexcept
     : m_fd(std::exchange(other.m_fd, -1)), m_listing(std::exchange(other.m_listing, nullptr)),
       m_missing(other.m_missing) {}

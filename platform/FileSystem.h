@@ -56,6 +56,8 @@ public:
     explicit operator bool() const { return static_cast<bool>(m_fd); }
     /// Reads at most `size` bytes: the number read, 0 at the end, -1 on an error.
     std::ptrdiff_t Read(char* buffer, std::size_t size);
+    /// The file's size in bytes as it is now; nullopt when it cannot be looked at.
+    std::optional<std::uint64_t> Size() const;
 
 private:
     friend class OpenFolder;
