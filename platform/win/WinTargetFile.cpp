@@ -116,13 +116,4 @@ bool TargetFile::Commit(std::string* error) {
     return true;
 }
 
-bool WriteTargetFile(const std::string& path, std::string_view bytes, NewFileMode mode, std::string* error,
-                     LinkRule links) {
-    TargetFile file;
-    if (!file.Open(path, mode, error, links))
-        return false;
-    file.Write(bytes);
-    return file.Commit(error);
-}
-
 } // namespace platform
