@@ -93,16 +93,19 @@ inline void ExpectDialogControls(QWidget* page, std::initializer_list<ExpectedCo
         if (w == nullptr)
             continue;
         EXPECT_STREQ(w->metaObject()->className(), e.kind) << e.id;
-        if (auto* button = qobject_cast<QAbstractButton*>(w))
+        if (auto* button = qobject_cast<QAbstractButton*>(w)) {
             EXPECT_EQ(button->text(), e.caption) << e.id;
+        }
         EXPECT_TRUE(w->objectName().startsWith(prefix)) << e.id;
         ids.insert(e.id);
     }
     for (QWidget* w : page->findChildren<QWidget*>()) {
-        if (w->property("controlId").isValid())
+        // Braces: the test macros are an if-else of their own.
+        if (w->property("controlId").isValid()) {
             EXPECT_TRUE(ids.count(w->property("controlId").toInt())) << w->objectName().toStdString();
-        else if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w))
+        } else if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w)) {
             EXPECT_FALSE(w->isVisible()) << w->objectName().toStdString();
+        }
     }
 }
 
