@@ -1,6 +1,6 @@
 // The subcommands that norvo.exe does not carry: the sheet and the console need the applet
-// library (Qt, which has no mingw-w64 build in the distribution), the cache commands the cache
-// core, which is not part of the Windows build yet.
+// library (Qt, which has no mingw-w64 build in the distribution), the check the name lookups
+// and machine probes, which have no Windows backends.
 
 #include "hosts/Command.h"
 
@@ -19,10 +19,6 @@ int RunControlCommand(const Args&) {
 
 int RunIsmCommand(const Args&) {
     return NotInThisBuild("ism");
-}
-
-int RunCacheCommand(const Args&) {
-    return NotInThisBuild("cache");
 }
 
 int RunCheckCommand(const Args&) {

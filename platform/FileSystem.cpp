@@ -73,14 +73,14 @@ std::optional<std::uint64_t> ReadOnlyFile::Size() const {
 }
 
 OpenFolder::OpenFolder(OpenFolder&& other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1)), m_listing(std::exchange(other.m_listing, nullptr)),
+    : m_fd(std::exchange(other.m_fd, -1)), m_system(std::exchange(other.m_system, nullptr)),
       m_missing(other.m_missing) {}
 
 OpenFolder& OpenFolder::operator=(OpenFolder&& other) noexcept {
     if (this != &other) {
         Close();
         m_fd = std::exchange(other.m_fd, -1);
-        m_listing = std::exchange(other.m_listing, nullptr);
+        m_system = std::exchange(other.m_system, nullptr);
         m_missing = other.m_missing;
     }
     return *this;
@@ -91,11 +91,11 @@ OpenFolder::~OpenFolder() {
 }
 
 void OpenFolder::Close() {
-    if (m_listing)
-        ::closedir(static_cast<DIR*>(m_listing));
+    if (m_system)
+        ::closedir(static_cast<DIR*>(m_system));
     else if (m_fd >= 0)
         ::close(m_fd);
-    m_listing = nullptr;
+    m_system = nullptr;
     m_fd = -1;
 }
 
@@ -116,18 +116,18 @@ bool OpenFolder::OpenIn(const OpenFolder& parent, const std::string& name) {
 bool OpenFolder::StartListing() {
     if (m_fd < 0)
         return false;
-    if (m_listing) {
-        ::rewinddir(static_cast<DIR*>(m_listing));
+    if (m_system) {
+        ::rewinddir(static_cast<DIR*>(m_system));
         return true;
     }
-    m_listing = ::fdopendir(m_fd); // from now on the stream owns the descriptor
-    return m_listing != nullptr;
+    m_system = ::fdopendir(m_fd); // from now on the stream owns the descriptor
+    return m_system != nullptr;
 }
 
 bool OpenFolder::NextEntry(FolderEntry* entry) {
-    if (!m_listing)
+    if (!m_system)
         return false;
-    const dirent* e = ::readdir(static_cast<DIR*>(m_listing));
+    const dirent* e = ::readdir(static_cast<DIR*>(m_system));
     if (!e)
         return false;
     entry->name = e->d_name;

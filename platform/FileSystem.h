@@ -99,8 +99,10 @@ public:
 private:
     void Close();
 
-    int m_fd = -1;
-    void* m_listing = nullptr; // the system's listing stream, made on the first listing; it owns m_fd
+    int m_fd = -1; // a descriptor (on Windows the C runtime's number of the folder's handle)
+    // What else the backend keeps: on POSIX the listing stream, made on the first listing, which
+    // then owns m_fd; on Windows the folder's path and its listing.
+    void* m_system = nullptr;
     bool m_missing = false;
 };
 

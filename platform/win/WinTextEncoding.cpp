@@ -4,6 +4,7 @@
 // in which the C runtime hands over the arguments.
 
 #include "platform/TextEncoding.h"
+#include "platform/win/WinPathText.h"
 
 #include <windows.h>
 
@@ -73,6 +74,17 @@ UINT TerminalCodePage() {
 }
 
 } // namespace
+
+bool WidePath(std::string_view path, std::wstring* wide) {
+    return Widen(TerminalCodePage(), path, wide, true);
+}
+
+bool NarrowPath(std::wstring_view wide, std::string* path) {
+    if (Narrow(TerminalCodePage(), wide, path, true))
+        return true;
+    Narrow(TerminalCodePage(), wide, path, false);
+    return false;
+}
 
 std::string Utf8FromWindows1252(std::string_view stored) {
     if (IsAscii(stored))

@@ -1,6 +1,6 @@
 #!/bin/sh
 # The x86_64 Windows build of norvo.exe and NorvoHlp.dll, run under Wine.
-#   wine.sh setup|cleanup|cases|bytes|gateway
+#   wine.sh setup|cleanup|cases|bytes|gateway|cache
 # Needs in the environment: WINDOWS_BIN (folder of norvo.exe), LINUX_BIN (folder of the Linux
 # norvo), WORK (a scratch folder of this test), WINEPREFIX (the prefix, in the build tree).
 # Exit 77 (a skip) with the reason when Wine or the build is missing.
@@ -212,6 +212,54 @@ gateway)
     win gateway stat
     [ "$status" -eq 0 ] || fail "$case: exit $status: $(cat "$WORK/err")"
     [ -s "$WORK/out" ] || fail "$case: no reply printed"
+    ;;
+cache)
+    # A small store in the layout the proxy keeps: host folders of hexadecimal names, documents
+    # whose first line is their address (one with a Windows-1252 byte in it), and what a refresh
+    # passes over: hidden names, a file in the root, a link in a host folder's place. (Wine 8
+    # shows a link to a file as the file itself, so there is none here.)
+    store="$WORK/store"
+    mkdir -p "$store/1A2B3C4D" "$store/5E6F7081" "$store/.trash"
+    printf 'www.example.com:80/\r\nContent-Type: text/html\r\n\r\n<p>' >"$store/1A2B3C4D/0000002F.TYR"
+    printf 'www.example.com:80/caf\351.html\r\nContent-Length: 3\r\n' >"$store/1A2B3C4D/9A2AC3BA.TYR"
+    printf 'ftp.example.com/pub/readme.txt\n' >"$store/5E6F7081/12345678.FTP"
+    printf 'not a document\r\n' >"$store/5E6F7081/.hidden"
+    printf 'not a document\r\n' >"$store/5E6F7081/!Note"
+    printf 'not a document\r\n' >"$store/notes.txt"
+    printf 'www.example.com:80/hidden\r\n' >"$store/.trash/00000001.TYR"
+    ln -s 1A2B3C4D "$store/77777777"
+
+    case="cache refresh writes the index the Linux refresh writes"
+    lin cache refresh "$store/"
+    [ "$status" -eq 0 ] || fail "$case: Linux refresh exit $status: $(cat "$WORK/err")"
+    mv "$store/!Proxy.fat" "$WORK/linux.fat"
+    win cache refresh "$(windows_path "$store/")"
+    [ "$status" -eq 0 ] || fail "$case: norvo.exe refresh exit $status: $(cat "$WORK/err")"
+    grep -q 'caf' "$WORK/linux.fat" || fail "$case: the Linux index lacks a document: $(cat "$WORK/linux.fat")"
+    cmp "$WORK/linux.fat" "$store/!Proxy.fat" ||
+        fail "$case: the indexes differ: Linux $(od -c "$WORK/linux.fat" | head -n 20) Wine $(od -c "$store/!Proxy.fat" | head -n 20)"
+
+    case="cache list lists the index"
+    lin cache list "$store/"
+    cp "$WORK/out" "$WORK/linux.list"
+    win cache list "$(windows_path "$store/")"
+    [ "$status" -eq 0 ] || fail "$case: exit $status: $(cat "$WORK/err")"
+    # Index text goes out as the bytes it is on both platforms (only controls are escaped).
+    cp "$WORK/out" "$WORK/windows.list"
+    LC_ALL=C grep -q "caf$(printf '\351')\.html" "$WORK/windows.list" ||
+        fail "$case: the document is not listed: $(cat "$WORK/windows.list")"
+    diff -u "$WORK/linux.list" "$WORK/windows.list" || fail "$case: the lists differ (- Linux, + Wine)"
+
+    case="norvo.exe imports the system's own DLLs only"
+    if command -v x86_64-w64-mingw32-objdump >/dev/null; then
+        bad=$(x86_64-w64-mingw32-objdump -p "$WINDOWS_BIN/norvo.exe" | sed -n 's/^[[:space:]]*DLL Name: //p' |
+            grep -v -i -x -E 'KERNEL32.dll|ADVAPI32.dll|USER32.dll|WS2_32.dll|msvcrt.dll' || true)
+        [ -z "$bad" ] || fail "$case: it imports $bad"
+    fi
+
+    case="cache refresh of a missing folder"
+    win cache refresh "$(windows_path "$WORK/none/")"
+    [ "$status" -ne 0 ] || fail "$case: exit 0"
     ;;
 *)
     echo "unknown mode $mode"
