@@ -325,7 +325,12 @@ bool CacheIndexLoader::FeedSplit(std::string_view bytes) {
     };
     // 0: not cut yet; 1: cut; 2: could not be cut (no room), taken line by line instead.
     const std::unique_ptr<std::atomic<std::uint8_t>[]> cut(new std::atomic<std::uint8_t>[blocks]());
+    // Fresh pages cost a fault each on their first touch: the other thread touches those the
+    // tree will write next, before it starts cutting.
+    const std::span<char> room = m_tree.LendRoom();
     const auto cutFromBack = [&]() noexcept {
+        if (!room.empty())
+            std::memset(room.data(), 0, room.size());
         std::uint64_t now = claims.load();
         for (;;) {
             const auto front = static_cast<std::uint32_t>(now >> 32);
@@ -357,6 +362,11 @@ bool CacheIndexLoader::FeedSplit(std::string_view bytes) {
 
     std::uint32_t taken = 0; // blocks this thread took from the front
     {
+        struct Return { // the room goes back once the worker has been joined, below
+            CacheLoadTarget& target;
+            ~Return() { target.ReturnRoom(); }
+        };
+        const Return returnRoom{m_tree};
         std::jthread worker;
         try {
             worker = std::jthread(cutFromBack);

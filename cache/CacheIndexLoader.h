@@ -14,6 +14,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -45,6 +46,10 @@ public:
     /// About how many items are to come (an upper estimate from the index's size), so that room
     /// can be made once rather than grown step by step.
     virtual void ExpectItems(std::size_t count) { (void)count; }
+    /// Memory the target will write soon, for another thread to touch first; the target does not
+    /// use it until ReturnRoom. Empty: nothing to touch.
+    virtual std::span<char> LendRoom() { return {}; }
+    virtual void ReturnRoom() {}
 };
 
 /// A CacheTree as a load's target; Finish sorts it.
@@ -58,6 +63,8 @@ public:
     void SetRootItem(CacheTree::ItemId item) override { m_tree.SetRootItem(item); }
     void Finish() override { m_tree.SortItems(); }
     void ExpectItems(std::size_t count) override { m_tree.Reserve(count); }
+    std::span<char> LendRoom() override { return m_tree.LendRoom(); }
+    void ReturnRoom() override { m_tree.ReturnRoom(); }
 
 private:
     CacheTree& m_tree;
