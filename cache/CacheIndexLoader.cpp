@@ -7,7 +7,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
+#include <limits>
 #include <new>
+#include <optional>
+#include <thread>
 
 namespace cache {
 namespace {
@@ -168,7 +172,36 @@ bool CacheIndexLoader::Grow() {
     return false;
 }
 
+CacheIndexLoader::ParsedLine CacheIndexLoader::ParseLine(std::string_view line) {
+    const Address address = CutLine(line);
+    const std::string_view text = address.text;
+    ParsedLine parsed{static_cast<std::uint32_t>(line.size()), static_cast<std::uint32_t>(text.size()), 0, 0, 0};
+    if (address.damaged)
+        parsed.flags |= ParsedLine::kDamaged;
+    if (IsPicture(text))
+        parsed.flags |= ParsedLine::kPicture;
+    if (std::size_t slashes = text.find("//"); slashes != std::string_view::npos) {
+        const std::size_t hostStart = slashes + 2;
+        const std::size_t hostEnd = text.find('/', hostStart);
+        parsed.flags |= ParsedLine::kSlashes;
+        if (hostEnd != std::string_view::npos)
+            parsed.flags |= ParsedLine::kPath;
+        parsed.hostStart = static_cast<std::uint32_t>(hostStart);
+        parsed.hostLength =
+            static_cast<std::uint32_t>((hostEnd == std::string_view::npos ? text.size() : hostEnd) - hostStart);
+    }
+    return parsed;
+}
+
 bool CacheIndexLoader::TakeLine(std::string_view line, bool endsWithLf) {
+    // Lengths are kept in 32 bits; the tree keeps no text of more than 256 MiB anyway.
+    constexpr std::size_t kMostParsed = std::numeric_limits<std::uint32_t>::max();
+    if (line.size() > kMostParsed)
+        line = line.substr(0, kMostParsed);
+    return TakeParsed(line, ParseLine(line), endsWithLf);
+}
+
+bool CacheIndexLoader::TakeParsed(std::string_view line, const ParsedLine& parsed, bool endsWithLf) {
     if (m_stop.load(std::memory_order_relaxed)) {
         m_progress.ShowStatusMessage(kStatusInterrupted, {}, StatusMark::Reset);
         m_ended = LoadResult::Stopped;
@@ -176,18 +209,15 @@ bool CacheIndexLoader::TakeLine(std::string_view line, bool endsWithLf) {
         return false;
     }
     ++m_lines;
-    const Address address = CutLine(line);
-    const std::string_view text = address.text;
+    const std::string_view text = line.substr(0, parsed.textLength);
+    const bool damaged = (parsed.flags & ParsedLine::kDamaged) != 0;
 
     CacheTree::ItemId site = CacheTree::kNoItem;
-    if (std::size_t slashes = text.find("//"); slashes != std::string_view::npos) {
-        const std::size_t hostStart = slashes + 2;
-        const std::size_t hostEnd = text.find('/', hostStart);
-        const std::string_view host =
-            text.substr(hostStart, hostEnd == std::string_view::npos ? std::string_view::npos : hostEnd - hostStart);
+    if ((parsed.flags & ParsedLine::kSlashes) != 0) {
+        const std::string_view host = text.substr(parsed.hostStart, parsed.hostLength);
         // Only an address with a path after its host looks for its site; one without gets a new
         // site item every time.
-        if (hostEnd != std::string_view::npos) {
+        if ((parsed.flags & ParsedLine::kPath) != 0) {
             // An index lists a host's documents together: the site of the line before is checked
             // first. A name keeps its site once it has one, so that answer stays right.
             if (m_lastSite != CacheTree::kNoItem && host == m_lastHost) {
@@ -199,7 +229,7 @@ bool CacheIndexLoader::TakeLine(std::string_view line, bool endsWithLf) {
             }
         }
         if (site == CacheTree::kNoItem) {
-            if (address.damaged && HoldsControlCharacter(host))
+            if (damaged && HoldsControlCharacter(host))
                 site = m_tree.AddItem(Escaped(host), CacheItemKind::Site, m_root);
             else
                 site = m_tree.AddItem(host, CacheItemKind::Site, m_root);
@@ -213,8 +243,9 @@ bool CacheIndexLoader::TakeLine(std::string_view line, bool endsWithLf) {
         }
     }
 
-    const CacheItemKind kind = IsPicture(text) ? CacheItemKind::Picture : CacheItemKind::Document;
-    if (address.damaged)
+    const CacheItemKind kind = (parsed.flags & ParsedLine::kPicture) != 0 ? CacheItemKind::Picture
+                                                                        : CacheItemKind::Document;
+    if (damaged)
         m_tree.AddItem(DamagedText(line, text, endsWithLf), kind, site);
     else
         m_tree.AddItem(text, kind, site);
@@ -238,6 +269,12 @@ bool CacheIndexLoader::Feed(std::string_view bytes) {
             return false;
         m_pending.clear();
     }
+    if (bytes.size() >= kSplitFrom && bytes.size() <= kSplitUpTo)
+        return FeedSplit(bytes);
+    return FeedLines(bytes);
+}
+
+bool CacheIndexLoader::FeedLines(std::string_view bytes) {
     while (!bytes.empty()) {
         const void* newline = std::memchr(bytes.data(), '\n', bytes.size());
         if (!newline) {
@@ -250,6 +287,115 @@ bool CacheIndexLoader::Feed(std::string_view bytes) {
         bytes.remove_prefix(length + 1);
     }
     return true;
+}
+
+bool CacheIndexLoader::FeedSplit(std::string_view bytes) {
+    // Cutting a line into its parts costs more than adding it to the tree. The piece is cut into
+    // blocks of whole lines: this thread takes blocks from the front line by line, a second
+    // thread cuts blocks from the back, until they meet; then this thread adds the lines the
+    // other cut, in their order. The tree, its order and every message come out as from one
+    // thread, and neither thread waits long for the other, however the two are scheduled.
+    const std::size_t lineEnd = bytes.rfind('\n') + 1; // the piece's whole lines
+    std::vector<std::size_t>& bounds = m_blockBounds;
+    bounds.assign(1, 0);
+    while (bounds.back() < lineEnd) {
+        const std::size_t from = bounds.back() + kBlockBytes;
+        const void* newline = from < lineEnd ? std::memchr(bytes.data() + from, '\n', lineEnd - from) : nullptr;
+        bounds.push_back(newline ? static_cast<std::size_t>(static_cast<const char*>(newline) - bytes.data()) + 1
+                                 : lineEnd);
+    }
+    const auto blocks = static_cast<std::uint32_t>(bounds.size() - 1);
+    if (m_blockLines.size() < blocks)
+        m_blockLines.resize(blocks);
+    const auto block = [&](std::uint32_t i) { return bytes.substr(bounds[i], bounds[i + 1] - bounds[i]); };
+
+    // Blocks claimed from the front (high half) and the back (low half), in one word so that
+    // the two ends never cross.
+    std::atomic<std::uint64_t> claims{blocks};
+    const auto claimFront = [&claims]() -> std::optional<std::uint32_t> {
+        std::uint64_t now = claims.load();
+        for (;;) {
+            const auto front = static_cast<std::uint32_t>(now >> 32);
+            const auto back = static_cast<std::uint32_t>(now);
+            if (front == back)
+                return std::nullopt;
+            if (claims.compare_exchange_weak(now, now + (std::uint64_t{1} << 32)))
+                return front;
+        }
+    };
+    // 0: not cut yet; 1: cut; 2: could not be cut (no room), taken line by line instead.
+    const std::unique_ptr<std::atomic<std::uint8_t>[]> cut(new std::atomic<std::uint8_t>[blocks]());
+    // Fresh pages cost a fault each on their first touch: the other thread touches those the
+    // tree will write next, before it starts cutting.
+    const std::span<char> room = m_tree.LendRoom();
+    const auto cutFromBack = [&]() noexcept {
+        if (!room.empty())
+            std::memset(room.data(), 0, room.size());
+        std::uint64_t now = claims.load();
+        for (;;) {
+            const auto front = static_cast<std::uint32_t>(now >> 32);
+            const auto back = static_cast<std::uint32_t>(now);
+            if (front == back)
+                return;
+            if (!claims.compare_exchange_weak(now, now - 1))
+                continue;
+            now -= 1;
+            const std::uint32_t i = back - 1;
+            std::uint8_t state = 1;
+            try {
+                std::vector<ParsedLine>& lines = m_blockLines[i];
+                lines.clear();
+                std::string_view rest = block(i);
+                while (!rest.empty()) {
+                    const auto length = static_cast<std::size_t>(
+                        static_cast<const char*>(std::memchr(rest.data(), '\n', rest.size())) - rest.data());
+                    lines.push_back(ParseLine(rest.substr(0, length)));
+                    rest.remove_prefix(length + 1);
+                }
+            } catch (const std::bad_alloc&) {
+                state = 2;
+            }
+            cut[i].store(state, std::memory_order_release);
+            cut[i].notify_one();
+        }
+    };
+
+    std::uint32_t taken = 0; // blocks this thread took from the front
+    {
+        struct Return { // the room goes back once the worker has been joined, below
+            CacheLoadTarget& target;
+            ~Return() { target.ReturnRoom(); }
+        };
+        const Return returnRoom{m_tree};
+        std::jthread worker;
+        try {
+            worker = std::jthread(cutFromBack);
+        } catch (const std::exception&) { // no thread: this one takes every block
+        }
+        while (const std::optional<std::uint32_t> i = claimFront()) {
+            if (!FeedLines(block(*i))) {
+                claims.store(0); // nothing more for the worker, which is joined on the way out
+                return false;
+            }
+            taken = *i + 1;
+        }
+    }
+    for (std::uint32_t i = taken; i < blocks; ++i) {
+        cut[i].wait(0, std::memory_order_acquire);
+        if (cut[i].load(std::memory_order_acquire) == 2) {
+            if (!FeedLines(block(i)))
+                return false;
+            continue;
+        }
+        const std::string_view lines = block(i);
+        std::size_t at = 0;
+        for (const ParsedLine& parsed : m_blockLines[i]) {
+            if (!TakeParsed(lines.substr(at, parsed.length), parsed, true))
+                return false;
+            at += parsed.length + 1;
+        }
+    }
+    return FeedLines(bytes.substr(lineEnd));
 }
 
 LoadResult CacheIndexLoader::Finish() {

@@ -14,6 +14,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -45,6 +46,10 @@ public:
     /// About how many items are to come (an upper estimate from the index's size), so that room
     /// can be made once rather than grown step by step.
     virtual void ExpectItems(std::size_t count) { (void)count; }
+    /// Memory the target will write soon, for another thread to touch first; the target does not
+    /// use it until ReturnRoom. Empty: nothing to touch.
+    virtual std::span<char> LendRoom() { return {}; }
+    virtual void ReturnRoom() {}
 };
 
 /// A CacheTree as a load's target; Finish sorts it.
@@ -58,6 +63,8 @@ public:
     void SetRootItem(CacheTree::ItemId item) override { m_tree.SetRootItem(item); }
     void Finish() override { m_tree.SortItems(); }
     void ExpectItems(std::size_t count) override { m_tree.Reserve(count); }
+    std::span<char> LendRoom() override { return m_tree.LendRoom(); }
+    void ReturnRoom() override { m_tree.ReturnRoom(); }
 
 private:
     CacheTree& m_tree;
@@ -100,8 +107,30 @@ public:
     std::size_t Lines() const { return m_lines; }
 
 private:
+    // What cutting a line gives: its length without the LF, its address's length, where its host
+    // lies in the address, and flags.
+    struct ParsedLine {
+        static constexpr std::uint8_t kDamaged = 1;
+        static constexpr std::uint8_t kPicture = 2;
+        static constexpr std::uint8_t kSlashes = 4; // the address holds "//": the host follows
+        static constexpr std::uint8_t kPath = 8;    // a "/" ends the host
+        std::uint32_t length;
+        std::uint32_t textLength;
+        std::uint32_t hostStart;
+        std::uint32_t hostLength;
+        std::uint8_t flags;
+    };
+    // Pieces this large are cut on two threads (one read of the file is 1 MiB).
+    static constexpr std::size_t kSplitFrom = std::size_t{256} << 10;
+    static constexpr std::size_t kSplitUpTo = std::size_t{64} << 20;
+    static constexpr std::size_t kBlockBytes = std::size_t{32} << 10;
+
+    static ParsedLine ParseLine(std::string_view line);
     /// One line, without its LF; `endsWithLf` is false only for a last line without one.
     bool TakeLine(std::string_view line, bool endsWithLf);
+    bool TakeParsed(std::string_view line, const ParsedLine& parsed, bool endsWithLf);
+    bool FeedLines(std::string_view bytes);
+    bool FeedSplit(std::string_view bytes);
     bool Grow();
 
     std::unique_ptr<TreeLoadTarget> m_ownTarget;
@@ -121,6 +150,10 @@ private:
     std::unordered_map<std::string, std::uint32_t, NameHash, std::equal_to<>> m_siteByName;
     std::string m_lastHost; // the host of the last line found by name, and its site
     CacheTree::ItemId m_lastSite = CacheTree::kNoItem;
+    // A piece cut on two threads: where its blocks start, and the lines of each block cut by
+    // the second thread.
+    std::vector<std::size_t> m_blockBounds;
+    std::vector<std::vector<ParsedLine>> m_blockLines;
     std::string m_pending; // the start of a line whose end has not been fed yet
     std::size_t m_lines = 0;
     LoadResult m_ended = LoadResult::Loaded;

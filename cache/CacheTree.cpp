@@ -90,7 +90,10 @@ std::uint32_t CacheTree::StoreText(std::string_view text, std::uint32_t& meta) {
         // Chunks grow from small (a tree of a few items) to 1 MiB (a million documents).
         std::size_t size = m_chunkSize == 0 ? kFirstChunkSize : std::min(m_chunkSize * 2, kLargestChunkSize);
         size = std::max(size, text.size());
-        m_chunks.push_back(std::make_unique_for_overwrite<char[]>(size));
+        if (m_spare != nullptr && !m_spareLent && size == kLargestChunkSize)
+            m_chunks.push_back(std::move(m_spare));
+        else
+            m_chunks.push_back(std::make_unique_for_overwrite<char[]>(size));
         m_chunkSize = size;
         m_chunkUsed = 0;
         m_chunkBytes += size;
@@ -99,6 +102,19 @@ std::uint32_t CacheTree::StoreText(std::string_view text, std::uint32_t& meta) {
     std::memcpy(m_chunks.back().get() + m_chunkUsed, text.data(), text.size());
     m_chunkUsed += text.size();
     return offset;
+}
+
+std::span<char> CacheTree::LendRoom() {
+    // Only once the chunks have their largest size (a tree of many items), and once a chunk.
+    if (m_spare != nullptr || m_chunkSize < kLargestChunkSize)
+        return {};
+    try {
+        m_spare = std::make_unique_for_overwrite<char[]>(kLargestChunkSize);
+    } catch (const std::bad_alloc&) {
+        return {};
+    }
+    m_spareLent = true;
+    return {m_spare.get(), kLargestChunkSize};
 }
 
 CacheTree::ItemId CacheTree::NewItem(std::string_view text, CacheItemKind kind, ItemId parent) {
@@ -351,6 +367,8 @@ void CacheTree::SortList(std::vector<ItemId>& list) const {
 }
 
 void CacheTree::SortItems() {
+    m_spare.reset(); // a loaded tree grows little more
+    m_spareLent = false;
     SortList(m_topLevel);
     // Lists are sorted apart from each other: a large tree's on two threads, each taking the
     // next list not taken yet.

@@ -39,6 +39,12 @@ public:
     /// Room that cannot be had is simply not made.
     void Reserve(std::size_t count);
 
+    /// Room for texts to come, made now so that another thread may touch its pages while this
+    /// one adds items (a fresh page costs a fault on first touch). Empty when no room is to be
+    /// made. The tree does not use it until ReturnRoom.
+    std::span<char> LendRoom();
+    void ReturnRoom() { m_spareLent = false; }
+
     /// Adds an item with a copy of `text` as the last child of `parent` (kNoItem: top level).
     /// Children take their view order in SortItems.
     ItemId AddItem(std::string_view text, CacheItemKind kind, ItemId parent);
@@ -218,6 +224,8 @@ private:
     std::size_t m_chunkUsed = 0;  // bytes used in the last chunk
     std::size_t m_chunkSize = 0;  // the last chunk's size
     std::size_t m_chunkBytes = 0; // all chunks' sizes
+    std::unique_ptr<char[]> m_spare; // the next chunk, made ahead (LendRoom)
+    bool m_spareLent = false;
     std::vector<std::string> m_longTexts;
     std::vector<std::string> m_schemes;
     std::uint32_t m_lastScheme = 0;

@@ -86,6 +86,13 @@ std::string Figure(const char* format, double value) {
 
 using bench_support::Median;
 
+// CPU time of the whole process: all its threads together.
+double ProcessCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
 // CPU time of the calling thread: its own work, whatever other processes take from it.
 double ThreadCpuSeconds() {
     timespec t{};
@@ -292,17 +299,19 @@ void MeasureLoad(const std::filesystem::path& root) {
     std::atomic<bool> stop{false};
     SilentProgress progress;
 
-    std::vector<double> times, cpuTimes;
+    std::vector<double> times, cpuTimes, processCpuTimes;
     std::size_t items = 0, treeBytes = 0;
     long rssGrowth = 0;
     for (int round = 0; round < 3; ++round) {
         long rssBefore = StatusKilobytes("VmRSS:");
         cache::CacheTree tree;
         const double cpuBefore = ThreadCpuSeconds();
+        const double processCpuBefore = ProcessCpuSeconds();
         auto a = std::chrono::steady_clock::now();
         cache::LoadResult result = cache::LoadCacheIndex(rootText, tree, progress, stop);
         auto b = std::chrono::steady_clock::now();
         cpuTimes.push_back(ThreadCpuSeconds() - cpuBefore);
+        processCpuTimes.push_back(ProcessCpuSeconds() - processCpuBefore);
         if (result != cache::LoadResult::Loaded) {
             std::printf("load failed\n");
             std::exit(1);
@@ -317,9 +326,9 @@ void MeasureLoad(const std::filesystem::path& root) {
     double median = Median(times);
     std::printf("load of a %d-line index (%ju bytes, median of 3):\n", kIndexLines, indexBytes);
     std::printf("  %8.1f ms  = %.2f million lines/s (goal >= 6.00); on the loading thread's own CPU time %.1f ms = "
-                "%.2f million lines/s (load average %.1f)\n",
+                "%.2f million lines/s; all threads' CPU time %.1f ms (load average %.1f)\n",
                 median * 1e3, kIndexLines / median / 1e6, Median(cpuTimes) * 1e3, kIndexLines / Median(cpuTimes) / 1e6,
-                LoadAverage());
+                Median(processCpuTimes) * 1e3, LoadAverage());
     g_goals.push_back({"index load in process, 1,000,000 lines", Figure("%.2f M lines/s", kIndexLines / median / 1e6),
                        ">= 6 M lines/s"});
     g_goals.push_back({"tree memory per document, texts included",

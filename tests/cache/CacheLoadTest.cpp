@@ -4,6 +4,7 @@
 #include "tests/common/TestSupport.h"
 
 #include <filesystem>
+#include <limits>
 
 using namespace cache;
 using cache_fixture::RecordingProgress;
@@ -274,6 +275,78 @@ TEST_F(CacheLoadTest, AnySplitOfTheInputGivesTheSameTree) {
             EXPECT_EQ(tree.Format(), expected) << split << "/" << second;
         }
     }
+}
+
+// A piece of many lines is cut on two threads; the tree, its item ids, the site array and the
+// messages must come out as when the same lines are fed one by one, also when the load ends
+// part-way through the piece.
+TEST_F(CacheLoadTest, LargePieceGivesWhatLineByLineGives) {
+    class StopAfter : public RecordingProgress {
+    public:
+        StopAfter(std::atomic<bool>& flag, int stepsBeforeStop) : m_stopFlag(flag), m_left(stepsBeforeStop) {}
+        void Step() override {
+            RecordingProgress::Step();
+            if (--m_left == 0)
+                m_stopFlag = true;
+        }
+
+    private:
+        std::atomic<bool>& m_stopFlag;
+        int m_left;
+    };
+    // About 600 KiB: sites of a few documents and sites with many, damaged lines, lines without
+    // "//" or without a path, pictures, a CR-less line, and an unfinished last line.
+    std::string index;
+    for (int i = 0; i < 12000; ++i) {
+        const std::string host = "www.site" + std::to_string(i % 700 < 600 ? i / 40 : i % 97) + ".example";
+        index += "http://" + host + "/dir" + std::to_string(i % 7) + "/page" + std::to_string(i) +
+                 (i % 5 == 0 ? ".jpg" : ".html") + " 0a1b2c3d\\9a2ac3ba.tyr\r\n";
+        if (i % 1000 == 17)
+            index += "http://" + host + "/bad\tline x\r\n \x01rest\r\n\r\nnote-" + std::to_string(i) + "\n";
+        if (i % 1500 == 3)
+            index += "http://" + host + " x\r\n";
+    }
+    index += "http://last.example/unfinished";
+    ASSERT_GT(index.size(), std::size_t{512} << 10);
+
+    const auto load = [&](bool whole, std::size_t siteLimit, int stopAfter) {
+        std::atomic<bool> stop{false};
+        StopAfter progress(stop, stopAfter);
+        LoadOptions options;
+        options.siteCapacityLimit = siteLimit;
+        CacheTree tree;
+        CacheIndexLoader loader(tree, progress, stop, options);
+        EXPECT_TRUE(loader.Start());
+        if (whole) {
+            loader.Feed(index);
+        } else {
+            for (std::size_t at = 0; at < index.size(); at += 100)
+                loader.Feed(std::string_view(index).substr(at, 100));
+        }
+        std::string out = std::to_string(static_cast<int>(loader.Finish())) + " sites " +
+                          std::to_string(loader.SiteCount()) + "/" + std::to_string(loader.Capacity()) + "\n";
+        for (CacheTree::ItemId id = 0; id < tree.ItemCount(); ++id)
+            out += std::to_string(static_cast<int>(tree.Kind(id))) + " " + tree.Text(id) + "\n";
+        out += tree.Format();
+        for (const std::string& text : progress.Texts())
+            out += text + "\n";
+        return out;
+    };
+    const struct {
+        const char* name;
+        std::size_t siteLimit;
+        int stopAfter; // progress steps before the stop request (the load makes three of its own)
+    } cases[] = {
+        {"the whole index", std::numeric_limits<std::size_t>::max(), -1},
+        {"the site array fills late in the piece", 200, -1},
+        {"a stop request early in the piece", std::numeric_limits<std::size_t>::max(), 100},
+        {"a stop request late in the piece", std::numeric_limits<std::size_t>::max(), 11000},
+    };
+    for (const auto& c : cases) {
+        const std::string byLine = load(false, c.siteLimit, c.stopAfter);
+        EXPECT_EQ(load(true, c.siteLimit, c.stopAfter), byLine) << c.name;
+    }
+    EXPECT_EQ(m_presenter.Texts(), std::vector<std::string>(2, "Can't alloc memory for site array."));
 }
 
 } // namespace

@@ -6,7 +6,10 @@
 #include "cache/CacheTree.h"
 #include "tests/common/TestSupport.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cstring>
+#include <span>
 #include <string>
 
 using namespace cache;
@@ -40,6 +43,35 @@ protected:
     CacheProgress m_progress;
     std::atomic<bool> m_stop{false};
 };
+
+// Room lent for another thread to touch is not written by the tree until it is returned, and
+// is then used like any other room: every text stays whole, whatever was written into it.
+TEST(CacheTreeRoomTest, LentRoomIsUsedOnlyOnceReturned) {
+    CacheTree tree;
+    const CacheTree::ItemId site = tree.AddItem("s.example", CacheItemKind::Site, CacheTree::kNoItem);
+    std::vector<std::string> texts;
+    const auto add = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            texts.push_back("http://s.example/" + std::to_string(texts.size()) + std::string(60, 'x'));
+            tree.AddItem(texts.back(), CacheItemKind::Document, site);
+        }
+    };
+    EXPECT_TRUE(tree.LendRoom().empty()) << "a small tree makes no room ahead";
+    add(40'000); // past 2 MiB of texts: the arena's pieces have their largest size
+    const std::span<char> room = tree.LendRoom();
+    ASSERT_FALSE(room.empty());
+    EXPECT_TRUE(tree.LendRoom().empty()) << "one piece of room at a time";
+    std::memset(room.data(), '#', room.size());
+    add(20'000); // more than the room holds, while it is lent
+    EXPECT_EQ(std::count(room.begin(), room.end(), '#'), static_cast<std::ptrdiff_t>(room.size()));
+    tree.ReturnRoom();
+    add(20'000);
+    ASSERT_EQ(tree.ItemCount(), texts.size() + 1);
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        ASSERT_EQ(tree.Text(static_cast<CacheTree::ItemId>(i + 1)), texts[i]) << i;
+    EXPECT_NE(std::count(room.begin(), room.end(), '#'), static_cast<std::ptrdiff_t>(room.size()))
+        << "the returned room took texts";
+}
 
 TEST_F(CacheTreeTest, DocumentsKeepTheirWholeTextsWhateverIsShared) {
     const std::string longPath(70000, 'p'); // longer than a text kept beside the others
