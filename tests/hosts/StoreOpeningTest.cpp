@@ -60,12 +60,14 @@ protected:
             "env -u NORVO_REGISTRY HOME='" + m_dir.File("home") +
             "' XDG_CONFIG_HOME= NORVO_CONTROL_PORT=1 NORVO_MARKER=norvo-store-test-" + std::to_string(getpid()) +
             " NORVO_GATEWAY=/nonexistent/Zelta.exe ASAN_OPTIONS=detect_leaks=0 " + asUser + "'" +
-            testing_support::BinDir() + "/norvo' " + arguments + " >'" + out + "' 2>'" + err + "' </dev/null";
+            (m_bin.empty() ? testing_support::BinDir() : m_bin) + "/norvo' " + arguments + " >'" + out + "' 2>'" + err + "' </dev/null";
         int raw = std::system(command.c_str());
         return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadAll(out), ReadAll(err)};
     }
 
     TempDir m_dir;
+    /// Where the program runs from, when not the build's own folder.
+    std::string m_bin;
 };
 
 // A mistyped store path: every command that reads the store fails, naming the path, and makes
@@ -199,11 +201,18 @@ TEST_F(StoreOpeningTest, AStoreInAReadOnlyFolderIsRead) {
         if (std::system("command -v setpriv >/dev/null 2>&1") != 0)
             GTEST_SKIP() << "setpriv is not installed: an ordinary user cannot be tried";
         asUser = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+        // The build may lie in a folder closed to other users (a clone in a private temporary
+        // folder): the user runs a copy of the program and its library from this test's folder.
+        const std::string bin = m_dir.File("bin");
+        ASSERT_EQ(mkdir(bin.c_str(), 0755), 0);
+        for (const char* file : {"norvo", "libNorvoHlp.so"})
+            std::filesystem::copy_file(testing_support::BinDir() + "/" + file, bin + "/" + file);
+        std::filesystem::permissions(m_dir.Path(), std::filesystem::perms::others_exec,
+                                     std::filesystem::perm_options::add);
+        m_bin = bin;
         Result probe = Norvo("--version", asUser);
         if (probe.status != 0)
-            GTEST_SKIP() << "an ordinary user cannot run the build's norvo here (the build lies in a folder "
-                            "closed to other users?): "
-                         << probe.err;
+            GTEST_SKIP() << "an ordinary user cannot run a copy of norvo here: " << probe.err;
     }
     const std::string folder = m_dir.File("ro");
     const std::string store = folder + "/registry.db";
