@@ -72,24 +72,6 @@ std::optional<std::uint64_t> ReadOnlyFile::Size() const {
     return static_cast<std::uint64_t>(info.st_size);
 }
 
-OpenFolder::OpenFolder(OpenFolder&& other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1)), m_system(std::exchange(other.m_system, nullptr)),
-      m_missing(other.m_missing) {}
-
-OpenFolder& OpenFolder::operator=(OpenFolder&& other) noexcept {
-    if (this != &other) {
-        Close();
-        m_fd = std::exchange(other.m_fd, -1);
-        m_system = std::exchange(other.m_system, nullptr);
-        m_missing = other.m_missing;
-    }
-    return *this;
-}
-
-OpenFolder::~OpenFolder() {
-    Close();
-}
-
 void OpenFolder::Close() {
     if (m_system)
         ::closedir(static_cast<DIR*>(m_system));

@@ -159,24 +159,6 @@ std::optional<std::uint64_t> ReadOnlyFile::Size() const {
     return static_cast<std::uint64_t>(size.QuadPart);
 }
 
-OpenFolder::OpenFolder(OpenFolder&& other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1)), m_system(std::exchange(other.m_system, nullptr)),
-      m_missing(other.m_missing) {}
-
-OpenFolder& OpenFolder::operator=(OpenFolder&& other) noexcept {
-    if (this != &other) {
-        Close();
-        m_fd = std::exchange(other.m_fd, -1);
-        m_system = std::exchange(other.m_system, nullptr);
-        m_missing = other.m_missing;
-    }
-    return *this;
-}
-
-OpenFolder::~OpenFolder() {
-    Close();
-}
-
 void OpenFolder::Close() {
     if (FolderState* state = StateOf(m_system)) {
         if (state->find != INVALID_HANDLE_VALUE)
