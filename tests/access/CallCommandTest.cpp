@@ -330,8 +330,11 @@ TEST_F(HlpCallCommand, AnUnwritableStandardOutputFails) {
 TEST_F(HlpCallCommand, AReadOnlyStoreIsNamedOnce) {
     const std::string store = m_dir.File("registry.db");
     const std::string out = m_dir.File("out"), err = m_dir.File("err");
-    std::string command = "'" + testing_support::BinDir() + "/norvo' --registry '" + store +
-                          "' call WiseAddLocalUser LOCALUSER=ann >'" + out + "' 2>'" + err + "'";
+    // As root, the call runs as an ordinary user, from a copy of the build that user may reach.
+    const std::string bin = geteuid() == 0 ? testing_support::CopyBuildForOtherUsers(m_dir, {"norvo"})
+                                           : testing_support::BinDir();
+    std::string command = "'" + bin + "/norvo' --registry '" + store + "' call WiseAddLocalUser LOCALUSER=ann >'" +
+                          out + "' 2>'" + err + "'";
     int status = -1;
     if (geteuid() == 0) {
         // Root writes whatever the mode says: run the call as an ordinary user who may only read.

@@ -251,7 +251,11 @@ TEST_F(HostCommandTest, AStoreTheUserCannotWriteIsSaidAndNothingIsSaved) {
     const std::string home = m_dir.File("user");
     const std::string store = home + "/registry.db";
     std::filesystem::create_directory(home);
-    const std::string norvo = "'" + testing_support::BinDir() + "/norvo' --registry '" + store + "' ";
+    // As root, the user runs a copy of the build that an ordinary user may reach.
+    const std::string bin =
+        geteuid() == 0 ? testing_support::CopyBuildForOtherUsers(m_dir, {"norvo", "Zelta.exe", "sheet_apply_probe"})
+                       : testing_support::BinDir();
+    const std::string norvo = "'" + bin + "/norvo' --registry '" + store + "' ";
     ASSERT_EQ(std::system((norvo + "control --screenshots '" + home + "/first' 2>/dev/null").c_str()), 0)
         << "a first opening installs the store";
     if (geteuid() == 0) {
@@ -290,7 +294,7 @@ TEST_F(HostCommandTest, AStoreTheUserCannotWriteIsSaidAndNothingIsSaved) {
     EXPECT_EQ(std::count(said.begin(), said.end(), cannotBeWritten), 1) << Read(err);
     EXPECT_EQ(std::count(said.begin(), said.end(), notSaved), 0) << Read(err);
 
-    status = RunAsOrdinaryUser("'" + testing_support::BinDir() + "/sheet_apply_probe' '" + store + "'", home, out, err);
+    status = RunAsOrdinaryUser("'" + bin + "/sheet_apply_probe' '" + store + "'", home, out, err);
     EXPECT_EQ(status, 0) << Read(err);
     EXPECT_EQ(Read(out), "Apply: open\nOK: open\nCancel: closed\n") << Read(err);
     EXPECT_THAT(LinesStartingWith(Read(err), prefix), ::testing::ElementsAre(cannotBeWritten, notSaved, notSaved))

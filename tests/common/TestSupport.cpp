@@ -143,6 +143,23 @@ std::string BinDir() {
     return std::filesystem::read_symlink("/proc/self/exe").parent_path().string();
 }
 
+std::string CopyBuildForOtherUsers(const TempDir& dir, std::initializer_list<const char*> programs) {
+    namespace fs = std::filesystem;
+    const fs::path bin = dir.Path() / "bin";
+    fs::create_directories(bin);
+    fs::permissions(bin, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                             fs::perms::others_read | fs::perms::others_exec);
+    const fs::path built = BinDir();
+    for (const char* program : programs)
+        fs::copy_file(built / program, bin / program, fs::copy_options::overwrite_existing);
+    for (const fs::directory_entry& entry : fs::directory_iterator(built)) {
+        if (entry.is_regular_file() && entry.path().extension() == ".so")
+            fs::copy_file(entry.path(), bin / entry.path().filename(), fs::copy_options::overwrite_existing);
+    }
+    fs::permissions(dir.Path(), fs::perms::others_exec, fs::perm_options::add);
+    return bin.string();
+}
+
 std::vector<std::uint8_t> Bytes(std::string_view text) {
     return {text.begin(), text.end()};
 }

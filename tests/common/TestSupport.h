@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -84,6 +85,12 @@ protected:
 
 /// The folder holding the built programs (`norvo`, helpers of the tests).
 std::string BinDir();
+
+/// Copies the built programs `programs` and every library beside them into `dir`/bin, a folder every
+/// user may enter, and lets other users pass through `dir`: an ordinary user can then run them even
+/// when the build lies in a folder closed to others (a clone in a private temporary folder).
+/// Returns the new folder.
+std::string CopyBuildForOtherUsers(const TempDir& dir, std::initializer_list<const char*> programs);
 
 /// Bytes from a text of hex pairs, blanks ignored: Hex("0D 00 ff").
 std::vector<std::uint8_t> Hex(std::string_view text);

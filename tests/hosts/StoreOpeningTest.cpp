@@ -201,15 +201,8 @@ TEST_F(StoreOpeningTest, AStoreInAReadOnlyFolderIsRead) {
         if (std::system("command -v setpriv >/dev/null 2>&1") != 0)
             GTEST_SKIP() << "setpriv is not installed: an ordinary user cannot be tried";
         asUser = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
-        // The build may lie in a folder closed to other users (a clone in a private temporary
-        // folder): the user runs a copy of the program and its library from this test's folder.
-        const std::string bin = m_dir.File("bin");
-        ASSERT_EQ(mkdir(bin.c_str(), 0755), 0);
-        for (const char* file : {"norvo", "libNorvoHlp.so"})
-            std::filesystem::copy_file(testing_support::BinDir() + "/" + file, bin + "/" + file);
-        std::filesystem::permissions(m_dir.Path(), std::filesystem::perms::others_exec,
-                                     std::filesystem::perm_options::add);
-        m_bin = bin;
+        // The user runs a copy of the program and its library from this test's folder.
+        m_bin = testing_support::CopyBuildForOtherUsers(m_dir, {"norvo"});
         Result probe = Norvo("--version", asUser);
         if (probe.status != 0)
             GTEST_SKIP() << "an ordinary user cannot run a copy of norvo here: " << probe.err;
