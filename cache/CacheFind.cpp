@@ -3,10 +3,18 @@
 #include "platform/Text.h"
 
 #include <algorithm>
+#include <atomic>
+#include <bit>
+#include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <span>
 #include <string>
 #include <thread>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace cache {
 namespace {
@@ -15,129 +23,258 @@ bool IsDocument(CacheItemKind kind) {
     return kind == CacheItemKind::Document || kind == CacheItemKind::Picture;
 }
 
-// Whether a document's text contains the needle, the text taken in its parts. Documents that
-// keep only what follows their scheme and host come site by site: what the head (scheme and host)
-// gives is worked out once for all the documents in a row that share it.
-class PartsMatcher {
-public:
-    explicit PartsMatcher(std::string_view needle) : m_needle(needle) {}
+// A lower-case letter matches itself and its capital with one comparison once 0x20 is set in
+// the text's byte: the two differ in that bit alone. Any other byte matches itself only.
+unsigned char FoldMask(char foldedByte) {
+    return foldedByte >= 'a' && foldedByte <= 'z' ? 0x20 : 0;
+}
 
-    bool Matches(const CacheTree::TextParts& parts) {
-        if (parts.scheme.empty() && parts.host.empty())
-            return ContainsFolded(parts.rest, m_needle);
-        if (parts.scheme.data() != m_scheme.data() || parts.host.data() != m_host.data() ||
-            parts.scheme.size() != m_scheme.size() || parts.host.size() != m_host.size())
-            TakeHead(parts);
-        if (m_headHolds || ContainsFolded(parts.rest, m_needle))
-            return true;
-        // A match across the two: the head ends with the needle's first k bytes, the rest
-        // begins with the others.
-        for (std::size_t k : m_headEnds) {
-            const std::string_view tail = m_needle.substr(k);
-            if (parts.rest.size() >= tail.size() && StartsFolded(parts.rest, tail))
-                return true;
-        }
+bool StartsFolded(std::string_view text, std::string_view foldedPrefix) {
+    if (text.size() < foldedPrefix.size())
         return false;
+    for (std::size_t i = 0; i < foldedPrefix.size(); ++i) {
+        if (platform::ToLowerAscii(text[i]) != foldedPrefix[i])
+            return false;
     }
+    return true;
+}
+
+// One bit per item, set by both scanning threads with atomic operations.
+class ItemMarks {
+public:
+    explicit ItemMarks(std::size_t count)
+        // calloc: the pages of a large array come zeroed from the system and cost nothing until
+        // touched.
+        : m_words(static_cast<std::uint64_t*>(std::calloc(count / 64 + 1, sizeof(std::uint64_t)))) {
+        if (m_words == nullptr)
+            throw std::bad_alloc();
+    }
+    void Set(CacheTree::ItemId item) {
+        std::atomic_ref<std::uint64_t>(m_words.get()[item / 64]).fetch_or(Bit(item), std::memory_order_relaxed);
+    }
+    bool IsSet(CacheTree::ItemId item) const {
+        return (std::atomic_ref<std::uint64_t>(m_words.get()[item / 64]).load(std::memory_order_relaxed) & Bit(item)) != 0;
+    }
+    /// Only once the threads that set marks have been joined.
+    bool operator[](CacheTree::ItemId item) const { return (m_words.get()[item / 64] & Bit(item)) != 0; }
 
 private:
-    static bool StartsFolded(std::string_view text, std::string_view foldedPrefix) {
-        for (std::size_t i = 0; i < foldedPrefix.size(); ++i) {
-            if (platform::ToLowerAscii(text[i]) != foldedPrefix[i])
-                return false;
-        }
-        return true;
-    }
-
-    void TakeHead(const CacheTree::TextParts& parts) {
-        m_scheme = parts.scheme;
-        m_host = parts.host;
-        std::string head(parts.scheme);
-        head += parts.host;
-        m_headHolds = ContainsFolded(head, m_needle);
-        m_headEnds.clear();
-        for (std::size_t k = 1; k < m_needle.size() && k <= head.size(); ++k) {
-            if (StartsFolded(std::string_view(head).substr(head.size() - k), m_needle.substr(0, k)))
-                m_headEnds.push_back(k);
-        }
-    }
-
-    std::string_view m_needle;
-    std::string_view m_scheme;
-    std::string_view m_host;
-    bool m_headHolds = false;
-    std::vector<std::size_t> m_headEnds; // k: the head ends with the needle's first k bytes
+    static std::uint64_t Bit(CacheTree::ItemId item) { return std::uint64_t{1} << (item % 64); }
+    struct Free {
+        void operator()(std::uint64_t* words) const { std::free(words); }
+    };
+    std::unique_ptr<std::uint64_t[], Free> m_words;
 };
 
-// Marks the documents in [first, last) whose text contains the needle.
-void MarkRange(const CacheTree& tree, std::string_view needle, CacheTree::ItemId first, CacheTree::ItemId last,
-               std::vector<std::uint8_t>& marks) {
-    PartsMatcher matcher(needle);
-    for (CacheTree::ItemId id = first; id < last; ++id) {
-        if (IsDocument(tree.Kind(id)) && matcher.Matches(tree.Parts(id)))
-            marks[id] = 1;
+// The found documents, and the items on the way down to them (whose lists find walks).
+struct Found {
+    explicit Found(const CacheTree& scanned)
+        : tree(scanned), documents(scanned.ItemCount()), through(scanned.ItemCount()) {}
+
+    void Document(CacheTree::ItemId item) {
+        documents.Set(item);
+        // Up to the top; an item already marked has its ancestors marked, or about to be by
+        // the thread that marked it.
+        for (CacheTree::ItemId up = tree.Parent(item); up != CacheTree::kNoItem && !through.IsSet(up);
+             up = tree.Parent(up))
+            through.Set(up);
+    }
+
+    const CacheTree& tree;
+    ItemMarks documents;
+    ItemMarks through;
+};
+
+// Scans one run of stored texts: a place where the needle occurs is mapped to the item whose
+// text holds it, found by walking the run's items from the last one found.
+void ScanRun(const CacheTree& tree, const CacheTree::TextRun& run, std::string_view needle, Found& found) {
+    const auto count = static_cast<CacheTree::ItemId>(tree.ItemCount());
+    CacheTree::ItemId item = run.firstItem;
+    std::size_t from = 0;
+    for (;;) {
+        const std::size_t at = FindFolded(run.bytes, needle, from);
+        if (at == std::string_view::npos)
+            return;
+        while (item < count && tree.StoredEnd(item) <= at)
+            ++item;
+        if (item == count)
+            return;
+        const std::uint32_t end = tree.StoredEnd(item);
+        if (at + needle.size() > end) { // it runs on into the next item's text
+            from = at + 1;
+            continue;
+        }
+        if (IsDocument(tree.Kind(item)))
+            found.Document(item);
+        from = end; // one place is enough
+        ++item;
+    }
+}
+
+// What the text before a shared document's stored text (its scheme and host) gives.
+struct Head {
+    bool holds = false;                // the needle lies in the head: every such document matches
+    std::vector<std::size_t> endsWith; // k: the head ends with the needle's first k bytes
+};
+
+Head LookAtHead(std::string_view scheme, std::string_view host, std::string_view needle) {
+    std::string head(scheme);
+    head += host;
+    Head result;
+    result.holds = ContainsFolded(head, needle);
+    if (!result.holds) {
+        for (std::size_t k = 1; k < needle.size() && k <= head.size(); ++k) {
+            if (StartsFolded(std::string_view(head).substr(head.size() - k), needle.substr(0, k)))
+                result.endsWith.push_back(k);
+        }
+    }
+    return result;
+}
+
+// The documents of a list that keep only what follows their scheme and host, where the needle
+// lies in that head or begins in it.
+void ScanHeads(const CacheTree& tree, std::span<const CacheTree::ItemId> list, std::string_view needle,
+               Found& found) {
+    if (list.empty())
+        return;
+    const CacheTree::ItemId parent = tree.Parent(list.front());
+    if (parent == CacheTree::kNoItem || tree.SharedScheme(parent) >= 0)
+        return; // its children keep their whole texts
+    const std::string_view host = tree.Parts(parent).rest;
+    const std::span<const std::string> schemes = tree.Schemes();
+    std::vector<Head> heads;
+    bool any = false;
+    for (const std::string& scheme : schemes) {
+        heads.push_back(LookAtHead(scheme, host, needle));
+        any = any || heads.back().holds || !heads.back().endsWith.empty();
+    }
+    if (!any)
+        return;
+    for (CacheTree::ItemId item : list) {
+        const int scheme = tree.SharedScheme(item);
+        if (scheme < 0 || !IsDocument(tree.Kind(item)))
+            continue;
+        const Head& head = heads[static_cast<std::size_t>(scheme)];
+        bool match = head.holds;
+        if (!match && !head.endsWith.empty()) {
+            const std::string_view rest = tree.Parts(item).rest;
+            for (std::size_t k : head.endsWith) {
+                if (StartsFolded(rest, needle.substr(k))) {
+                    match = true;
+                    break;
+                }
+            }
+        }
+        if (match)
+            found.Document(item);
+    }
+}
+
+// Part `part` of `parts` of the scan: its share of the runs and of the lists; the first part
+// also takes the texts kept apart.
+void ScanPart(const CacheTree& tree, std::string_view needle, std::size_t part, std::size_t parts, Found& found) {
+    const std::size_t runs = tree.TextRunCount();
+    for (std::size_t run = runs * part / parts; run < runs * (part + 1) / parts; ++run)
+        ScanRun(tree, tree.TextRunAt(run), needle, found);
+    const std::size_t lists = tree.ListCount();
+    for (std::size_t list = lists * part / parts; list < lists * (part + 1) / parts; ++list)
+        ScanHeads(tree, tree.ListAt(list), needle, found);
+    if (part == 0) {
+        for (CacheTree::ItemId item : tree.ItemsWithTextApart()) {
+            if (IsDocument(tree.Kind(item)) && ContainsFolded(tree.Parts(item).rest, needle))
+                found.Document(item);
+        }
     }
 }
 
 } // namespace
 
-bool ContainsFolded(std::string_view text, std::string_view needle) {
-    if (needle.empty())
+std::size_t FindFolded(std::string_view text, std::string_view needle, std::size_t from) {
+    const std::size_t n = needle.size();
+    if (text.size() < n || from > text.size() - n)
+        return std::string_view::npos;
+    if (n == 0)
+        return from;
+    const std::size_t last = text.size() - n; // the last place a match may begin
+    const char* const bytes = text.data();
+    const auto matchesAt = [&](std::size_t at) {
+        for (std::size_t k = 1; k < n; ++k) {
+            if (platform::ToLowerAscii(bytes[at + k]) != needle[k])
+                return false;
+        }
         return true;
-    if (text.size() < needle.size())
-        return false;
-    const char first = needle[0];
-    // A lower-case letter matches itself and its capital with one comparison: they differ in
-    // 0x20 alone. Any other byte matches itself only.
-    const char mask = (first >= 'a' && first <= 'z') ? 0x20 : 0;
-    const std::size_t last = text.size() - needle.size();
-    for (std::size_t i = 0; i <= last; ++i) {
-        if (static_cast<char>(text[i] | mask) != first)
-            continue;
-        std::size_t k = 1;
-        while (k < needle.size() && platform::ToLowerAscii(text[i + k]) == needle[k])
-            ++k;
-        if (k == needle.size())
-            return true;
+    };
+    const unsigned char firstMask = FoldMask(needle[0]);
+    const auto first = static_cast<unsigned char>(needle[0]);
+    std::size_t i = from;
+#if defined(__SSE2__)
+    // Sixteen places at a time: those where the needle's first and last bytes both match are
+    // checked in full.
+    const __m128i firstBytes = _mm_set1_epi8(static_cast<char>(first));
+    const __m128i firstMasks = _mm_set1_epi8(static_cast<char>(firstMask));
+    const __m128i lastBytes = _mm_set1_epi8(needle[n - 1]);
+    const __m128i lastMasks = _mm_set1_epi8(static_cast<char>(FoldMask(needle[n - 1])));
+    for (; i + 15 <= last; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i + n - 1));
+        const __m128i hits = _mm_and_si128(_mm_cmpeq_epi8(_mm_or_si128(a, firstMasks), firstBytes),
+                                           _mm_cmpeq_epi8(_mm_or_si128(b, lastMasks), lastBytes));
+        for (auto bits = static_cast<unsigned>(_mm_movemask_epi8(hits)); bits != 0; bits &= bits - 1) {
+            const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(bits));
+            if (matchesAt(at))
+                return at;
+        }
     }
-    return false;
+#endif
+    for (; i <= last; ++i) {
+        if ((static_cast<unsigned char>(bytes[i]) | firstMask) == first && matchesAt(i))
+            return i;
+    }
+    return std::string_view::npos;
+}
+
+bool ContainsFolded(std::string_view text, std::string_view needle) {
+    return FindFolded(text, needle, 0) != std::string_view::npos;
 }
 
 CacheFindResult FindInCache(const CacheTree& tree, std::string_view needleText) {
     const std::string needle = platform::ToLowerAscii(needleText);
-    const auto count = static_cast<CacheTree::ItemId>(tree.ItemCount());
+    CacheFindResult result;
+    if (tree.ItemCount() == 0)
+        return result;
 
-    // The scan runs over the items in the order their texts are stored (fast on memory), on two
-    // threads for a large tree; the tree's order is then walked with the marks.
-    std::vector<std::uint8_t> marks(count, 0);
-    constexpr CacheTree::ItemId kSplitAbove = 200'000;
-    if (count > kSplitAbove) {
-        const CacheTree::ItemId half = count / 2;
-        std::thread other([&] { MarkRange(tree, needle, half, count, marks); });
-        MarkRange(tree, needle, 0, half, marks);
+    // The scan runs over the texts where they are stored, not item by item; a large tree's on two
+    // threads. The tree's order is then walked through the items the scan marked.
+    Found found(tree);
+    if (needle.empty()) {
+        for (CacheTree::ItemId item = 0; item < tree.ItemCount(); ++item) {
+            if (IsDocument(tree.Kind(item)))
+                found.Document(item);
+        }
+    } else if (tree.ItemCount() > 200'000) {
+        std::thread other([&] { ScanPart(tree, needle, 1, 2, found); });
+        ScanPart(tree, needle, 0, 2, found);
         other.join();
     } else {
-        MarkRange(tree, needle, 0, count, marks);
+        ScanPart(tree, needle, 0, 1, found);
     }
 
-    CacheFindResult result;
-    // Depth-first over the kept structure: an item is kept when it is a marked document or has
+    // Depth-first through the marked items: an item is kept when it is a found document or has
     // kept children.
     auto keep = [&](auto& self, CacheTree::ItemId item) -> bool {
-        if (marks[item]) {
+        if (found.documents[item]) {
             ++result.matches;
             return true;
         }
-        std::span<const CacheTree::ItemId> children = tree.Children(item);
-        if (children.empty())
+        if (!found.through[item])
             return false;
         std::vector<CacheTree::ItemId> kept;
-        for (CacheTree::ItemId child : children) {
-            // Documents, nearly every child, are decided here without a call.
-            if (marks[child]) {
+        for (CacheTree::ItemId child : tree.Children(item)) {
+            if (found.documents[child]) {
                 ++result.matches;
                 kept.push_back(child);
-            } else if (!tree.Children(child).empty() && self(self, child)) {
+            } else if (found.through[child] && self(self, child)) {
+                result.rows.emplace(child, static_cast<std::uint32_t>(kept.size()));
                 kept.push_back(child);
             }
         }
@@ -147,8 +284,11 @@ CacheFindResult FindInCache(const CacheTree& tree, std::string_view needleText) 
         return true;
     };
     for (CacheTree::ItemId item : tree.TopLevel()) {
-        if (keep(keep, item))
+        if (keep(keep, item)) {
+            if (result.children.count(item) != 0)
+                result.rows.emplace(item, static_cast<std::uint32_t>(result.topLevel.size()));
             result.topLevel.push_back(item);
+        }
     }
     return result;
 }

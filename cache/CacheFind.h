@@ -6,6 +6,7 @@
 #include "cache/CacheTree.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -17,7 +18,14 @@ struct CacheFindResult {
     std::vector<CacheTree::ItemId> topLevel;
     /// The kept children of each kept item that has any (the root item, sites).
     std::unordered_map<CacheTree::ItemId, std::vector<CacheTree::ItemId>> children;
+    /// The row of each item in `children` within its parent's kept list (the top level's for a
+    /// top-level item).
+    std::unordered_map<CacheTree::ItemId, std::uint32_t> rows;
 };
+
+/// Where `foldedNeedle` (already lower case) first occurs in `text` from `from` on, letter case
+/// ignored, or npos.
+std::size_t FindFolded(std::string_view text, std::string_view foldedNeedle, std::size_t from);
 
 /// True when `text` contains `foldedNeedle` (already lower case), letter case ignored.
 bool ContainsFolded(std::string_view text, std::string_view foldedNeedle);

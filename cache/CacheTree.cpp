@@ -37,6 +37,12 @@ int CompareFolded(const char* a, std::size_t aLength, const char* b, std::size_t
     return aLength == bLength ? 0 : (aLength < bLength ? -1 : 1);
 }
 
+template <typename T>
+void RoomForOneMore(std::vector<T>& list) {
+    if (list.size() == list.capacity())
+        list.reserve(std::max<std::size_t>(16, list.capacity() * 2));
+}
+
 } // namespace
 
 int CacheItemImage(CacheItemKind kind) {
@@ -76,11 +82,12 @@ std::string_view CacheTree::StoredText(const Item& item) const {
     return {m_chunks[item.text >> kChunkBits].get() + (item.text & ((1u << kChunkBits) - 1)), length};
 }
 
-std::uint32_t CacheTree::StoreText(std::string_view text, std::uint32_t& meta) {
+std::uint32_t CacheTree::StoreText(std::string_view text, std::uint32_t& meta, ItemId item) {
     const bool fits = m_chunkUsed + text.size() <= m_chunkSize;
     if (text.size() > kLengthMask || (!fits && m_chunks.size() >= kMostChunks)) {
         meta |= kLong;
         m_longTexts.emplace_back(text);
+        m_longItems.push_back(item);
         return static_cast<std::uint32_t>(m_longTexts.size() - 1);
     }
     meta |= static_cast<std::uint32_t>(text.size());
@@ -90,10 +97,17 @@ std::uint32_t CacheTree::StoreText(std::string_view text, std::uint32_t& meta) {
         // Chunks grow from small (a tree of a few items) to 1 MiB (a million documents).
         std::size_t size = m_chunkSize == 0 ? kFirstChunkSize : std::min(m_chunkSize * 2, kLargestChunkSize);
         size = std::max(size, text.size());
-        if (m_spare != nullptr && !m_spareLent && size == kLargestChunkSize)
-            m_chunks.push_back(std::move(m_spare));
-        else
-            m_chunks.push_back(std::make_unique_for_overwrite<char[]>(size));
+        // Room first, so that memory running out leaves the tree as it was.
+        RoomForOneMore(m_chunks);
+        RoomForOneMore(m_chunkFirstItem);
+        RoomForOneMore(m_chunkEnds);
+        std::unique_ptr<char[]> chunk = m_spare != nullptr && !m_spareLent && size == kLargestChunkSize
+                                            ? std::move(m_spare)
+                                            : std::make_unique_for_overwrite<char[]>(size);
+        if (!m_chunks.empty())
+            m_chunkEnds.push_back(static_cast<std::uint32_t>(m_chunkUsed));
+        m_chunkFirstItem.push_back(item);
+        m_chunks.push_back(std::move(chunk));
         m_chunkSize = size;
         m_chunkUsed = 0;
         m_chunkBytes += size;
@@ -146,9 +160,14 @@ CacheTree::ItemId CacheTree::NewItem(std::string_view text, CacheItemKind kind, 
         }
     }
     auto id = static_cast<ItemId>(m_items.size());
-    const std::uint32_t at = StoreText(text, meta);
+    const std::uint32_t at = StoreText(text, meta, id);
     m_items.push_back(Item{at, parent, meta});
     return id;
+}
+
+CacheTree::TextRun CacheTree::TextRunAt(std::size_t run) const {
+    const std::size_t used = run < m_chunkEnds.size() ? m_chunkEnds[run] : m_chunkUsed;
+    return {{m_chunks[run].get(), used}, m_chunkFirstItem[run]};
 }
 
 CacheTree::TextParts CacheTree::Parts(ItemId item) const {
@@ -394,7 +413,8 @@ std::size_t CacheTree::MemoryBytes() const {
     std::size_t bytes = m_items.size() * sizeof(Item) + m_topLevel.capacity() * sizeof(ItemId) +
                         m_childLists.capacity() * sizeof(std::vector<ItemId>) +
                         m_chunks.capacity() * sizeof(std::unique_ptr<char[]>) + m_chunkBytes +
-                        m_listOf.Bytes();
+                        m_listOf.Bytes() + m_longItems.capacity() * sizeof(ItemId) +
+                        m_chunkFirstItem.capacity() * sizeof(ItemId) + m_chunkEnds.capacity() * sizeof(std::uint32_t);
     for (const auto& list : m_childLists)
         bytes += list.capacity() * sizeof(ItemId);
     for (const auto& text : m_longTexts)

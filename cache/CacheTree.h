@@ -126,6 +126,39 @@ public:
     ItemId RootItem() const { return m_root; }
     void SetRootItem(ItemId item) { m_root = item; }
 
+    /// The stored texts as find scans them: run `i` holds the stored texts (the `rest` of Parts)
+    /// of the items from `firstItem` on, back to back in id order. An item whose stored text is
+    /// empty or kept apart (ItemsWithTextApart) has no place in a run.
+    struct TextRun {
+        std::string_view bytes;
+        ItemId firstItem;
+    };
+    std::size_t TextRunCount() const { return m_chunks.size(); }
+    TextRun TextRunAt(std::size_t run) const;
+    /// Where the item's stored text ends in its run, or 0 when it has no place in a run (empty
+    /// or kept apart). Items are stored in id order, so a run's texts end in rising order.
+    std::uint32_t StoredEnd(ItemId item) const {
+        const Item& it = m_items[item];
+        const std::uint32_t length = it.meta & kLengthMask;
+        if ((it.meta & kLong) != 0 || length == 0)
+            return 0;
+        return (it.text & ((1u << kChunkBits) - 1)) + length;
+    }
+    std::uint32_t StoredLength(ItemId item) const { return m_items[item].meta & kLengthMask; }
+    /// Items whose stored text is kept apart from the runs (a text of more than 64 KiB).
+    std::span<const ItemId> ItemsWithTextApart() const { return m_longItems; }
+    /// Every list of children, in no particular order (a list's parent is its items' parent).
+    std::size_t ListCount() const { return m_childLists.size(); }
+    std::span<const ItemId> ListAt(std::size_t list) const { return m_childLists[list]; }
+    /// The texts a document may keep once for the whole tree: what precedes its host.
+    std::span<const std::string> Schemes() const { return m_schemes; }
+    /// The scheme a document that keeps only the rest of its text shares, or -1 for an item that
+    /// keeps its whole text.
+    int SharedScheme(ItemId item) const {
+        const std::uint32_t meta = m_items[item].meta;
+        return (meta & kShared) != 0 ? static_cast<int>(meta >> kSchemeShift) : -1;
+    }
+
     /// Bytes the tree holds on the heap.
     std::size_t MemoryBytes() const;
 
@@ -160,7 +193,7 @@ private:
     static constexpr std::size_t kMostChunks = std::size_t{1} << (32 - kChunkBits);
 
     std::string_view StoredText(const Item& item) const;
-    std::uint32_t StoreText(std::string_view text, std::uint32_t& meta);
+    std::uint32_t StoreText(std::string_view text, std::uint32_t& meta, ItemId item);
     int CompareItems(ItemId a, ItemId b) const;
     bool Less(ItemId a, ItemId b) const;
     void SortList(std::vector<ItemId>& list) const;
@@ -227,6 +260,9 @@ private:
     std::unique_ptr<char[]> m_spare; // the next chunk, made ahead (LendRoom)
     bool m_spareLent = false;
     std::vector<std::string> m_longTexts;
+    std::vector<ItemId> m_longItems;       // the item of each long text
+    std::vector<ItemId> m_chunkFirstItem;  // the first item stored in each chunk
+    std::vector<std::uint32_t> m_chunkEnds; // bytes used in each full chunk (the last: m_chunkUsed)
     std::vector<std::string> m_schemes;
     std::uint32_t m_lastScheme = 0;
     ItemId m_root = kNoItem;

@@ -14,7 +14,6 @@ void CacheTreeModel::Clear() {
     m_tree.Clear();
     if (m_filter)
         m_filter = CacheFindResult{};
-    m_filterRow.clear();
     endResetModel();
 }
 
@@ -46,11 +45,18 @@ void CacheTreeModel::RemoveItem(CacheTree::ItemId item) {
         if (list && at != list->end()) {
             const int row = static_cast<int>(at - list->begin());
             beginRemoveRows(IndexOf(parentItem), row, row);
-            list->erase(at);
+            at = list->erase(at);
             m_tree.RemoveItem(item);
-            if (m_tree.Kind(item) == CacheItemKind::Document || m_tree.Kind(item) == CacheItemKind::Picture)
+            // Whatever was kept below it goes with it; the kept parents after it move up a row.
+            if (m_filter->children.count(item) != 0)
+                m_filter->matches -= ForgetKeptBelow(item);
+            else if (m_tree.Kind(item) == CacheItemKind::Document || m_tree.Kind(item) == CacheItemKind::Picture)
                 --m_filter->matches;
-            IndexFilterRows();
+            m_filter->rows.erase(item);
+            for (auto moved = at; moved != list->end(); ++moved) {
+                if (auto found = m_filter->rows.find(*moved); found != m_filter->rows.end())
+                    found->second = static_cast<std::uint32_t>(moved - list->begin());
+            }
             endRemoveRows();
         } else {
             m_tree.RemoveItem(item);
@@ -61,6 +67,24 @@ void CacheTreeModel::RemoveItem(CacheTree::ItemId item) {
     beginRemoveRows(IndexOf(parentItem), row, row);
     m_tree.RemoveItem(item);
     endRemoveRows();
+}
+
+std::size_t CacheTreeModel::ForgetKeptBelow(CacheTree::ItemId item) {
+    auto found = m_filter->children.find(item);
+    if (found == m_filter->children.end())
+        return 0;
+    const std::vector<CacheTree::ItemId> kept = std::move(found->second);
+    m_filter->children.erase(found);
+    std::size_t documents = 0;
+    for (CacheTree::ItemId child : kept) {
+        if (m_filter->children.count(child) != 0) {
+            documents += ForgetKeptBelow(child);
+            m_filter->rows.erase(child);
+        } else {
+            ++documents; // kept for itself: a document found
+        }
+    }
+    return documents;
 }
 
 std::span<const CacheTree::ItemId> CacheTreeModel::VisibleChildren(CacheTree::ItemId parent) const {
@@ -77,28 +101,13 @@ std::span<const CacheTree::ItemId> CacheTreeModel::VisibleChildren(CacheTree::It
 std::optional<std::uint32_t> CacheTreeModel::VisibleRow(CacheTree::ItemId item) const {
     if (!m_filter)
         return m_tree.Row(item);
-    if (auto found = m_filterRow.find(item); found != m_filterRow.end())
+    if (auto found = m_filter->rows.find(item); found != m_filter->rows.end())
         return found->second;
     std::span<const CacheTree::ItemId> list = VisibleChildren(m_tree.Parent(item));
     auto at = std::find(list.begin(), list.end(), item);
     if (at == list.end())
         return std::nullopt; // find does not show it
     return static_cast<std::uint32_t>(at - list.begin());
-}
-
-void CacheTreeModel::IndexFilterRows() {
-    m_filterRow.clear();
-    if (!m_filter)
-        return;
-    auto index = [this](const std::vector<CacheTree::ItemId>& list) {
-        for (std::size_t row = 0; row < list.size(); ++row) {
-            if (m_filter->children.count(list[row]) != 0)
-                m_filterRow[list[row]] = static_cast<std::uint32_t>(row);
-        }
-    };
-    index(m_filter->topLevel);
-    for (const auto& [parent, list] : m_filter->children)
-        index(list);
 }
 
 std::size_t CacheTreeModel::SetFilter(const std::string& text) {
@@ -108,7 +117,6 @@ std::size_t CacheTreeModel::SetFilter(const std::string& text) {
         m_filter.reset();
     else
         m_filter = FindInCache(m_tree, text);
-    IndexFilterRows();
     endResetModel();
     return Matches();
 }

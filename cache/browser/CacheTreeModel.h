@@ -60,13 +60,13 @@ private:
     std::span<const CacheTree::ItemId> VisibleChildren(CacheTree::ItemId parent) const;
     /// The item's row among the children shown; none for an item that find does not show.
     std::optional<std::uint32_t> VisibleRow(CacheTree::ItemId item) const;
-    void IndexFilterRows();
+    /// Drops the kept lists below a kept item that is taken out; returns the documents found there.
+    std::size_t ForgetKeptBelow(CacheTree::ItemId item);
 
     CacheTree m_tree;
     std::array<QIcon, 4> m_images;
     std::optional<CacheFindResult> m_filter;
     std::string m_filterText;
-    std::unordered_map<CacheTree::ItemId, std::uint32_t> m_filterRow; // rows of kept parents
     QModelIndexList m_reordering;
     bool m_reorderUnseen = false; // the list being put into order is not held by any view
 };

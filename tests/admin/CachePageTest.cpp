@@ -734,6 +734,33 @@ TEST_F(CachePageTest, FindWithoutAMatchShowsNothingAndIndexesNothing) {
     ExpectIndexesWhereTheyPoint(Model());
 }
 
+TEST_F(CachePageTest, RemovingAnItemWhileFindShowsMovesTheItemsAfterIt) {
+    // Damaged lines are top-level items before "Cache Root".
+    const char index[] = "http://a.example/1 x\r\n\0\0 y\r\n\r\nhttp://b.example/x1 x\r\nhttp://b.example/x2 x\r\n";
+    WriteFile(fs::path(Root()) / "!Proxy.fat", std::string_view(index, sizeof index - 1));
+    ShowCache();
+    WaitForBrowser();
+    Browser()->OpenFindBar();
+    Browser()->FindText()->setText("x"); // the two damaged lines ("\x00..."), and the documents below b.example
+    ASSERT_GT(Model()->rowCount(), 1);
+    const QModelIndex root = Model()->IndexOf(Model()->Tree().RootItem());
+    ASSERT_GT(root.row(), 0);
+    Model()->RemoveItem(Model()->ItemOf(Model()->index(0, 0)));
+    ExpectIndexesWhereTheyPoint(Model());
+    EXPECT_EQ(Model()->IndexOf(Model()->Tree().RootItem()).row(), root.row() - 1);
+    // A kept item with kept children, taken out: its children are shown no more.
+    const cache::CacheTree::ItemId site =
+        Model()->ItemOf(Model()->index(0, 0, Model()->IndexOf(Model()->Tree().RootItem())));
+    const std::size_t before = Model()->Matches();
+    const std::size_t below = static_cast<std::size_t>(Model()->rowCount(Model()->IndexOf(site)));
+    ASSERT_GT(below, 0u);
+    Model()->RemoveItem(site);
+    EXPECT_EQ(Model()->Matches(), before - below);
+    ExpectIndexesWhereTheyPoint(Model());
+    for (cache::CacheTree::ItemId child : Model()->Tree().Children(site))
+        EXPECT_FALSE(Model()->IndexOf(child).isValid());
+}
+
 TEST_F(CachePageTest, CtrlFOpensFindFromAnywhereOnThePage) {
     MakeFixtureCache();
     ShowCache();
