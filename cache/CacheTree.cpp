@@ -79,7 +79,7 @@ std::string_view CacheTree::StoredText(const Item& item) const {
     const std::uint32_t length = item.meta & kLengthMask;
     if (length == 0)
         return {};
-    return {m_chunks[item.text >> kChunkBits].get() + (item.text & ((1u << kChunkBits) - 1)), length};
+    return {m_chunks[item.text >> kChunkBits] + (item.text & ((1u << kChunkBits) - 1)), length};
 }
 
 std::uint32_t CacheTree::StoreText(std::string_view text, std::uint32_t& meta, ItemId item) {
@@ -101,34 +101,57 @@ std::uint32_t CacheTree::StoreText(std::string_view text, std::uint32_t& meta, I
         RoomForOneMore(m_chunks);
         RoomForOneMore(m_chunkFirstItem);
         RoomForOneMore(m_chunkEnds);
-        std::unique_ptr<char[]> chunk = m_spare != nullptr && !m_spareLent && size == kLargestChunkSize
-                                            ? std::move(m_spare)
-                                            : std::make_unique_for_overwrite<char[]>(size);
+        char* chunk = nullptr;
+        if (size == kLargestChunkSize) {
+            chunk = m_spare != nullptr && !m_spareLent ? std::exchange(m_spare, nullptr) : TakeLargestChunk();
+            if (chunk == nullptr)
+                throw std::bad_alloc();
+        } else {
+            RoomForOneMore(m_smallChunks);
+            m_smallChunks.push_back(std::make_unique_for_overwrite<char[]>(size));
+            chunk = m_smallChunks.back().get();
+        }
         if (!m_chunks.empty())
             m_chunkEnds.push_back(static_cast<std::uint32_t>(m_chunkUsed));
         m_chunkFirstItem.push_back(item);
-        m_chunks.push_back(std::move(chunk));
+        m_chunks.push_back(chunk);
         m_chunkSize = size;
         m_chunkUsed = 0;
         m_chunkBytes += size;
     }
     const auto offset = static_cast<std::uint32_t>(((m_chunks.size() - 1) << kChunkBits) | m_chunkUsed);
-    std::memcpy(m_chunks.back().get() + m_chunkUsed, text.data(), text.size());
+    std::memcpy(m_chunks.back() + m_chunkUsed, text.data(), text.size());
     m_chunkUsed += text.size();
     return offset;
+}
+
+char* CacheTree::TakeLargestChunk() {
+    if (!m_slabs.empty()) {
+        if (char* chunk = m_slabs.back().Take(kLargestChunkSize))
+            return chunk;
+    }
+    // Slabs grow from 4 MiB to 64 MiB, so that a small tree asks for little.
+    constexpr std::size_t kFirstSlab = std::size_t{4} << 20;
+    constexpr std::size_t kLargestSlab = std::size_t{64} << 20;
+    const std::size_t size = m_slabs.empty() ? kFirstSlab : std::min(m_slabs.back().Size() * 2, kLargestSlab);
+    try {
+        RoomForOneMore(m_slabs);
+        m_slabs.emplace_back(size);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+    return m_slabs.back().Take(kLargestChunkSize);
 }
 
 std::span<char> CacheTree::LendRoom() {
     // Only once the chunks have their largest size (a tree of many items), and once a chunk.
     if (m_spare != nullptr || m_chunkSize < kLargestChunkSize)
         return {};
-    try {
-        m_spare = std::make_unique_for_overwrite<char[]>(kLargestChunkSize);
-    } catch (const std::bad_alloc&) {
+    m_spare = TakeLargestChunk();
+    if (m_spare == nullptr)
         return {};
-    }
     m_spareLent = true;
-    return {m_spare.get(), kLargestChunkSize};
+    return {m_spare, kLargestChunkSize};
 }
 
 CacheTree::ItemId CacheTree::NewItem(std::string_view text, CacheItemKind kind, ItemId parent) {
@@ -167,7 +190,7 @@ CacheTree::ItemId CacheTree::NewItem(std::string_view text, CacheItemKind kind, 
 
 CacheTree::TextRun CacheTree::TextRunAt(std::size_t run) const {
     const std::size_t used = run < m_chunkEnds.size() ? m_chunkEnds[run] : m_chunkUsed;
-    return {{m_chunks[run].get(), used}, m_chunkFirstItem[run]};
+    return {{m_chunks[run], used}, m_chunkFirstItem[run]};
 }
 
 CacheTree::TextParts CacheTree::Parts(ItemId item) const {
@@ -386,7 +409,7 @@ void CacheTree::SortList(std::vector<ItemId>& list) const {
 }
 
 void CacheTree::SortItems() {
-    m_spare.reset(); // a loaded tree grows little more
+    m_spare = nullptr; // a loaded tree grows little more
     m_spareLent = false;
     SortList(m_topLevel);
     // Lists are sorted apart from each other: a large tree's on two threads, each taking the
@@ -412,7 +435,8 @@ std::size_t CacheTree::MemoryBytes() const {
     // Items count as far as they are used: room reserved ahead is not touched.
     std::size_t bytes = m_items.size() * sizeof(Item) + m_topLevel.capacity() * sizeof(ItemId) +
                         m_childLists.capacity() * sizeof(std::vector<ItemId>) +
-                        m_chunks.capacity() * sizeof(std::unique_ptr<char[]>) + m_chunkBytes +
+                        m_chunks.capacity() * sizeof(char*) + m_smallChunks.capacity() * sizeof(std::unique_ptr<char[]>) +
+                        m_slabs.capacity() * sizeof(Slab) + m_chunkBytes +
                         m_listOf.Bytes() + m_longItems.capacity() * sizeof(ItemId) +
                         m_chunkFirstItem.capacity() * sizeof(ItemId) + m_chunkEnds.capacity() * sizeof(std::uint32_t);
     for (const auto& list : m_childLists)

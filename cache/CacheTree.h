@@ -4,6 +4,8 @@
 // without "//" and for load errors. A tree view shows it as it stands; `norvo cache list`
 // prints it.
 
+#include "platform/LargeMemory.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <functional>
@@ -12,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace cache {
@@ -201,7 +204,7 @@ private:
     std::vector<ItemId>& ListOf(ItemId parent);
     std::optional<std::uint32_t> FindRow(ItemId item) const;
 
-    std::vector<Item> m_items;
+    std::vector<Item, platform::LargeAllocator<Item>> m_items;
     std::vector<ItemId> m_topLevel;
     std::vector<std::vector<ItemId>> m_childLists;
     // The items with a list of children, to their list: open addressing, for a view asks for
@@ -253,11 +256,41 @@ private:
     ListIndex m_listOf;
     ItemId m_lastListParent = kNoItem; // the parent a load added to last, and its list
     std::uint32_t m_lastList = 0;
-    std::vector<std::unique_ptr<char[]>> m_chunks;
+    // Chunks below the largest size are allocated one by one; the largest are cut from slabs of
+    // several, asked of the system at once (in huge pages where it has them).
+    class Slab {
+    public:
+        explicit Slab(std::size_t size) : m_bytes(platform::LargeAllocator<char>().allocate(size)), m_size(size) {}
+        Slab(Slab&& other) noexcept
+            : m_bytes(std::exchange(other.m_bytes, nullptr)), m_size(other.m_size), m_used(other.m_used) {}
+        Slab& operator=(Slab&&) = delete;
+        ~Slab() {
+            if (m_bytes != nullptr)
+                platform::LargeAllocator<char>().deallocate(m_bytes, m_size);
+        }
+        /// The next `size` bytes, or nullptr when the slab is full.
+        char* Take(std::size_t size) {
+            if (m_size - m_used < size)
+                return nullptr;
+            m_used += size;
+            return m_bytes + m_used - size;
+        }
+        std::size_t Size() const { return m_size; }
+
+    private:
+        char* m_bytes;
+        std::size_t m_size;
+        std::size_t m_used = 0;
+    };
+    char* TakeLargestChunk();
+
+    std::vector<char*> m_chunks;
+    std::vector<std::unique_ptr<char[]>> m_smallChunks;
+    std::vector<Slab> m_slabs;
     std::size_t m_chunkUsed = 0;  // bytes used in the last chunk
     std::size_t m_chunkSize = 0;  // the last chunk's size
     std::size_t m_chunkBytes = 0; // all chunks' sizes
-    std::unique_ptr<char[]> m_spare; // the next chunk, made ahead (LendRoom)
+    char* m_spare = nullptr; // the next chunk, made ahead (LendRoom)
     bool m_spareLent = false;
     std::vector<std::string> m_longTexts;
     std::vector<ItemId> m_longItems;       // the item of each long text
