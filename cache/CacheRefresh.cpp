@@ -154,7 +154,7 @@ Document ReadDocument(const platform::OpenFolder& host, const platform::FolderEn
         return Document::Skipped;
     if (entry.kind != platform::EntryKind::File && entry.kind != platform::EntryKind::Unknown)
         return Document::Unreadable; // a folder, a link, a pipe: no document file
-    platform::ReadOnlyFile file = host.OpenFile(entry.name);
+    platform::ReadOnlyFile file = host.OpenListedFile(entry);
     if (!file)
         return Document::Unreadable;
     switch (ReadFirstLine(file, line)) {

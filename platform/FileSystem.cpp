@@ -154,6 +154,15 @@ ReadOnlyFile OpenFolder::OpenFile(const std::string& name) const {
     return file;
 }
 
+ReadOnlyFile OpenFolder::OpenListedFile(const FolderEntry& entry) const {
+    if (entry.kind != EntryKind::File)
+        return OpenFile(entry.name);
+    ReadOnlyFile file;
+    if (m_fd >= 0)
+        file.m_fd = UniqueFd(::openat(m_fd, entry.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    return file;
+}
+
 bool OpenFolder::RemoveFile(const std::string& name) const {
     return m_fd >= 0 && ::unlinkat(m_fd, name.c_str(), 0) == 0;
 }

@@ -93,6 +93,11 @@ public:
     std::optional<EntryKind> KindOf(const std::string& name, bool* missing = nullptr) const;
     /// Opens the regular file `name` for reading; never a link, a device or a pipe.
     ReadOnlyFile OpenFile(const std::string& name) const;
+    /// The same for an entry of this folder's listing, taking the kind the listing gave: a walk of
+    /// many files asks the system once a file less. An entry changed since it was listed is still
+    /// no link (never followed) and no pipe that blocks (opened without waiting); a device cannot
+    /// be put in an ordinary user's place.
+    ReadOnlyFile OpenListedFile(const FolderEntry& entry) const;
     /// Removes the entry `name` (a file or a link, itself).
     bool RemoveFile(const std::string& name) const;
 

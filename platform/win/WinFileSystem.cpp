@@ -274,6 +274,10 @@ std::optional<EntryKind> OpenFolder::KindOf(const std::string& name, bool* missi
     return KindOfAttributes(attributes);
 }
 
+ReadOnlyFile OpenFolder::OpenListedFile(const FolderEntry& entry) const {
+    return OpenFile(entry.name); // the file's kind comes with its opening here
+}
+
 ReadOnlyFile OpenFolder::OpenFile(const std::string& name) const {
     ReadOnlyFile file;
     std::wstring path;

@@ -76,6 +76,39 @@ TEST_F(FileSystemTest, EntriesAreTakenAsThemselves) {
     EXPECT_TRUE(none.WasMissing());
 }
 
+// A walk opens what its listing showed as files without asking again: an entry put in a file's
+// place after the listing is still never followed, and a pipe there gives nothing and never
+// waits for a writer.
+TEST_F(FileSystemTest, AListedFileChangedSinceIsNoLinkAndNoWaitingPipe) {
+    OpenFolder root;
+    ASSERT_TRUE(root.Open(m_dir.Path().string()));
+    char buffer[16];
+    ReadOnlyFile file = root.OpenListedFile({"file", EntryKind::File});
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file.Read(buffer, sizeof buffer), 5);
+
+    const struct {
+        const char* name;
+        EntryKind listedAs;
+        bool opens;
+    } cases[] = {
+        {"link-to-file", EntryKind::File, false}, // listed as a file, a link now
+        {"dangling", EntryKind::File, false},
+        {"pipe", EntryKind::File, true},          // opens, reads nothing
+        {"pipe", EntryKind::Unknown, false},      // a kind the listing did not give is looked at
+        {"link-to-file", EntryKind::Unknown, false},
+        {"file", EntryKind::Unknown, true},
+        {"missing", EntryKind::File, false},
+    };
+    for (const auto& c : cases) {
+        ReadOnlyFile opened = root.OpenListedFile({c.name, c.listedAs});
+        EXPECT_EQ(static_cast<bool>(opened), c.opens) << c.name;
+        if (opened && std::string_view(c.name) == "pipe") {
+            EXPECT_LE(opened.Read(buffer, sizeof buffer), 0) << "no writer: nothing, at once";
+        }
+    }
+}
+
 TEST_F(FileSystemTest, AFileReadsToItsEnd) {
     OpenFolder root;
     ASSERT_TRUE(root.Open(m_dir.Path().string()));
