@@ -8,11 +8,14 @@
 #include "resources/Strings.h"
 
 #include <algorithm>
+#include <array>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +31,8 @@ constexpr int kStatusEnd = 138;
 constexpr int kStatusInterrupted = 151;
 // The most of a document file read while indexing it.
 constexpr std::size_t kFirstLineBytes = 1023;
+
+enum class FirstLine { Read, Empty, Unreadable };
 
 // Buffers the index and writes it in large pieces. The index is written beside and renamed into
 // place, so a refresh that fails keeps the old index whole. A link in its place is replaced, not
@@ -105,12 +110,22 @@ std::vector<platform::FolderEntry> ListEntries(platform::OpenFolder& folder, boo
     return entries;
 }
 
-enum class FirstLine { Read, Empty, Unreadable };
 
-// The first line of an open document file, without its line end, read from the file's first
-// 1023 bytes: a line that does not end within them gives its first 1022 characters, as when the
+// The first line in the first `got` bytes of a document file (at most 1023), without its line
+// end: a line that does not end within 1023 bytes gives its first 1022 characters, as when the
 // last of 1023 characters read is dropped. A CR or a zero byte ends the line as well: neither
 // can be part of an address in the index.
+void CutFirstLine(const char* buffer, std::size_t got, std::string& line) {
+    for (std::size_t i = 0; i < got; ++i) {
+        if (buffer[i] == '\n' || buffer[i] == '\r' || buffer[i] == '\0') {
+            line.assign(buffer, i);
+            return;
+        }
+    }
+    line.assign(buffer, got == kFirstLineBytes ? got - 1 : got);
+}
+
+// The first line of an open document file, read from the file's first 1023 bytes.
 FirstLine ReadFirstLine(platform::ReadOnlyFile& file, std::string& line) {
     line.clear();
     char buffer[kFirstLineBytes];
@@ -128,13 +143,7 @@ FirstLine ReadFirstLine(platform::ReadOnlyFile& file, std::string& line) {
     }
     if (got == 0)
         return FirstLine::Empty;
-    for (std::size_t i = 0; i < got; ++i) {
-        if (buffer[i] == '\n' || buffer[i] == '\r' || buffer[i] == '\0') {
-            line.assign(buffer, i);
-            return FirstLine::Read;
-        }
-    }
-    line.assign(buffer, got == sizeof buffer ? got - 1 : got);
+    CutFirstLine(buffer, got, line);
     return FirstLine::Read;
 }
 
@@ -188,10 +197,32 @@ struct WalkedHost {
     std::string text;
 };
 
+// A document file whose first bytes the reader reads with the others of its batch: a regular
+// file with a name that may be indexed. Any other entry is looked at by itself.
+bool ReadInBatch(const platform::FolderEntry& entry) {
+    return entry.kind == platform::EntryKind::File && entry.name[0] != '.' && entry.name[0] != '!' &&
+           !HoldsControlCharacter(entry.name);
+}
+
+// What a document read in a batch gave; nothing when the read came short of a line end, which
+// only the file's end explains on most file systems: it is read again by itself, as a read that
+// goes on until its line end.
+std::optional<Document> DocumentFromBatch(std::string_view bytes, std::ptrdiff_t result, std::string& line) {
+    if (result < 0)
+        return Document::Unreadable;
+    if (result == 0)
+        return Document::Empty;
+    if (bytes.size() < kFirstLineBytes && bytes.find('\n') == std::string_view::npos)
+        return std::nullopt;
+    CutFirstLine(bytes.data(), bytes.size(), line);
+    return HoldsControlCharacter(line) ? Document::Skipped : Document::Indexed;
+}
+
 // Lists the host folder `host` of the open root and reads the first line of each document in
-// it. Touches nothing shared but the stop request, so that workers may run it side by side.
+// it, a batch of files at a time. Touches nothing shared but the stop request, so that workers
+// may run it side by side, each with its own reader.
 void WalkHost(const platform::OpenFolder& root, const std::string& host, const std::atomic<bool>& stopRequest,
-              WalkedHost& out) {
+              platform::FirstBytesReader& reader, WalkedHost& out) {
     std::vector<platform::FolderEntry> names;
     platform::OpenFolder hostFolder;
     if (hostFolder.OpenIn(root, host))
@@ -202,39 +233,63 @@ void WalkHost(const platform::OpenFolder& root, const std::string& host, const s
     out.entries.reserve(names.size());
     std::string line;
     std::string lowerName;
-    for (const platform::FolderEntry& entry : names) {
+    std::vector<const platform::FolderEntry*> batch;
+    std::array<std::ptrdiff_t, platform::FirstBytesReader::Batch()> results{};
+    for (std::size_t next = 0; next < names.size();) {
         if (stopRequest.load(std::memory_order_relaxed)) {
             out.cutShort = true;
             return;
         }
-        const std::string& name = entry.name;
-        WalkedEntry walked{};
-        if (name[0] == '.' || name[0] == '!') {
-            walked.kind = Document::Hidden;
-        } else {
-            walked.kind = ReadDocument(hostFolder, entry, line);
+        // The entries up to the next batch of files to read, read together.
+        batch.clear();
+        std::size_t end = next;
+        for (; end < names.size() && batch.size() < results.size(); ++end) {
+            if (ReadInBatch(names[end]))
+                batch.push_back(&names[end]);
         }
-        if (walked.kind == Document::Unreadable) {
-            walked.begin = out.text.size();
-            out.text += name;
-            walked.end = out.text.size();
-        } else if (walked.kind == Document::Indexed) {
-            lowerName.assign(name);
-            for (char& c : lowerName)
-                c = platform::ToLowerAscii(c);
-            walked.begin = out.text.size();
-            out.text += SchemeForFileName(lowerName);
-            walked.lineAt = static_cast<std::uint16_t>(out.text.size() - walked.begin);
-            walked.lineLength = static_cast<std::uint16_t>(line.size());
-            out.text += line;
-            out.text += ' ';
-            out.text += host;
-            out.text += '\\';
-            out.text += lowerName;
-            out.text += kIndexLineEnd;
-            walked.end = out.text.size();
+        reader.Read(hostFolder, batch, std::span(results).first(batch.size()));
+
+        std::size_t read = 0;
+        for (; next < end; ++next) {
+            if (stopRequest.load(std::memory_order_relaxed)) {
+                out.cutShort = true;
+                return;
+            }
+            const platform::FolderEntry& entry = names[next];
+            const std::string& name = entry.name;
+            WalkedEntry walked{};
+            if (ReadInBatch(entry)) {
+                const std::ptrdiff_t result = results[read];
+                const std::optional<Document> batched = DocumentFromBatch(reader.Bytes(read, result), result, line);
+                walked.kind = batched ? *batched : ReadDocument(hostFolder, entry, line);
+                ++read;
+            } else if (name[0] == '.' || name[0] == '!') {
+                walked.kind = Document::Hidden;
+            } else {
+                walked.kind = ReadDocument(hostFolder, entry, line);
+            }
+            if (walked.kind == Document::Unreadable) {
+                walked.begin = out.text.size();
+                out.text += name;
+                walked.end = out.text.size();
+            } else if (walked.kind == Document::Indexed) {
+                lowerName.assign(name);
+                for (char& c : lowerName)
+                    c = platform::ToLowerAscii(c);
+                walked.begin = out.text.size();
+                out.text += SchemeForFileName(lowerName);
+                walked.lineAt = static_cast<std::uint16_t>(out.text.size() - walked.begin);
+                walked.lineLength = static_cast<std::uint16_t>(line.size());
+                out.text += line;
+                out.text += ' ';
+                out.text += host;
+                out.text += '\\';
+                out.text += lowerName;
+                out.text += kIndexLineEnd;
+                walked.end = out.text.size();
+            }
+            out.entries.push_back(walked);
         }
-        out.entries.push_back(walked);
     }
 }
 
@@ -267,7 +322,9 @@ public:
     WalkedHost Take(std::size_t i) {
         if (m_threads.empty()) {
             WalkedHost walked;
-            WalkHost(m_root, *m_hosts[i], m_stop, walked);
+            if (!m_ownReader)
+                m_ownReader.emplace(kFirstLineBytes);
+            WalkHost(m_root, *m_hosts[i], m_stop, *m_ownReader, walked);
             return walked;
         }
         std::unique_lock<std::mutex> lock(m_mutex);
@@ -281,6 +338,7 @@ public:
 
 private:
     void Work() {
+        platform::FirstBytesReader reader(kFirstLineBytes);
         for (;;) {
             std::size_t i;
             {
@@ -291,7 +349,7 @@ private:
                 i = m_next++;
             }
             WalkedHost walked;
-            WalkHost(m_root, *m_hosts[i], m_stop, walked);
+            WalkHost(m_root, *m_hosts[i], m_stop, reader, walked);
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 m_results[i] = std::move(walked);
@@ -310,6 +368,7 @@ private:
     std::size_t m_next = 0;
     std::size_t m_taken = 0;
     bool m_quit = false;
+    std::optional<platform::FirstBytesReader> m_ownReader; // the calling thread's, with no workers
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::vector<std::thread> m_threads;

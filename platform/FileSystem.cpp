@@ -7,6 +7,8 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <liburing.h>
+#include <new>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -165,6 +167,113 @@ ReadOnlyFile OpenFolder::OpenListedFile(const FolderEntry& entry) const {
 
 bool OpenFolder::RemoveFile(const std::string& name) const {
     return m_fd >= 0 && ::unlinkat(m_fd, name.c_str(), 0) == 0;
+}
+
+namespace {
+
+constexpr int kListedFileFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
+// What a completion answers: the request's kind in the high bits, the entry in the low.
+constexpr std::uint64_t kReadRequest = std::uint64_t{1} << 32;
+constexpr std::uint64_t kEntryMask = 0xFFFFFFFFu;
+
+} // namespace
+
+FirstBytesReader::FirstBytesReader(std::size_t bytesEach, bool useRing)
+    : m_bytesEach(bytesEach), m_buffers(bytesEach * Batch()) {
+    if (!useRing)
+        return;
+    auto* ring = new (std::nothrow) io_uring{};
+    if (ring == nullptr)
+        return;
+    // Three requests a file: open into a slot of the ring's own table of files, read, close. A
+    // system without the ring, or that refuses it to this process, reads one by one.
+    if (io_uring_queue_init(static_cast<unsigned>(4 * Batch()), ring, 0) != 0) {
+        delete ring;
+        return;
+    }
+    if (io_uring_register_files_sparse(ring, static_cast<unsigned>(Batch())) != 0) {
+        io_uring_queue_exit(ring);
+        delete ring;
+        return;
+    }
+    m_ring = ring;
+}
+
+FirstBytesReader::~FirstBytesReader() {
+    if (auto* ring = static_cast<io_uring*>(m_ring)) {
+        io_uring_queue_exit(ring);
+        delete ring;
+    }
+}
+
+void FirstBytesReader::Read(const OpenFolder& folder, std::span<const FolderEntry* const> entries,
+                            std::span<std::ptrdiff_t> results) {
+    auto* ring = static_cast<io_uring*>(m_ring);
+    if (ring == nullptr || folder.m_fd < 0)
+        return ReadOneByOne(folder, entries, results);
+    unsigned requests = 0;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        results[i] = -1;
+        if (entries[i]->kind != EntryKind::File)
+            continue; // its kind is looked at when it is opened, below
+        const auto slot = static_cast<unsigned>(i);
+        io_uring_sqe* open = io_uring_get_sqe(ring);
+        io_uring_prep_openat_direct(open, folder.m_fd, entries[i]->name.c_str(), kListedFileFlags, 0, slot);
+        open->flags |= IOSQE_IO_LINK; // no file opened: nothing read
+        io_uring_sqe_set_data64(open, i);
+        io_uring_sqe* read = io_uring_get_sqe(ring);
+        io_uring_prep_read(read, static_cast<int>(slot), m_buffers.data() + i * m_bytesEach,
+                           static_cast<unsigned>(m_bytesEach), 0);
+        read->flags |= IOSQE_FIXED_FILE | IOSQE_IO_HARDLINK; // closed however the read went
+        io_uring_sqe_set_data64(read, kReadRequest | i);
+        io_uring_sqe* close = io_uring_get_sqe(ring);
+        io_uring_prep_close_direct(close, slot);
+        io_uring_sqe_set_data64(close, i);
+        requests += 3;
+    }
+    std::vector<std::size_t> again; // reads the ring would not wait for
+    unsigned answered = 0;
+    bool failed = false;
+    if (requests > 0) {
+        int submitted;
+        do
+            submitted = io_uring_submit_and_wait(ring, requests);
+        while (submitted == -EINTR);
+        failed = submitted < 0;
+    }
+    while (!failed && answered < requests) {
+        io_uring_cqe* answer = nullptr;
+        const int waited = io_uring_wait_cqe(ring, &answer);
+        if (waited == -EINTR)
+            continue;
+        if (waited < 0) {
+            failed = true;
+            break;
+        }
+        const std::uint64_t data = io_uring_cqe_get_data64(answer);
+        if ((data & kReadRequest) != 0) {
+            const std::size_t i = data & kEntryMask;
+            results[i] = answer->res >= 0 ? answer->res : -1;
+            if (answer->res == -EAGAIN)
+                again.push_back(i);
+        }
+        io_uring_cqe_seen(ring, answer);
+        ++answered;
+    }
+    if (failed) {
+        // The ring is given up for good, with whatever it still holds; this batch and the
+        // next are read one by one.
+        io_uring_queue_exit(ring);
+        delete ring;
+        m_ring = nullptr;
+        return ReadOneByOne(folder, entries, results);
+    }
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (entries[i]->kind != EntryKind::File)
+            ReadOne(folder, i, *entries[i], results[i]);
+    }
+    for (std::size_t i : again)
+        ReadOne(folder, i, *entries[i], results[i]);
 }
 
 } // namespace platform

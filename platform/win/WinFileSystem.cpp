@@ -316,4 +316,17 @@ bool OpenFolder::RemoveFile(const std::string& name) const {
            (attributes & FILE_ATTRIBUTE_DIRECTORY) && RemoveDirectoryW(path.c_str());
 }
 
+// Windows has no ring here: files are read one by one.
+FirstBytesReader::FirstBytesReader(std::size_t bytesEach, bool useRing)
+    : m_bytesEach(bytesEach), m_buffers(bytesEach * Batch()) {
+    (void)useRing;
+}
+
+FirstBytesReader::~FirstBytesReader() = default;
+
+void FirstBytesReader::Read(const OpenFolder& folder, std::span<const FolderEntry* const> entries,
+                            std::span<std::ptrdiff_t> results) {
+    ReadOneByOne(folder, entries, results);
+}
+
 } // namespace platform

@@ -3,9 +3,11 @@
 #include "cache/CacheIndex.h"
 #include "cache/CacheIndexLoader.h"
 #include "cache/CacheTree.h"
+#include "platform/Text.h"
 #include "tests/cache/CacheFixture.h"
 #include "tests/common/TestSupport.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <thread>
@@ -174,6 +176,36 @@ TEST_F(CacheRefreshTest, FirstLineLimit) {
                   c.address.empty() ? "" : "http://" + c.address + " AAAAAAAA\\00000001.tyr\r\n")
             << c.name;
     }
+}
+
+// A folder of many documents is read a batch of files at a time: every entry keeps its place,
+// whatever batch it fell in and whatever it is (hidden, empty, a folder, a first line without
+// its line end, which is read again by itself).
+TEST_F(CacheRefreshTest, AFolderOfManyDocumentsKeepsItsOrder) {
+    std::string expected;
+    std::size_t folders = 0;
+    for (int i = 0; i < 150; ++i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "%08X.TYR", i);
+        const std::filesystem::path path = m_dir.Path() / "AAAAAAAA" / name;
+        if (i % 13 == 4) {
+            std::filesystem::create_directories(path);
+            ++folders;
+        } else if (i % 11 == 5) {
+            WriteFile(path, "");
+        } else if (i % 7 == 3) {
+            WriteFile(m_dir.Path() / "AAAAAAAA" / ("." + std::string(name)), "hidden.example/\r\n");
+        } else {
+            const std::string line = "d.example/page" + std::to_string(i);
+            WriteFile(path, i % 17 == 2 ? line : line + "\r\nDate: x\r\n");
+            expected += "http://" + line + " AAAAAAAA\\" + platform::ToLowerAscii(name) + "\r\n";
+        }
+    }
+    EXPECT_EQ(RefreshCacheIndex(Root(), m_progress, m_stop), RefreshResult::Completed);
+    EXPECT_EQ(Index(), expected);
+    ASSERT_EQ(m_presenter.messages.size(), folders) << "each folder in a document's place is named";
+    EXPECT_NE(m_presenter.messages.front().text.find("AAAAAAAA/00000004.TYR"), std::string::npos)
+        << m_presenter.messages.front().text;
 }
 
 // A name or first line with a control character would break the index's lines (a folder

@@ -5,6 +5,10 @@
 
 #include "tests/common/TestSupport.h"
 
+#include <algorithm>
+#include <span>
+#include <vector>
+#include <utility>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -107,6 +111,60 @@ TEST_F(FileSystemTest, AListedFileChangedSinceIsNoLinkAndNoWaitingPipe) {
             EXPECT_LE(opened.Read(buffer, sizeof buffer), 0) << "no writer: nothing, at once";
         }
     }
+}
+
+// The first bytes of many files read together give what reading each by itself gives, through
+// the kernel's ring where it is offered and one by one where it is not.
+void ExpectFirstBytes(FirstBytesReader& reader, const fs::path& dir) {
+    std::ofstream(dir / "short", std::ios::binary) << "ab";
+    std::ofstream(dir / "line", std::ios::binary) << "head\nrest";
+    std::ofstream(dir / "empty", std::ios::binary);
+    std::ofstream(dir / "long", std::ios::binary) << std::string(3000, 'x');
+    OpenFolder root;
+    ASSERT_TRUE(root.Open(dir.string()));
+    // Listed as files, whatever they are now.
+    const std::vector<FolderEntry> listed = {
+        {"short", EntryKind::File},   {"line", EntryKind::File},         {"empty", EntryKind::File},
+        {"long", EntryKind::File},    {"link-to-file", EntryKind::File}, {"pipe", EntryKind::File},
+        {"missing", EntryKind::File}, {"folder", EntryKind::File},       {"file", EntryKind::Unknown},
+        {"pipe", EntryKind::Unknown},
+    };
+    const std::vector<std::pair<std::ptrdiff_t, std::string>> expected = {
+        {2, "ab"}, {9, "head\nrest"}, {0, ""}, {16, std::string(16, 'x')}, {-1, ""}, {0, ""},
+        {-1, ""},  {-1, ""},         {5, "head\n"}, {-1, ""},
+    };
+    // Several batches, the last one short: every entry lands in its own place.
+    std::vector<const FolderEntry*> entries;
+    for (std::size_t i = 0; i < FirstBytesReader::Batch() + 20; ++i)
+        entries.push_back(&listed[i % listed.size()]);
+    for (std::size_t from = 0; from < entries.size(); from += FirstBytesReader::Batch()) {
+        const std::size_t count = std::min(FirstBytesReader::Batch(), entries.size() - from);
+        std::vector<std::ptrdiff_t> results(count, 99);
+        reader.Read(root, std::span(entries).subspan(from, count), results);
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto& [size, bytes] = expected[(from + i) % listed.size()];
+            const std::string& name = entries[from + i]->name;
+            if (name == "pipe" && size == 0) {
+                EXPECT_LE(results[i], 0) << "a pipe gives nothing, at once";
+                continue;
+            }
+            EXPECT_EQ(results[i], size) << name << " at " << from + i;
+            EXPECT_EQ(reader.Bytes(i, results[i]), bytes) << name << " at " << from + i;
+        }
+    }
+}
+
+TEST_F(FileSystemTest, FirstBytesOfManyFilesThroughTheRing) {
+    FirstBytesReader reader(16);
+    if (!reader.Batched())
+        GTEST_SKIP() << "the system offers no io_uring to this process: files are read one by one";
+    ExpectFirstBytes(reader, m_dir.Path());
+}
+
+TEST_F(FileSystemTest, FirstBytesOfManyFilesOneByOne) {
+    FirstBytesReader reader(16, false);
+    EXPECT_FALSE(reader.Batched());
+    ExpectFirstBytes(reader, m_dir.Path());
 }
 
 TEST_F(FileSystemTest, AFileReadsToItsEnd) {
