@@ -24,11 +24,8 @@ extern char** environ;
 
 namespace {
 
-struct Result {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using Result = testing_support::RunResult;
+using testing_support::ReadFile;
 
 class HlpCallCommand : public AccessTest {
 protected:
@@ -70,12 +67,6 @@ protected:
         r.out = ReadFile(outFile);
         r.err = ReadFile(errFile);
         return r;
-    }
-    static std::string ReadFile(const std::string& path) {
-        std::ifstream in(path);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
     }
     /// The KEYWORD=VALUE line of `keyword` in an output, or empty.
     static std::string Line(const std::string& out, const std::string& keyword) {

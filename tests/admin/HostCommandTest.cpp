@@ -19,10 +19,7 @@
 namespace admin_test {
 namespace {
 
-struct Outcome {
-    int status = -1;
-    std::string out, err;
-};
+using Outcome = testing_support::RunResult;
 
 class HostCommandTest : public AdminTest {
 protected:
@@ -32,25 +29,10 @@ protected:
                    "' " + arguments);
     }
     /// A command line of the shell, its output and errors taken.
-    Outcome Run(const std::string& commandLine) {
-        std::string out = m_dir.File("out"), err = m_dir.File("err");
-        std::string command = commandLine + " >'" + out + "' 2>'" + err + "'";
-        Outcome run;
-        int raw = std::system(command.c_str());
-        run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        run.out = Read(out);
-        run.err = Read(err);
-        return run;
-    }
-    static std::string Read(const std::string& path) {
-        std::ifstream in(path);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
+    Outcome Run(const std::string& commandLine) { return testing_support::RunShell(commandLine, m_dir); }
     /// A PNG's width and height, from its header.
     static std::pair<int, int> PngSize(const std::string& path) {
-        std::string bytes = Read(path);
+        std::string bytes = testing_support::ReadFile(path);
         if (bytes.size() < 24 || bytes.compare(1, 3, "PNG") != 0)
             return {0, 0};
         auto be = [&](std::size_t at) {
@@ -203,8 +185,8 @@ TEST_F(HostCommandTest, AGivenStoreKeepsItsFoldersBesideIt) {
         std::system(
             (norvo + "reg query 'HKLM\\Software\\Norvo\\Gateway\\3.0\\Cache' /v CacheDir >'" + out + "'").c_str()),
         0);
-    EXPECT_NE(Read(out).find("REG_SZ    " + m_dir.File("cache-home") + "/norvo/cache/\n"), std::string::npos)
-        << Read(out);
+    EXPECT_NE(testing_support::ReadFile(out).find("REG_SZ    " + m_dir.File("cache-home") + "/norvo/cache/\n"), std::string::npos)
+        << testing_support::ReadFile(out);
 }
 
 /// Runs `command` through the shell as an ordinary user (when this test runs as root, which writes
@@ -267,7 +249,7 @@ TEST_F(HostCommandTest, AStoreTheUserCannotWriteIsSaidAndNothingIsSaved) {
         ASSERT_EQ(chown(home.c_str(), 65534, 65534), 0);
     }
     ASSERT_EQ(chmod(store.c_str(), 0400), 0);
-    const std::string storeBytes = Read(store);
+    const std::string storeBytes = testing_support::ReadFile(store);
     // A running gateway: a save that worked would ask for a restart.
     std::unique_ptr<platform::HeldMarker> running;
     ASSERT_EQ(platform::CurrentMarkerSpace().Create(platform::RunningMarkerName(), &running),
@@ -288,19 +270,19 @@ TEST_F(HostCommandTest, AStoreTheUserCannotWriteIsSaidAndNothingIsSaved) {
     if (status == 126)
         GTEST_SKIP() << "an ordinary user cannot run the build's programs here (no such user, or the build lies "
                         "in a folder closed to other users)";
-    EXPECT_EQ(status, 0) << Read(err);
+    EXPECT_EQ(status, 0) << testing_support::ReadFile(err);
     // Pictures are drawn and the sheet cancelled: said once, and nothing is saved or refused.
-    std::vector<std::string> said = LinesStartingWith(Read(err), prefix);
-    EXPECT_EQ(std::count(said.begin(), said.end(), cannotBeWritten), 1) << Read(err);
-    EXPECT_EQ(std::count(said.begin(), said.end(), notSaved), 0) << Read(err);
+    std::vector<std::string> said = LinesStartingWith(testing_support::ReadFile(err), prefix);
+    EXPECT_EQ(std::count(said.begin(), said.end(), cannotBeWritten), 1) << testing_support::ReadFile(err);
+    EXPECT_EQ(std::count(said.begin(), said.end(), notSaved), 0) << testing_support::ReadFile(err);
 
     status = RunAsOrdinaryUser("'" + bin + "/sheet_apply_probe' '" + store + "'", home, out, err);
-    EXPECT_EQ(status, 0) << Read(err);
-    EXPECT_EQ(Read(out), "Apply: open\nOK: open\nCancel: closed\n") << Read(err);
-    EXPECT_THAT(LinesStartingWith(Read(err), prefix), ::testing::ElementsAre(cannotBeWritten, notSaved, notSaved))
-        << Read(err);
+    EXPECT_EQ(status, 0) << testing_support::ReadFile(err);
+    EXPECT_EQ(testing_support::ReadFile(out), "Apply: open\nOK: open\nCancel: closed\n") << testing_support::ReadFile(err);
+    EXPECT_THAT(LinesStartingWith(testing_support::ReadFile(err), prefix), ::testing::ElementsAre(cannotBeWritten, notSaved, notSaved))
+        << testing_support::ReadFile(err);
 
-    EXPECT_EQ(Read(store), storeBytes);
+    EXPECT_EQ(testing_support::ReadFile(store), storeBytes);
     EXPECT_FALSE(std::filesystem::exists(store + "-wal") && std::filesystem::file_size(store + "-wal") > 0);
 }
 

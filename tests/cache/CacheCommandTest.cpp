@@ -6,23 +6,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <sys/wait.h>
+#include <unistd.h>
+#include <sys/stat.h>
 
 using cache_fixture::ReadFile;
 
 namespace {
 
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-std::string Quote(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
+using Outcome = testing_support::RunResult;
+const auto Quote = testing_support::ShellQuote;
 
 class CacheCommandTest : public ::testing::Test {
 protected:
@@ -32,18 +24,14 @@ protected:
         std::string command = Quote(std::string(bin ? bin : ".") + "/norvo");
         for (const auto& a : args)
             command += " " + Quote(a);
-        const std::string out = m_out.File("out" + std::to_string(m_runs));
-        const std::string err = m_out.File("err" + std::to_string(m_runs++));
-        command += " <" + Quote("/dev/null") + " >" + Quote(out) + " 2>" + Quote(err);
-        int raw = std::system(command.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(out), ReadFile(err)};
+        command += " </dev/null";
+        return testing_support::RunShell(command, m_out);
     }
 
     std::string Root() const { return m_store.Path().string() + "/"; }
 
     testing_support::TempDir m_store;
     testing_support::TempDir m_out;
-    int m_runs = 0;
 };
 
 TEST_F(CacheCommandTest, Hash) {
@@ -81,6 +69,38 @@ TEST_F(CacheCommandTest, RefreshWritesTheIndex) {
     EXPECT_EQ(r.err, "Norvo Gateway Server: Cannot open file " + Root() + std::string(cache_fixture::kUnreadable) +
                          " from the cache.\n");
     EXPECT_EQ(ReadFile(m_store.Path() / "!Proxy.fat"), cache_fixture::kIndex);
+}
+
+// A document the user may not read is named and left out, the rest indexed: run as an ordinary
+// user, since root reads any file whatever its mode.
+TEST_F(CacheCommandTest, ADocumentTheUserCannotReadIsNamedAndLeftOut) {
+    std::string asUser;
+    std::string bin = testing_support::BinDir();
+    const uid_t user = geteuid() == 0 ? 65534 : geteuid();
+    if (geteuid() == 0) {
+        if (std::system("command -v setpriv >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "setpriv is not installed: an ordinary user cannot be tried";
+        asUser = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+        bin = testing_support::CopyBuildForOtherUsers(m_out, {"norvo"});
+    }
+    cache_fixture::MakeStore(m_store.Path());
+    const std::filesystem::path closed = m_store.Path() / "0A1B2C3D/9A2AC3BA.TYR";
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(m_store.Path()))
+        ASSERT_EQ(lchown(entry.path().c_str(), user, user), 0) << entry.path();
+    ASSERT_EQ(chown(m_store.Path().c_str(), user, user), 0);
+    ASSERT_EQ(chmod(closed.c_str(), 0), 0);
+
+    const Outcome r = testing_support::RunShell(
+        asUser + Quote(bin + "/norvo") + " cache refresh " + Quote(Root()) + " </dev/null", m_out);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "Norvo Gateway Server: Cannot open file " + Root() + "0A1B2C3D/9A2AC3BA.TYR from the cache.\n"
+                     "Norvo Gateway Server: Cannot open file " + Root() + std::string(cache_fixture::kUnreadable) +
+                     " from the cache.\n");
+    std::string expected(cache_fixture::kIndex);
+    const std::string line = "http://hostname:80/index.html 0A1B2C3D\\9a2ac3ba.tyr\r\n";
+    ASSERT_NE(expected.find(line), std::string::npos);
+    expected.erase(expected.find(line), line.size());
+    EXPECT_EQ(ReadFile(m_store.Path() / "!Proxy.fat"), expected);
 }
 
 TEST_F(CacheCommandTest, ListPrintsTheTree) {

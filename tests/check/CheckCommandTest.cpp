@@ -30,25 +30,9 @@ namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-std::string Quote(const std::string& text) {
-    std::string quoted = "'";
-    for (char c : text)
-        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using Outcome = testing_support::RunResult;
+using testing_support::ReadFile;
+const auto Quote = testing_support::ShellQuote;
 
 /// Every file below `root` with its size, modification time and content: what "unchanged" means.
 std::string Tree(const fs::path& root) {
@@ -110,12 +94,9 @@ protected:
     Outcome Norvo(const std::string& arguments, const std::string& prefix = "") {
         std::string command = prefix + Quote(testing_support::BinDir() + "/norvo") + " --registry " + Quote(m_store) +
                               " " + arguments;
-        const std::string out = m_out.File("out" + std::to_string(m_runs));
-        const std::string err = m_out.File("err" + std::to_string(m_runs++));
-        command += " </dev/null >" + Quote(out) + " 2>" + Quote(err);
+        command += " </dev/null";
         chmod(m_out.Path().c_str(), 0777);
-        int raw = std::system(command.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(out), ReadFile(err)};
+        return testing_support::RunShell(command, m_out);
     }
 
     /// The default services' ports must be free here for a run without errors.
@@ -129,7 +110,6 @@ protected:
     testing_support::TempDir m_dir, m_out;
     std::string m_store;
     service_test::ScopedEnv m_marker, m_port, m_given, m_gateway;
-    int m_runs = 0;
 };
 
 TEST_F(CheckCommandTest, FreshFirstRunStorePassesAndIsLeftUnchanged) {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace testing_support {
@@ -82,6 +83,22 @@ protected:
     RecordingPresenter m_presenter;
     platform::ScopedPresenter m_scopedPresenter{m_presenter};
 };
+
+/// What a program run through the shell left: its exit status (-1 when it did not exit), and
+/// what it wrote to its standard output and error.
+struct RunResult {
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+/// The whole file's bytes; empty when it cannot be read.
+std::string ReadFile(const std::filesystem::path& path);
+/// `text` in single quotes for the shell, a quote in it written '\''.
+std::string ShellQuote(std::string_view text);
+/// Runs `command` through the shell with its standard output and error going to files of `dir`
+/// (appended to the command: in a pipeline, those of its last program).
+RunResult RunShell(const std::string& command, const TempDir& dir);
 
 /// The folder holding the built programs (`norvo`, helpers of the tests).
 std::string BinDir();

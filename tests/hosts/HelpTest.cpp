@@ -11,26 +11,14 @@
 
 namespace {
 
-struct Result {
-    int status;
-    std::string out;
-    std::string err;
-};
+using Result = testing_support::RunResult;
 
 class HelpTest : public ::testing::Test {
 protected:
     Result Norvo(const std::string& arguments) {
-        std::string out = m_dir.File("out.txt"), err = m_dir.File("err.txt");
-        std::string command = "'" + testing_support::BinDir() + "/norvo' --registry '" + m_dir.File("store.db") + "' " +
-                              arguments + " >'" + out + "' 2>'" + err + "'";
-        int raw = std::system(command.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, Read(out), Read(err)};
-    }
-    static std::string Read(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
+        return testing_support::RunShell("'" + testing_support::BinDir() + "/norvo' --registry '" +
+                                             m_dir.File("store.db") + "' " + arguments,
+                                         m_dir);
     }
 
     testing_support::TempDir m_dir;
@@ -81,7 +69,7 @@ TEST_F(HelpTest, TextThatCannotBeWrittenFails) {
         std::string command = "'" + testing_support::BinDir() + "/norvo' " + arguments + " >/dev/full 2>'" + err + "'";
         int raw = std::system(command.c_str());
         EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1) << arguments;
-        EXPECT_EQ(Read(err), "norvo: cannot write to standard output\n") << arguments;
+        EXPECT_EQ(testing_support::ReadFile(err), "norvo: cannot write to standard output\n") << arguments;
     }
 }
 

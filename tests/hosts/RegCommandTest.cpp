@@ -21,18 +21,8 @@ using testing_support::Hex;
 
 namespace {
 
-struct Result {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using Result = testing_support::RunResult;
+using testing_support::ReadFile;
 
 void WriteAll(const std::string& path, std::string_view text) {
     std::ofstream out(path, std::ios::binary);
@@ -54,11 +44,9 @@ protected:
 
     /// The `norvo` program on a store file of its own choosing, as scripts run it.
     Result RunProgram(const std::string& arguments) {
-        std::string out = m_dir.File("out.txt"), err = m_dir.File("err.txt");
-        std::string command =
-            "'" + testing_support::BinDir() + "/norvo' " + arguments + " >'" + out + "' 2>'" + err + "'";
-        int raw = std::system(command.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadAll(out), ReadAll(err)};
+        return testing_support::RunShell(testing_support::ShellQuote(testing_support::BinDir() + "/norvo") + " " +
+                                             arguments,
+                                         m_dir);
     }
 
     std::optional<DWORD> TypeOf(const std::string& key, const std::string& name) {
@@ -211,7 +199,7 @@ TEST_F(RegCommandTest, ExportAndImportFiles) {
     r = Run({"export", "HKLM\\Software\\E", file});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.out, kDone);
-    EXPECT_EQ(ReadAll(file), expected);
+    EXPECT_EQ(ReadFile(file), expected);
     struct stat st {};
     ASSERT_EQ(stat(file.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -248,7 +236,7 @@ TEST_F(RegCommandTest, ExportWritesThroughLinksAndIntoFifos) {
     Result r = Run({"export", "HKLM\\Software\\E", m_dir.File("link.reg")});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_TRUE(std::filesystem::is_symlink(m_dir.File("link.reg")));
-    EXPECT_EQ(ReadAll(m_dir.File("target.reg")), expected);
+    EXPECT_EQ(ReadFile(m_dir.File("target.reg")), expected);
 
     const std::string fifo = m_dir.File("fifo.reg");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -256,7 +244,7 @@ TEST_F(RegCommandTest, ExportWritesThroughLinksAndIntoFifos) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.err, "norvo: cannot write " + fifo + ": no process reads from this FIFO\n");
     std::string received;
-    std::thread reader([&] { received = ReadAll(fifo); });
+    std::thread reader([&] { received = ReadFile(fifo); });
     // The reader opens the FIFO when it gets to run: try until it has.
     for (int i = 0; i < 500; ++i) {
         r = Run({"export", "HKLM\\Software\\E", fifo});
@@ -309,7 +297,7 @@ TEST_F(RegCommandTest, AnUnwritableStandardOutputFails) {
                            command + " >/dev/full 2>'" + err + "'";
         int raw = std::system(line.c_str());
         EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 1) << command;
-        EXPECT_EQ(ReadAll(err), "norvo: cannot write to standard output\n") << command;
+        EXPECT_EQ(ReadFile(err), "norvo: cannot write to standard output\n") << command;
     }
 }
 

@@ -24,18 +24,7 @@ using testing_support::TempDir;
 
 namespace {
 
-struct Result {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
+using Result = testing_support::RunResult;
 
 bool Exists(const std::string& path) {
     struct stat st {};
@@ -55,14 +44,12 @@ protected:
     /// Runs `norvo ARGUMENTS` in an isolated installation, its default store below this test's
     /// folder; `asUser` runs it as the given command prefix (an ordinary user).
     Result Norvo(const std::string& arguments, const std::string& asUser = "") {
-        std::string out = m_dir.File("out.txt"), err = m_dir.File("err.txt");
         std::string command =
             "env -u NORVO_REGISTRY HOME='" + m_dir.File("home") +
             "' XDG_CONFIG_HOME= NORVO_CONTROL_PORT=1 NORVO_MARKER=norvo-store-test-" + std::to_string(getpid()) +
             " NORVO_GATEWAY=/nonexistent/Zelta.exe ASAN_OPTIONS=detect_leaks=0 " + asUser + "'" +
-            (m_bin.empty() ? testing_support::BinDir() : m_bin) + "/norvo' " + arguments + " >'" + out + "' 2>'" + err + "' </dev/null";
-        int raw = std::system(command.c_str());
-        return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadAll(out), ReadAll(err)};
+            (m_bin.empty() ? testing_support::BinDir() : m_bin) + "/norvo' " + arguments + " </dev/null";
+        return testing_support::RunShell(command, m_dir);
     }
 
     TempDir m_dir;

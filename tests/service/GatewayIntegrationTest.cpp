@@ -38,18 +38,9 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 using testing_support::TempDir;
 
-std::string BinDir() {
-    if (const char* bin = std::getenv("NORVO_BIN"); bin && *bin)
-        return bin;
-    return fs::read_symlink("/proc/self/exe").parent_path().string();
-}
+using testing_support::BinDir;
 
-std::string ReadFile(const fs::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using testing_support::ReadFile;
 
 bool PortIsFree(std::uint16_t port) {
     platform::UniqueFd fd(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
@@ -75,11 +66,7 @@ std::uint16_t PickPort() {
     return 0;
 }
 
-struct Result {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
+using Result = testing_support::RunResult;
 
 class Installation : public ::testing::Test {
 protected:
