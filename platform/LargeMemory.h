@@ -8,6 +8,15 @@
 #include <limits>
 #include <new>
 
+// A build with the address sanitizer keeps large arrays on the heap, where it checks them.
+#if defined(__SANITIZE_ADDRESS__)
+#define NORVO_LARGE_ON_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define NORVO_LARGE_ON_HEAP 1
+#endif
+#endif
+
 namespace platform {
 
 /// At least `bytes` of memory aligned for any object, or nullptr. Requests under 1 MiB come from
@@ -16,8 +25,7 @@ void* AllocateLarge(std::size_t bytes) noexcept;
 /// Gives back a block of AllocateLarge, with the size it was asked for.
 void FreeLarge(void* block, std::size_t bytes) noexcept;
 
-/// An allocator for containers that may grow large. A build with the address sanitizer keeps the
-/// ordinary heap, which the sanitizer checks.
+/// An allocator for containers that may grow large.
 template <typename T>
 struct LargeAllocator {
     using value_type = T;
@@ -28,7 +36,7 @@ struct LargeAllocator {
     T* allocate(std::size_t count) {
         if (count > std::numeric_limits<std::size_t>::max() / sizeof(T))
             throw std::bad_array_new_length();
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(NORVO_LARGE_ON_HEAP)
         return static_cast<T*>(::operator new(count * sizeof(T)));
 #else
         void* block = AllocateLarge(count * sizeof(T));
@@ -38,7 +46,7 @@ struct LargeAllocator {
 #endif
     }
     void deallocate(T* block, std::size_t count) noexcept {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(NORVO_LARGE_ON_HEAP)
         (void)count;
         ::operator delete(block);
 #else
