@@ -74,24 +74,18 @@ TEST_F(CacheCommandTest, RefreshWritesTheIndex) {
 // A document the user may not read is named and left out, the rest indexed: run as an ordinary
 // user, since root reads any file whatever its mode.
 TEST_F(CacheCommandTest, ADocumentTheUserCannotReadIsNamedAndLeftOut) {
-    std::string asUser;
-    std::string bin = testing_support::BinDir();
-    const uid_t user = geteuid() == 0 ? 65534 : geteuid();
-    if (geteuid() == 0) {
-        if (std::system("command -v setpriv >/dev/null 2>&1") != 0)
-            GTEST_SKIP() << "setpriv is not installed: an ordinary user cannot be tried";
-        asUser = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
-        bin = testing_support::CopyBuildForOtherUsers(m_out, {"norvo"});
-    }
+    const testing_support::OrdinaryUser user = testing_support::PrepareOrdinaryUser(m_out, {"norvo"});
+    if (!user.skip.empty())
+        GTEST_SKIP() << user.skip;
     cache_fixture::MakeStore(m_store.Path());
     const std::filesystem::path closed = m_store.Path() / "0A1B2C3D/9A2AC3BA.TYR";
     for (const auto& entry : std::filesystem::recursive_directory_iterator(m_store.Path()))
-        ASSERT_EQ(lchown(entry.path().c_str(), user, user), 0) << entry.path();
-    ASSERT_EQ(chown(m_store.Path().c_str(), user, user), 0);
+        ASSERT_EQ(lchown(entry.path().c_str(), user.id, user.id), 0) << entry.path();
+    ASSERT_EQ(chown(m_store.Path().c_str(), user.id, user.id), 0);
     ASSERT_EQ(chmod(closed.c_str(), 0), 0);
 
     const Outcome r = testing_support::RunShell(
-        asUser + Quote(bin + "/norvo") + " cache refresh " + Quote(Root()) + " </dev/null", m_out);
+        user.prefix + Quote(user.bin + "/norvo") + " cache refresh " + Quote(Root()) + " </dev/null", m_out);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "Norvo Gateway Server: Cannot open file " + Root() + "0A1B2C3D/9A2AC3BA.TYR from the cache.\n"
                      "Norvo Gateway Server: Cannot open file " + Root() + std::string(cache_fixture::kUnreadable) +

@@ -92,7 +92,7 @@ protected:
     }
 
     Outcome Norvo(const std::string& arguments, const std::string& prefix = "") {
-        std::string command = prefix + Quote(testing_support::BinDir() + "/norvo") + " --registry " + Quote(m_store) +
+        std::string command = prefix + Quote(m_bin + "/norvo") + " --registry " + Quote(m_store) +
                               " " + arguments;
         command += " </dev/null";
         chmod(m_out.Path().c_str(), 0777);
@@ -108,6 +108,7 @@ protected:
     }
 
     testing_support::TempDir m_dir, m_out;
+    std::string m_bin = testing_support::BinDir(); // where the norvo that runs lies
     std::string m_store;
     service_test::ScopedEnv m_marker, m_port, m_given, m_gateway;
 };
@@ -161,17 +162,16 @@ TEST_F(CheckCommandTest, CacheFolderWithoutWritePermissionAsOrdinaryUser) {
     chmod(cache.c_str(), 0555);
     chmod(m_store.c_str(), 0644);
     AddService({8, 80, 1080, 120, 0, "Any allowed"});
-    std::string prefix;
-    if (geteuid() == 0) {
-        // Root writes anywhere; an ordinary user meets the folder's mode.
-        if (std::system("command -v setpriv >/dev/null 2>&1") != 0)
-            GTEST_SKIP() << "setpriv (util-linux) is needed to run the check as an ordinary user";
-        prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    // Root writes anywhere; an ordinary user meets the folder's mode.
+    const testing_support::OrdinaryUser user = testing_support::PrepareOrdinaryUser(m_out, {"norvo"});
+    if (!user.skip.empty())
+        GTEST_SKIP() << user.skip;
+    const std::string prefix = user.prefix;
+    m_bin = user.bin;
+    if (!prefix.empty()) {
         Outcome probe = Norvo("--help", prefix);
         if (probe.status != 0)
-            GTEST_SKIP() << "an ordinary user cannot run the build's norvo here (the build lies in a folder "
-                            "closed to other users): "
-                         << probe.err;
+            GTEST_SKIP() << "an ordinary user cannot run a copy of norvo here: " << probe.err;
     }
     Outcome run = Norvo("check --no-network", prefix);
     EXPECT_EQ(run.status, 1) << run.err;

@@ -165,6 +165,22 @@ RunResult RunShell(const std::string& command, const TempDir& dir) {
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(out), ReadFile(err)};
 }
 
+OrdinaryUser PrepareOrdinaryUser(const TempDir& dir, std::initializer_list<const char*> programs) {
+    OrdinaryUser user;
+    user.id = geteuid();
+    user.bin = BinDir();
+    if (user.id != 0)
+        return user;
+    if (std::system("command -v setpriv >/dev/null 2>&1") != 0) {
+        user.skip = "setpriv (util-linux) is not installed: an ordinary user cannot be tried";
+        return user;
+    }
+    user.id = 65534;
+    user.prefix = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    user.bin = CopyBuildForOtherUsers(dir, programs);
+    return user;
+}
+
 std::string BinDir() {
     if (const char* bin = std::getenv("NORVO_BIN"); bin && *bin)
         return bin;

@@ -109,6 +109,17 @@ std::string BinDir();
 /// Returns the new folder.
 std::string CopyBuildForOtherUsers(const TempDir& dir, std::initializer_list<const char*> programs);
 
+/// An ordinary user to run programs as: this process's own user, or, when it is root (which reads
+/// and writes whatever the modes say), "nobody" through setpriv, running a copy of the build in
+/// `dir` that it may reach (CopyBuildForOtherUsers).
+struct OrdinaryUser {
+    unsigned id = 0;
+    std::string prefix; // goes before the command
+    std::string bin;    // the folder of the programs it runs
+    std::string skip;   // not empty: no ordinary user can be had here, and why
+};
+OrdinaryUser PrepareOrdinaryUser(const TempDir& dir, std::initializer_list<const char*> programs);
+
 /// Bytes from a text of hex pairs, blanks ignored: Hex("0D 00 ff").
 std::vector<std::uint8_t> Hex(std::string_view text);
 /// Bytes of a text, without a terminator.

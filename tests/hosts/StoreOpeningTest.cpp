@@ -182,14 +182,13 @@ TEST_F(StoreOpeningTest, TheScriptLibraryReadsWithoutMakingTheStore) {
 // change. Writing it fails, naming the store. Run as an ordinary user: root writes whatever the
 // modes say.
 TEST_F(StoreOpeningTest, AStoreInAReadOnlyFolderIsRead) {
-    std::string asUser;
-    const uid_t user = geteuid() == 0 ? 65534 : geteuid();
-    if (geteuid() == 0) {
-        if (std::system("command -v setpriv >/dev/null 2>&1") != 0)
-            GTEST_SKIP() << "setpriv is not installed: an ordinary user cannot be tried";
-        asUser = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
-        // The user runs a copy of the program and its library from this test's folder.
-        m_bin = testing_support::CopyBuildForOtherUsers(m_dir, {"norvo"});
+    const testing_support::OrdinaryUser ordinary = testing_support::PrepareOrdinaryUser(m_dir, {"norvo"});
+    if (!ordinary.skip.empty())
+        GTEST_SKIP() << ordinary.skip;
+    const std::string asUser = ordinary.prefix;
+    const uid_t user = ordinary.id;
+    m_bin = ordinary.bin;
+    if (!asUser.empty()) {
         Result probe = Norvo("--version", asUser);
         if (probe.status != 0)
             GTEST_SKIP() << "an ordinary user cannot run a copy of norvo here: " << probe.err;
