@@ -176,6 +176,47 @@ constexpr int kListedFileFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
 constexpr std::uint64_t kReadRequest = std::uint64_t{1} << 32;
 constexpr std::uint64_t kEntryMask = 0xFFFFFFFFu;
 
+// Whether the ring opens a file into a slot of its table and reads it from there: a kernel
+// older than 5.15 opens an ordinary descriptor instead, and nothing would be read. Tried on the
+// root folder, whose read says "a folder" only when the slot holds it.
+bool OpensIntoSlots(io_uring* ring) {
+    io_uring_sqe* open = io_uring_get_sqe(ring);
+    io_uring_prep_openat_direct(open, AT_FDCWD, "/", O_RDONLY | O_DIRECTORY, 0, 0);
+    open->flags |= IOSQE_IO_LINK;
+    io_uring_sqe_set_data64(open, 0);
+    static char byte;
+    io_uring_sqe* read = io_uring_get_sqe(ring);
+    io_uring_prep_read(read, 0, &byte, 1, 0);
+    read->flags |= IOSQE_FIXED_FILE | IOSQE_IO_HARDLINK;
+    io_uring_sqe_set_data64(read, 1);
+    io_uring_sqe* close = io_uring_get_sqe(ring);
+    io_uring_prep_close_direct(close, 0);
+    io_uring_sqe_set_data64(close, 2);
+    int submitted;
+    do
+        submitted = io_uring_submit_and_wait(ring, 3);
+    while (submitted == -EINTR);
+    if (submitted != 3)
+        return false;
+    int results[3] = {-1, -1, -1};
+    for (int answered = 0; answered < 3;) {
+        io_uring_cqe* answer = nullptr;
+        const int waited = io_uring_wait_cqe(ring, &answer);
+        if (waited == -EINTR)
+            continue;
+        if (waited < 0)
+            return false;
+        const std::uint64_t which = io_uring_cqe_get_data64(answer);
+        if (which < 3)
+            results[which] = answer->res;
+        io_uring_cqe_seen(ring, answer);
+        ++answered;
+    }
+    if (results[0] > 0)
+        ::close(results[0]); // an ordinary descriptor: slots are not known here
+    return results[0] == 0 && results[1] == -EISDIR && results[2] == 0;
+}
+
 } // namespace
 
 FirstBytesReader::FirstBytesReader(std::size_t bytesEach, bool useRing)
@@ -191,7 +232,7 @@ FirstBytesReader::FirstBytesReader(std::size_t bytesEach, bool useRing)
         delete ring;
         return;
     }
-    if (io_uring_register_files_sparse(ring, static_cast<unsigned>(Batch())) != 0) {
+    if (io_uring_register_files_sparse(ring, static_cast<unsigned>(Batch())) != 0 || !OpensIntoSlots(ring)) {
         io_uring_queue_exit(ring);
         delete ring;
         return;
@@ -239,7 +280,7 @@ void FirstBytesReader::Read(const OpenFolder& folder, std::span<const FolderEntr
         do
             submitted = io_uring_submit_and_wait(ring, requests);
         while (submitted == -EINTR);
-        failed = submitted < 0;
+        failed = submitted != static_cast<int>(requests); // what was left out would never be answered
     }
     while (!failed && answered < requests) {
         io_uring_cqe* answer = nullptr;
