@@ -407,10 +407,14 @@ RefreshResult RefreshCacheIndex(std::string_view rootText, CacheProgress& progre
     // An empty root would put the index into whatever the current directory is.
     const std::string indexPath = root.empty() ? std::string(kIndexFileName) : CacheIndexPath(root);
     IndexWriter index(root.empty() ? std::string() : indexPath);
-    if (!index.IsOpen()) {
+    // The status says it too: "Refresh started" or the last document added would stay otherwise.
+    const auto failed = [&] {
         progress.ShowMessage(kCannotCreateIndex, indexPath, platform::Buttons::Ok);
+        progress.ShowStatusMessage(kCannotCreateIndex, indexPath, StatusMark::Reset);
         return RefreshResult::IndexFailed;
-    }
+    };
+    if (!index.IsOpen())
+        return failed();
 
     const auto stopped = [&] {
         progress.ShowStatusMessage(kStatusInterrupted, {}, StatusMark::Reset);
@@ -485,10 +489,8 @@ RefreshResult RefreshCacheIndex(std::string_view rootText, CacheProgress& progre
     if (skippedCount)
         *skippedCount = skipped;
 
-    if (!index.Close()) {
-        progress.ShowMessage(kCannotCreateIndex, indexPath, platform::Buttons::Ok);
-        return RefreshResult::IndexFailed;
-    }
+    if (!index.Close())
+        return failed();
     progress.ShowStatus(FormatCacheMessage(kStatusEnd) + SkippedEntriesNote(skipped), true);
     progress.Step();
     return RefreshResult::Completed;

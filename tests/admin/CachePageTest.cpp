@@ -453,6 +453,21 @@ TEST_F(CachePageTest, AMissingIndexOffersARefresh) {
     EXPECT_EQ(Browser()->StatusBar()->currentMessage(), "Ready...");
 }
 
+TEST_F(CachePageTest, ARefreshThatCannotWriteTheIndexSaysSoInTheStatusBar) {
+    cache_fixture::MakeStore(Root());
+    ShowCache();
+    WaitForBrowser();
+    fs::remove(cache::CacheIndexPath(Root()));
+    fs::create_directories(cache::CacheIndexPath(Root())); // a folder in the index's place
+    m_presenter.messages.clear();
+    ClickPage(kRefresh);
+    WaitForBrowser();
+    const std::string cannot = "Cannot (re)create cache file \"" + cache::CacheIndexPath(cache::NormalizeCacheRoot(Root())) + "\".";
+    EXPECT_THAT(m_presenter.Texts(), Contains(cannot));
+    EXPECT_EQ(Browser()->StatusBar()->currentMessage().toStdString(), cannot);
+    EXPECT_TRUE(PageButton(kRefresh)->isEnabled());
+}
+
 TEST_F(CachePageTest, ApplyAndOkDuringARefreshStopItAndWait) {
     ShowCache();
     WaitForBrowser();

@@ -113,6 +113,7 @@ TEST_F(CacheRefreshTest, IndexThatCannotBeCreated) {
     EXPECT_EQ(RefreshCacheIndex(missing, m_progress, m_stop), RefreshResult::IndexFailed);
     EXPECT_EQ(m_presenter.Texts(),
               std::vector<std::string>{"Cannot (re)create cache file \"" + missing + "!Proxy.fat\"."});
+    EXPECT_EQ(m_progress.Texts().back(), m_presenter.Texts().back()) << "no \"Refresh started\" left behind";
 
     // The index's name taken by a directory.
     std::filesystem::create_directories(m_dir.Path() / "!Proxy.fat");
