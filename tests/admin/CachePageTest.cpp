@@ -654,13 +654,19 @@ TEST_F(CachePageTest, EntryCommandsFollowNoLink) {
 
     for (const cache::CacheFile* file : {&linkedFile, &inLinkedFolder}) {
         const QString address = file == &linkedFile ? "http://hostname/a" : "http://pic.example.com/img/photo.jpg";
+        // A properties sheet, were one shown, would be closed by this timer; it ends with this
+        // round, so that it cannot fire in a later test and close that test's window.
         bool sheetShown = false;
-        QTimer::singleShot(0, [&] {
-            if (auto* sheet = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+        QTimer closeSheet;
+        closeSheet.setSingleShot(true);
+        QObject::connect(&closeSheet, &QTimer::timeout, [&] {
+            auto* sheet = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (sheet != nullptr && sheet != m_sheet.get()) {
                 sheetShown = true;
                 sheet->reject();
             }
         });
+        closeSheet.start(0);
         m_presenter.messages.clear();
         RightClick(Find(address));
         MenuAction(CCacheBrowser::ID_CACHE_PROPERTIES)->trigger();
