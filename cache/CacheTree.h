@@ -147,7 +147,6 @@ public:
             return 0;
         return (it.text & ((1u << kChunkBits) - 1)) + length;
     }
-    std::uint32_t StoredLength(ItemId item) const { return m_items[item].meta & kLengthMask; }
     /// Items whose stored text is kept apart from the runs (a text of more than 64 KiB).
     std::span<const ItemId> ItemsWithTextApart() const { return m_longItems; }
     /// Every list of children, in no particular order (a list's parent is its items' parent).
