@@ -46,6 +46,8 @@ void TargetFile::Discard() {
     if (!m_temp.empty())
         DeleteFileA(m_temp.c_str());
     m_temp.clear();
+    m_target.clear();
+    m_errno = 0;
 }
 
 bool TargetFile::Open(const std::string& path, NewFileMode, std::string* error, LinkRule) {
