@@ -100,6 +100,14 @@ protected:
     /// processes cannot share needs none.
     virtual LONG Hold() { return ERROR_SUCCESS; }
     virtual LONG Release() { return ERROR_SUCCESS; }
+
+    // A registry that wraps another (a test's fault injection) reaches the wrapped one's
+    // transaction and hold calls through these.
+    static LONG BeginOn(Registry& r) { return r.Begin(); }
+    static LONG CommitOn(Registry& r) { return r.Commit(); }
+    static void RollbackOn(Registry& r) { r.Rollback(); }
+    static LONG HoldOn(Registry& r) { return r.Hold(); }
+    static LONG ReleaseOn(Registry& r) { return r.Release(); }
 };
 
 /// Holds the store for this registry alone for the scope: another process that asks for a hold,

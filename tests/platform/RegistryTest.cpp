@@ -2,6 +2,7 @@
 
 #include "platform/Registry.h"
 
+#include "tests/common/FailingRegistry.h"
 #include "tests/common/TestSupport.h"
 
 #include <atomic>
@@ -721,3 +722,29 @@ TEST_F(RegistryTest, AHoldSerialisesConnections) {
 }
 
 } // namespace
+
+// The double that the save tests use to make a store fail as its changes land: whatever way a
+// change is made, it fails and leaves the old value.
+TEST_F(RegistryTest, FailingRegistryFailsEveryWayAChangeLandsAndKeepsTheOldValue) {
+    ASSERT_EQ(Set("v", REG_SZ, Bytes("old")), ERROR_SUCCESS);
+    testing_support::FailingRegistry failing(*m_registry);
+    failing.FailLanding(ERROR_BADDB);
+    const std::vector<std::uint8_t> fresh = Bytes("new");
+    auto write = [&] { return failing.SetValue(m_key, "v", REG_SZ, fresh.data(), 3); };
+
+    EXPECT_EQ(write(), ERROR_BADDB) << "a single change";
+    EXPECT_EQ(failing.Atomically(write), ERROR_BADDB) << "a transaction";
+    {
+        StoreHold hold(failing);
+        ASSERT_TRUE(hold.Held());
+        EXPECT_EQ(failing.Atomically(write), ERROR_SUCCESS) << "inside a hold, the end of the hold fails";
+        EXPECT_EQ(hold.End(), ERROR_BADDB);
+    }
+    DWORD size = 16;
+    std::uint8_t data[16];
+    ASSERT_EQ(m_registry->QueryValue(m_key, "v", nullptr, data, &size), ERROR_SUCCESS);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(data), size), "old");
+
+    failing.FailLanding(ERROR_SUCCESS);
+    EXPECT_EQ(failing.Atomically(write), ERROR_SUCCESS);
+}
