@@ -511,6 +511,8 @@ std::string RegistryStatusText(LONG status) {
         return "invalid key handle";
     case ERROR_OUTOFMEMORY:
         return "out of memory";
+    case ERROR_DISK_FULL:
+        return "no space left on the device";
     case ERROR_INVALID_PARAMETER:
         return "invalid name or data";
     case ERROR_MORE_DATA:

@@ -4,12 +4,15 @@
 // key names), so opening a key of any depth is one indexed lookup. Values keep their type, their
 // exact bytes and an insertion sequence number, which gives the platform's value order. Each
 // change is one statement or one IMMEDIATE transaction; WAL and a busy timeout let the sheet,
-// scripts and the gateway share the file.
+// scripts and the gateway share the file. A connection that writes syncs the log at every commit
+// (synchronous=FULL): what the sheet or a script was told is saved survives a power loss.
 //
 // A listing by index (EnumKey, EnumValue) keeps what it read for the next index, as long as the
 // store has not changed since, through this connection or any other; a whole listing is one pass.
 
 #include "platform/Registry.h"
+
+#include "platform/RegFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -56,7 +59,29 @@ CREATE INDEX vals_order ON vals(key, seq);
 INSERT INTO keys(id, parent, name, path) VALUES(1, NULL, 'HKEY_LOCAL_MACHINE', 'HKEY_LOCAL_MACHINE');
 )sql";
 
-LONG FromSqlite(int rc) {
+/// Whether SQLite failed for want of space: a full disk (or quota), or a shared-memory file that
+/// cannot be made or grown, without which no connection can read the log.
+bool OutOfSpace(int rc, sqlite3* db) {
+    if ((rc & 0xFF) == SQLITE_FULL || rc == SQLITE_IOERR_SHMOPEN || rc == SQLITE_IOERR_SHMSIZE)
+        return true;
+    if ((rc & 0xFF) != SQLITE_IOERR || !db)
+        return false;
+    int error = sqlite3_system_errno(db);
+    return error == ENOSPC || error == EDQUOT;
+}
+
+/// The cause of a failure for a message: "no space left on the device" where that is the cause
+/// (SQLite says "disk I/O error" for the shared-memory file), else SQLite's own words.
+std::string Cause(int rc, sqlite3* db) {
+    if (OutOfSpace(rc, db))
+        return RegistryStatusText(ERROR_DISK_FULL);
+    return db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+}
+
+/// The platform's status for an SQLite result; `db` tells the system error behind an I/O error.
+LONG FromSqlite(int rc, sqlite3* db = nullptr) {
+    if (OutOfSpace(rc, db))
+        return ERROR_DISK_FULL;
     switch (rc & 0xFF) {
     case SQLITE_OK:
     case SQLITE_DONE:
@@ -215,7 +240,10 @@ int ReadHeader(sqlite3* db, int* appId, int* version, int* tables) {
 /// Opens the database of the store at `path`: creates it (owner-only) when it does not exist and
 /// `mode` allows, initialises an empty file, checks that it is a sound store of this program. A
 /// store whose file or folder cannot be written is opened read-only. False with a reason.
-bool OpenDatabase(const std::string& path, StoreMode mode, sqlite3** result, bool* readOnlyResult, std::string* why) {
+bool OpenDatabase(const std::string& path, StoreMode mode, sqlite3** result, bool* readOnlyResult, std::string* why,
+                  LONG* status = nullptr) {
+    if (status)
+        *status = ERROR_BADDB;
     struct stat st {};
     bool exists = stat(path.c_str(), &st) == 0;
     if (exists && !S_ISREG(st.st_mode))
@@ -243,16 +271,24 @@ bool OpenDatabase(const std::string& path, StoreMode mode, sqlite3** result, boo
         sqlite3* db = nullptr;
         ~Connection() { sqlite3_close_v2(db); }
     } c;
+    auto noteSpace = [&](int rc) {
+        if (status && OutOfSpace(rc, c.db))
+            *status = ERROR_DISK_FULL;
+    };
     auto connect = [&](bool immutable) {
         sqlite3_close_v2(c.db);
         c.db = nullptr;
         int flags = (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE) | SQLITE_OPEN_NOMUTEX;
         std::string name = immutable ? FileUri(path) + "?immutable=1" : path;
         int rc = sqlite3_open_v2(name.c_str(), &c.db, flags | (immutable ? SQLITE_OPEN_URI : 0), nullptr);
-        if (rc != SQLITE_OK)
-            *why = "cannot open: " + std::string(c.db ? sqlite3_errmsg(c.db) : sqlite3_errstr(rc));
-        else
+        if (rc != SQLITE_OK) {
+            *why = "cannot open: " + Cause(rc, c.db);
+            noteSpace(rc);
+        } else {
+            // The extended codes tell a shared-memory file that cannot grow from other I/O errors.
+            sqlite3_extended_result_codes(c.db, 1);
             sqlite3_busy_timeout(c.db, kBusyTimeoutMs);
+        }
         return rc;
     };
     // A reader of the log makes its -wal and -shm files when no one else has the store open; an
@@ -274,8 +310,10 @@ bool OpenDatabase(const std::string& path, StoreMode mode, sqlite3** result, boo
         return *why = "not a settings store (not an SQLite database); left untouched", false;
     if ((rc & 0xFF) == SQLITE_CORRUPT)
         return *why = "the database is damaged; left untouched", false;
-    if (rc != SQLITE_OK)
-        return *why = std::string("cannot read: ") + sqlite3_errmsg(c.db), false;
+    if (rc != SQLITE_OK) {
+        noteSpace(rc);
+        return *why = "cannot read: " + Cause(rc, c.db), false;
+    }
 
     if (appId == 0 && tables == 0) {
         if (readOnly)
@@ -287,11 +325,9 @@ bool OpenDatabase(const std::string& path, StoreMode mode, sqlite3** result, boo
         std::string init = "PRAGMA journal_mode=WAL; BEGIN IMMEDIATE; " + std::string(kSchema) +
                            "PRAGMA application_id=" + std::to_string(kApplicationId) +
                            "; PRAGMA user_version=" + std::to_string(kSchemaVersion) + "; COMMIT;";
-        char* msg = nullptr;
-        if (sqlite3_exec(c.db, init.c_str(), nullptr, nullptr, &msg) != SQLITE_OK) {
-            *why = "cannot initialise: " + std::string(msg ? msg : "unknown error");
-            sqlite3_free(msg);
-            return false;
+        if (int failed = sqlite3_exec(c.db, init.c_str(), nullptr, nullptr, nullptr); failed != SQLITE_OK) {
+            noteSpace(failed);
+            return *why = "cannot initialise: " + Cause(failed, c.db), false;
         }
     } else if (appId != kApplicationId) {
         return *why = "not a settings store (a database of another program); left untouched", false;
@@ -310,10 +346,17 @@ bool OpenDatabase(const std::string& path, StoreMode mode, sqlite3** result, boo
         sqlite3_finalize(stmt);
         if (!ok)
             return *why = "the database is damaged; left untouched", false;
-        if (!readOnly && sqlite3_exec(c.db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr) != SQLITE_OK)
-            return *why = std::string("cannot open for writing: ") + sqlite3_errmsg(c.db), false;
+        if (int failed = readOnly ? SQLITE_OK : sqlite3_exec(c.db, "PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
+            failed != SQLITE_OK) {
+            noteSpace(failed);
+            return *why = "cannot open for writing: " + Cause(failed, c.db), false;
+        }
     }
-    sqlite3_exec(c.db, "PRAGMA foreign_keys=ON; PRAGMA synchronous=NORMAL;", nullptr, nullptr, nullptr);
+    sqlite3_exec(c.db, "PRAGMA foreign_keys=ON", nullptr, nullptr, nullptr);
+    // In WAL mode NORMAL syncs only at checkpoints, so a commit could still be lost to a power cut
+    // after the caller was told it was saved; FULL syncs the log at every commit.
+    if (!readOnly && sqlite3_exec(c.db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return *why = "cannot open for writing: " + Cause(sqlite3_errcode(c.db), c.db), false;
     *result = std::exchange(c.db, nullptr);
     *readOnlyResult = readOnly;
     return true;
@@ -373,7 +416,7 @@ public:
         int rc = m_findKey.Step();
         if (rc != SQLITE_ROW) {
             m_findKey.Reset();
-            return rc == SQLITE_DONE ? ERROR_FILE_NOT_FOUND : FromSqlite(rc);
+            return rc == SQLITE_DONE ? ERROR_FILE_NOT_FOUND : Fault(rc);
         }
         Handle h{m_findKey.Int(0), std::string(m_findKey.Text(1)), access};
         m_findKey.Reset();
@@ -419,13 +462,13 @@ public:
                     m_findKey.Reset();
                     rc = m_insertKey.Bind(made.id, name, path, className).Run();
                     if (rc != SQLITE_DONE)
-                        return FromSqlite(rc);
+                        return Fault(rc);
                     made.id = sqlite3_last_insert_rowid(m_db);
                     made.path = std::move(path);
                     wasNew = true;
                 } else {
                     m_findKey.Reset();
-                    return FromSqlite(rc);
+                    return Fault(rc);
                 }
                 start = end + 1;
             }
@@ -453,7 +496,7 @@ public:
         int rc = m_queryValue.Step();
         if (rc != SQLITE_ROW) {
             m_queryValue.Reset();
-            return rc == SQLITE_DONE ? ERROR_FILE_NOT_FOUND : FromSqlite(rc);
+            return rc == SQLITE_DONE ? ERROR_FILE_NOT_FOUND : Fault(rc);
         }
         DWORD stored = m_queryValue.Bytes(1);
         LONG status = ERROR_SUCCESS;
@@ -487,8 +530,8 @@ public:
         if (rc == SQLITE_DONE && sqlite3_changes(m_db) > 0)
             return ERROR_SUCCESS;
         if (rc != SQLITE_DONE)
-            return FromSqlite(rc);
-        return FromSqlite(m_setValue.Bind(h->id, name, sqlite3_int64{type}, Statement::Bytes(data, size)).Run());
+            return Fault(rc);
+        return Fault(m_setValue.Bind(h->id, name, sqlite3_int64{type}, Statement::Bytes(data, size)).Run());
     }
 
     LONG DeleteValue(HKEY key, std::string_view name) override {
@@ -501,7 +544,7 @@ public:
             return ready; // no store: no value to delete
         int rc = m_deleteValue.Bind(h->id, name).Run();
         if (rc != SQLITE_DONE)
-            return FromSqlite(rc);
+            return Fault(rc);
         return sqlite3_changes(m_db) ? ERROR_SUCCESS : ERROR_FILE_NOT_FOUND;
     }
 
@@ -533,7 +576,7 @@ public:
             m_listKeys.Reset();
             if (rc != SQLITE_DONE) {
                 listing = {};
-                return FromSqlite(rc);
+                return Fault(rc);
             }
             listing.loaded = true;
             listing.stamp = now;
@@ -591,7 +634,7 @@ public:
         }
         m_keyClass.Bind(h->id);
         int rc = m_keyClass.Step();
-        LONG status = rc == SQLITE_ROW ? ERROR_SUCCESS : rc == SQLITE_DONE ? ERROR_KEY_DELETED : FromSqlite(rc);
+        LONG status = rc == SQLITE_ROW ? ERROR_SUCCESS : rc == SQLITE_DONE ? ERROR_KEY_DELETED : Fault(rc);
         if (rc == SQLITE_ROW && className)
             *className = m_keyClass.Text(0);
         m_keyClass.Reset();
@@ -622,13 +665,13 @@ public:
             }
             m_subtree.Reset();
             if (rc != SQLITE_DONE)
-                return FromSqlite(rc);
+                return Fault(rc);
             // Nothing to delete is no failure of the transaction, which may be part of a larger one.
             found = !doomed.empty();
             std::sort(doomed.begin(), doomed.end(), std::greater<>());
             for (const auto& [depth, id] : doomed) {
                 if (rc = m_deleteKey.Bind(id).Run(); rc != SQLITE_DONE)
-                    return FromSqlite(rc);
+                    return Fault(rc);
             }
             return ERROR_SUCCESS;
         });
@@ -644,11 +687,13 @@ protected:
             --m_depth;
             return ready;
         }
+        if (!m_holding)
+            m_fault = ERROR_SUCCESS;
         // Under a hold the transaction is open already; a savepoint keeps this part all-or-nothing.
         int rc = sqlite3_exec(m_db, m_holding ? "SAVEPOINT atomically" : "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK)
             --m_depth;
-        return FromSqlite(rc);
+        return Fault(rc);
     }
     LONG Commit() override {
         if (--m_depth > 0)
@@ -656,12 +701,13 @@ protected:
         if (m_failedInside) {
             m_failedInside = false;
             Undo();
-            return ERROR_BADDB;
+            return m_fault != ERROR_SUCCESS ? m_fault : ERROR_BADDB;
         }
         int rc = sqlite3_exec(m_db, m_holding ? "RELEASE atomically" : "COMMIT", nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) {
+            LONG status = Fault(rc); // before the rollback, while SQLite still knows the system error
             Undo();
-            return FromSqlite(rc);
+            return status;
         }
         return ERROR_SUCCESS;
     }
@@ -685,10 +731,11 @@ protected:
             --m_holds;
             return ready;
         }
+        m_fault = ERROR_SUCCESS;
         int rc = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) {
             --m_holds;
-            return FromSqlite(rc);
+            return Fault(rc);
         }
         m_holding = true;
         return ERROR_SUCCESS;
@@ -699,11 +746,12 @@ protected:
         m_holding = false;
         // A failure such as a full disk can make SQLite roll the transaction back by itself.
         if (sqlite3_get_autocommit(m_db))
-            return ERROR_BADDB;
+            return m_fault != ERROR_SUCCESS ? m_fault : ERROR_BADDB;
         int rc = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) {
+            LONG status = Fault(rc);
             sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-            return FromSqlite(rc);
+            return status;
         }
         return ERROR_SUCCESS;
     }
@@ -753,6 +801,15 @@ private:
         return path;
     }
 
+    /// The status of a failed SQLite call, kept as the cause of the open transaction's failure:
+    /// SQLite may roll it back by itself (a full disk), and its end then reports why.
+    LONG Fault(int rc) {
+        LONG status = FromSqlite(rc, m_db);
+        if (status != ERROR_SUCCESS)
+            m_fault = status;
+        return status;
+    }
+
     Handle* Find(HKEY key) {
         if (key == HKEY_LOCAL_MACHINE)
             return &m_root;
@@ -771,8 +828,9 @@ private:
         sqlite3* db = nullptr;
         bool readOnly = false;
         std::string why;
-        if (!OpenDatabase(m_path, StoreMode::ReadWrite, &db, &readOnly, &why))
-            return ERROR_BADDB;
+        LONG status = ERROR_BADDB;
+        if (!OpenDatabase(m_path, StoreMode::ReadWrite, &db, &readOnly, &why, &status))
+            return status;
         m_db = db;
         m_readOnly = readOnly;
         if (!PrepareStatements()) {
@@ -789,7 +847,7 @@ private:
             stamp->version = m_dataVersion.Int(0);
         m_dataVersion.Reset();
         if (rc != SQLITE_ROW)
-            return FromSqlite(rc);
+            return Fault(rc);
         stamp->changes = sqlite3_total_changes64(m_db);
         return ERROR_SUCCESS;
     }
@@ -818,7 +876,7 @@ private:
         query.Reset();
         if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
             listing = {};
-            return FromSqlite(rc);
+            return Fault(rc);
         }
         listing.complete = rc == SQLITE_DONE && listing.rows.size() < kValueBatchRows;
         listing.loaded = true;
@@ -845,6 +903,7 @@ private:
     Handle m_root{1, kRootPath, KEY_READ | KEY_CREATE_SUB_KEY};
     int m_depth = 0;
     bool m_failedInside = false;
+    LONG m_fault = ERROR_SUCCESS; // why the open transaction or hold failed, when it did
     int m_holds = 0;
     bool m_holding = false; // a hold owns the open transaction
     HKEY m_nextHandle = 0x1000;

@@ -30,6 +30,14 @@ public:
             std::printf("%s: %.2f times %s (goal: %.1f or less)\n", label, a->second / b->second, baselineName, goal);
     }
 
+    /// Prints "LABEL: A us against B us, R times" when both were run.
+    void PrintCost(const std::string& ours, const std::string& baseline, const char* label) const {
+        auto a = m_times.find(ours), b = m_times.find(baseline);
+        if (a != m_times.end() && b != m_times.end() && b->second > 0)
+            std::printf("%s: %.1f us against %.1f us, %.1f times\n", label, a->second / 1e3, b->second / 1e3,
+                        a->second / b->second);
+    }
+
 private:
     std::map<std::string, double> m_times;
 };

@@ -1,5 +1,9 @@
 // The settings store against bare SQLite doing the same reads and writes: reading one page's
-// values (twelve values of one key) and saving one page (eleven values). Prints each pair's ratio.
+// values (twelve values of one key), saving one page value by value (eleven commits, as single
+// writes land) and applying it in one transaction (one commit, as the sheet's Apply and a script's
+// hold land). Each save writes new numbers: SQLite writes nothing, and waits for nothing, when a
+// value is written as it is. Prints each pair's ratio, and what a commit costs with synchronous=FULL, which the
+// store runs so that a commit survives a power loss, against NORMAL, which it ran before.
 // Then whole listings of a wide key, index by index as the registry tool and export list it:
 // 20,000 subkeys and 20,000 values, each listing timed against its goal.
 
@@ -66,20 +70,24 @@ struct Store {
     }
 };
 
-/// A bare SQLite table keyed by path and name, with the same journal settings.
+/// How often a commit waits for the disk.
+enum class Sync { Full, Normal };
+
+/// A bare SQLite table keyed by path and name, with the store's journal settings (WAL, FULL) or
+/// with NORMAL for comparison.
 struct Bare {
     std::string path = TempPath("bare.db");
     sqlite3* db = nullptr;
     sqlite3_stmt* select = nullptr;
     sqlite3_stmt* upsert = nullptr;
-    Bare() {
+    explicit Bare(Sync sync = Sync::Full) {
         RemoveStore(path);
         sqlite3_open(path.c_str(), &db);
-        sqlite3_exec(db,
-                     "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;"
-                     "CREATE TABLE vals(path TEXT, name TEXT, type INTEGER, data BLOB, PRIMARY KEY(path, name))"
-                     " WITHOUT ROWID;",
-                     nullptr, nullptr, nullptr);
+        std::string setup = std::string("PRAGMA journal_mode=WAL; PRAGMA synchronous=") +
+                            (sync == Sync::Full ? "FULL;" : "NORMAL;") +
+                            "CREATE TABLE vals(path TEXT, name TEXT, type INTEGER, data BLOB, PRIMARY KEY(path, name))"
+                            " WITHOUT ROWID;";
+        sqlite3_exec(db, setup.c_str(), nullptr, nullptr, nullptr);
         sqlite3_prepare_v2(db, "SELECT type, data FROM vals WHERE path = ? AND name = ?", -1, &select, nullptr);
         sqlite3_prepare_v2(db,
                            "INSERT INTO vals VALUES(?, ?, ?, ?) ON CONFLICT(path, name) DO UPDATE SET type = "
@@ -94,11 +102,13 @@ struct Bare {
         sqlite3_close(db);
         RemoveStore(path);
     }
-    void Write(const char* name) {
+    void Write(const char* name, std::uint32_t value = 1) {
+        std::uint8_t bytes[4] = {static_cast<std::uint8_t>(value), static_cast<std::uint8_t>(value >> 8),
+                                 static_cast<std::uint8_t>(value >> 16), static_cast<std::uint8_t>(value >> 24)};
         sqlite3_bind_text(upsert, 1, "Software\\Norvo\\Gateway\\3.0\\Logs", -1, SQLITE_STATIC);
         sqlite3_bind_text(upsert, 2, name, -1, SQLITE_STATIC);
         sqlite3_bind_int(upsert, 3, 4);
-        sqlite3_bind_blob(upsert, 4, ValueBytes, 4, SQLITE_STATIC);
+        sqlite3_bind_blob(upsert, 4, bytes, 4, SQLITE_TRANSIENT);
         sqlite3_step(upsert);
         sqlite3_reset(upsert);
     }
@@ -139,27 +149,63 @@ void ReadPageBare(benchmark::State& state) {
 
 void SavePage(benchmark::State& state) {
     Store s;
+    std::uint32_t round = 1;
     for (auto _ : state) {
         HKEY key = 0;
         store::OpenConfigKey(&key, KEY_WRITE, "\\Logs");
+        ++round;
         for (int i = 0; i < kWriteCount; ++i)
-            store::WriteConfigDword(key, kNames[i], 1);
+            store::WriteConfigDword(key, kNames[i], round);
         store::CloseConfigKey(key);
     }
 }
 
-void SavePageBare(benchmark::State& state) {
-    Bare b;
+void SavePageBare(benchmark::State& state, Sync sync) {
+    Bare b(sync);
+    std::uint32_t round = 1;
     for (auto _ : state) {
+        ++round;
         for (int i = 0; i < kWriteCount; ++i)
-            b.Write(kNames[i]);
+            b.Write(kNames[i], round);
+    }
+}
+
+void ApplyPage(benchmark::State& state) {
+    Store s;
+    std::uint32_t round = 1;
+    for (auto _ : state) {
+        ++round;
+        s.registry->Atomically([round] {
+            HKEY key = 0;
+            store::OpenConfigKey(&key, KEY_WRITE, "\\Logs");
+            for (int i = 0; i < kWriteCount; ++i)
+                store::WriteConfigDword(key, kNames[i], round);
+            store::CloseConfigKey(key);
+            return ERROR_SUCCESS;
+        });
+    }
+}
+
+void ApplyPageBare(benchmark::State& state, Sync sync) {
+    Bare b(sync);
+    std::uint32_t round = 1;
+    for (auto _ : state) {
+        ++round;
+        sqlite3_exec(b.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        for (int i = 0; i < kWriteCount; ++i)
+            b.Write(kNames[i], round);
+        sqlite3_exec(b.db, "COMMIT", nullptr, nullptr, nullptr);
     }
 }
 
 BENCHMARK(ReadPage);
 BENCHMARK(ReadPageBare);
 BENCHMARK(SavePage);
-BENCHMARK(SavePageBare);
+BENCHMARK_CAPTURE(SavePageBare, Full, Sync::Full);
+BENCHMARK_CAPTURE(SavePageBare, Normal, Sync::Normal);
+BENCHMARK(ApplyPage);
+BENCHMARK_CAPTURE(ApplyPageBare, Full, Sync::Full);
+BENCHMARK_CAPTURE(ApplyPageBare, Normal, Sync::Normal);
 
 constexpr DWORD kWideCount = 20000;
 constexpr double kListingGoalSeconds = 0.2;
@@ -239,7 +285,11 @@ int main(int argc, char** argv) {
     bench_support::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatio("ReadPage", "ReadPageBare", "ReadPage", "bare SQLite", 1.5);
-    reporter.PrintRatio("SavePage", "SavePageBare", "SavePage", "bare SQLite", 1.5);
+    reporter.PrintRatio("SavePage", "SavePageBare/Full", "SavePage", "bare SQLite", 1.5);
+    reporter.PrintRatio("ApplyPage", "ApplyPageBare/Full", "ApplyPage", "bare SQLite", 1.5);
+    std::printf("What synchronous=FULL costs against NORMAL (the store ran NORMAL before):\n");
+    reporter.PrintCost("SavePageBare/Full", "SavePageBare/Normal", "  eleven single writes");
+    reporter.PrintCost("ApplyPageBare/Full", "ApplyPageBare/Normal", "  one transaction of eleven");
     ReportWideListings();
     benchmark::Shutdown();
     return 0;
