@@ -2,6 +2,7 @@
 
 #include "access/HelperMessages.h"
 #include "access/HelperStore.h"
+#include "platform/RegFile.h"
 #include "platform/Registry.h"
 #include "platform/Text.h"
 #include "resources/Strings.h"
@@ -184,6 +185,13 @@ int GetConfig(GatewayConfigRecord* record, const char*) {
 int SetConfig(const GatewayConfigRecord* record, const char* valueName) {
     if (!record || !valueName || !CacheFieldsAccepted(*record))
         return 0;
+    // A name a registry file cannot carry would make every export of the tree fail.
+    if (!RegFileCarriesName(valueName)) {
+        ShowHelperMessage("SetConfig: " +
+                          UnexportableValueName(store::ConfigKeyPath(store::kResourcesSuffix), valueName) +
+                          ". Nothing was changed.");
+        return 0;
+    }
     std::vector<ResourceRecord> services = RecordServices(*record);
 
     // Bridges and CU-SeeMe services have no field in the record; a script's read-modify-write

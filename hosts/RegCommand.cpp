@@ -47,6 +47,13 @@ int StoredFailure(const std::string& message) {
     return Failure(StoredTextForTerminal(message, TerminalLayout::Lines));
 }
 
+/// A change the store did not take as it landed (a commit, the end of a hold): nothing of it is
+/// stored, and the message names the store and the cause.
+int NotWritten(LONG status) {
+    return StoredFailure("the settings store " + CurrentRegistryPath() + " could not be written: " +
+                         RegistryStatusText(status) + "; nothing was changed");
+}
+
 /// An argument as stored text; false with a reason naming the character that cannot be stored.
 bool StoredArgument(const std::string& argument, const char* what, std::string* stored, std::string* problem) {
     std::string reason;
@@ -384,8 +391,10 @@ int Add(Registry& registry, const std::string& subKey, const Options& o, DWORD t
     if (rc == kValueExists)
         return StoredFailure("value " + ValueLabel(o.name) + " already exists in " + FullKeyName(subKey) +
                              "; add /f to overwrite it");
+    if (rc != ERROR_SUCCESS && what.empty())
+        return NotWritten(rc);
     if (rc != ERROR_SUCCESS)
-        return StoredFailure((what.empty() ? "cannot write the settings store" : what) + ": " + RegistryStatusText(rc));
+        return StoredFailure(what + ": " + RegistryStatusText(rc));
     return Print(kSuccess);
 }
 
@@ -430,7 +439,7 @@ int Delete(Registry& registry, const std::string& subKey, const Options& o) {
     if (int status = DeleteChecked(registry, subKey, o); status != 0)
         return status;
     if (LONG landed = hold.End(); landed != ERROR_SUCCESS)
-        return Failure("cannot write the settings store: " + RegistryStatusText(landed));
+        return NotWritten(landed);
     return Print(kSuccess);
 }
 
@@ -478,6 +487,8 @@ int Import(Registry& registry, const std::string& file) {
         return Failure("cannot read " + file + ": " + error);
     RegFileError fault;
     if (!ImportRegFile(registry, text, &fault)) {
+        if (fault.line == 0 && fault.status != ERROR_SUCCESS)
+            return NotWritten(fault.status);
         // The compiler's form, so that editors can jump to the line.
         std::string reason = TerminalText(TerminalFromUtf8(fault.reason));
         if (fault.line)
@@ -539,6 +550,11 @@ int RunRegCommand(const Args& args) {
     if (sub == "add" && KeyPathDepth(subKey) > kMaxKeyDepth)
         return Usage("KEY is " + std::to_string(KeyPathDepth(subKey)) + " levels deep; keys can be at most " +
                      std::to_string(kMaxKeyDepth) + " levels below HKEY_LOCAL_MACHINE");
+    // A name a registry file cannot carry would make every later export of the tree fail.
+    if (sub == "add" && !RegFileCarriesName(subKey))
+        return UsageError(UnexportableKeyName(subKey));
+    if (sub == "add" && o.hasName && !RegFileCarriesName(o.name))
+        return UsageError(UnexportableValueName(subKey, o.name));
     DWORD type = REG_SZ;
     std::vector<std::uint8_t> data;
     if (sub == "add") {

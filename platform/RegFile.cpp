@@ -283,6 +283,8 @@ private:
                                     Shown(inner.substr(0, inner.find('\\'))) + "'");
         if (!ValidKeyPath(subKey))
             return Fail(number, "invalid key name '" + Shown(inner) + "'");
+        if (!remove && !RegFileCarriesName(subKey))
+            return Fail(number, UnexportableKeyName(subKey));
         if (!remove && KeyPathDepth(subKey) > kMaxKeyDepth)
             return Fail(number, DepthReason(subKey));
         m_key = subKey;
@@ -363,6 +365,9 @@ private:
             Add(RegFileChange::Kind::DeleteValue, number).name = std::move(name);
             return ExpectEnd(rest.substr(1), number);
         }
+        // A name export could not write back is not stored; removing one is the cure.
+        if (!RegFileCarriesName(name))
+            return Fail(number, UnexportableValueName(m_key, name));
         if (!rest.empty() && rest.front() == '"') {
             std::string text;
             if (!ParseQuoted(&rest, &text))
@@ -490,6 +495,18 @@ bool SetError(RegFileError* error, std::size_t line, std::string reason) {
 
 } // namespace
 
+bool RegFileCarriesName(std::string_view name) {
+    return !HasLineBreak(name);
+}
+
+std::string UnexportableValueName(std::string_view subKey, std::string_view name) {
+    return "cannot export value '" + Shown(name) + "' of " + KeyShown(subKey) + ": its name holds a line break";
+}
+
+std::string UnexportableKeyName(std::string_view subKey) {
+    return "cannot export " + KeyShown(subKey) + ": its name holds a line break";
+}
+
 std::string FullKeyName(std::string_view subKey) {
     std::string out(kRootName);
     if (!subKey.empty()) {
@@ -580,6 +597,8 @@ bool ApplyRegFile(Registry& registry, const std::vector<RegFileChange>& changes,
         return true;
     if (failure.reason.empty())
         failure.reason = "cannot write the settings store: " + RegistryStatusText(status);
+    if (error)
+        error->status = status;
     return SetError(error, failure.line, std::move(failure.reason));
 }
 
@@ -589,7 +608,7 @@ bool ImportRegFile(Registry& registry, std::string_view text, RegFileError* erro
 }
 
 bool FormatRegValue(std::string_view name, DWORD type, const std::uint8_t* data, std::size_t size, std::string* out) {
-    if (HasLineBreak(name))
+    if (!RegFileCarriesName(name))
         return false;
     std::string line;
     if (name.empty())
@@ -692,8 +711,8 @@ bool ExportRegFile(Registry& registry, std::string_view subKey, std::string* tex
     while (!pending.empty()) {
         std::string path = std::move(pending.back());
         pending.pop_back();
-        if (HasLineBreak(path))
-            return fail("cannot export " + KeyShown(path) + ": its name holds a line break");
+        if (!RegFileCarriesName(path))
+            return fail(UnexportableKeyName(path));
         KeyHolder key(registry);
         rc = registry.OpenKey(HKEY_LOCAL_MACHINE, path, KEY_READ, key.Out());
         if (rc != ERROR_SUCCESS)
@@ -710,8 +729,7 @@ bool ExportRegFile(Registry& registry, std::string_view subKey, std::string* tex
             if (rc != ERROR_SUCCESS)
                 return fail("cannot read the values of " + KeyShown(path) + ": " + RegistryStatusText(rc));
             if (!FormatRegValue(name, type, data.data(), data.size(), &out))
-                return fail("cannot export value '" + Shown(name) + "' of " + KeyShown(path) +
-                            ": its name holds a line break");
+                return fail(UnexportableValueName(path, name));
         }
         out += kLineEnd;
         std::vector<std::string> children;

@@ -31,6 +31,9 @@ struct RegFileError {
     /// 1-based line of the fault; 0 when the fault belongs to no line (the store refused the commit).
     std::size_t line = 0;
     std::string reason;
+    /// The store's status when the store refused a change or the commit; ERROR_SUCCESS for a fault
+    /// of the file.
+    LONG status = ERROR_SUCCESS;
 };
 
 /// Reads a registry file: "REGEDIT4" or "Windows Registry Editor Version 5.00", in 8-bit text, in
@@ -45,6 +48,15 @@ bool ApplyRegFile(Registry& registry, const std::vector<RegFileChange>& changes,
 
 /// `ParseRegFile` then `ApplyRegFile`; a malformed file changes nothing.
 bool ImportRegFile(Registry& registry, std::string_view text, RegFileError* error);
+
+/// Whether a registry file can carry a key's or a value's name: not one holding a line break (CR or
+/// LF). Export refuses such a name, so `reg add`, import and the script library refuse to store one.
+bool RegFileCarriesName(std::string_view name);
+/// Why the value `name` of the key `subKey` (below HKEY_LOCAL_MACHINE) cannot be exported, as
+/// export says it: "cannot export value 'NAME' of KEY: its name holds a line break".
+std::string UnexportableValueName(std::string_view subKey, std::string_view name);
+/// The same for a key: "cannot export KEY: its name holds a line break".
+std::string UnexportableKeyName(std::string_view subKey);
 
 /// Appends the line(s) of one value as export writes them, each ended by CR LF. False (and nothing
 /// appended) when the name holds a CR or LF, which the format cannot carry.

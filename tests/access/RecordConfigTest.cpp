@@ -230,4 +230,19 @@ TEST_F(HlpRecordConfig, CacheNumbersThePageCannotShowAreRefused) {
     }
 }
 
+// A value name that a registry file cannot carry would make every export of the tree fail: refused,
+// with the message export gives, and nothing is written (the "\\Cache" values neither).
+TEST_F(HlpRecordConfig, AValueNameARegistryFileCannotCarryIsRefused) {
+    PutBinary(kResourcesKey, "Resources", Hex(kWww8080));
+    const std::string before = Export();
+    GatewayConfigRecord r{};
+    r.wwwPort = 3128;
+    r.daysCached = 7;
+    EXPECT_EQ(SetConfig(&r, "Default\nGroup"), 0);
+    EXPECT_EQ(TakeMessage(), "Norvo Tamble: SetConfig: cannot export value 'Default\\x0AGroup' of "
+                             "HKEY_LOCAL_MACHINE\\Software\\Norvo\\Gateway\\3.0\\Resources: its name holds a "
+                             "line break. Nothing was changed.");
+    EXPECT_EQ(Export(), before);
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 #include "hosts/Command.h"
 #include "platform/RegFile.h"
 #include "platform/TextEncoding.h"
+#include "tests/common/FailingRegistry.h"
 #include "tests/common/TestSupport.h"
 
 #include <chrono>
@@ -23,6 +24,8 @@ namespace {
 
 using Result = testing_support::RunResult;
 using testing_support::ReadFile;
+using testing_support::ShellQuote;
+using testing_support::Sz;
 
 void WriteAll(const std::string& path, std::string_view text) {
     std::ofstream out(path, std::ios::binary);
@@ -57,6 +60,13 @@ protected:
         LONG rc = Registry().QueryValue(h, name, &type, nullptr, nullptr);
         Registry().CloseKey(h);
         return rc == ERROR_SUCCESS ? std::optional<DWORD>(type) : std::nullopt;
+    }
+
+    /// The whole tree below Software as export writes it.
+    std::string ExportAll() {
+        std::string text, error;
+        EXPECT_TRUE(ExportRegFile(Registry(), "Software", &text, &error)) << error;
+        return text;
     }
 };
 
@@ -488,6 +498,108 @@ TEST_F(RegCommandTest, ProgramReportsTheStoreAndItsStatus) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_NE(r.err.find(junk), std::string::npos) << r.err;
+}
+
+// A key or value name holding a line break cannot be written to a registry file: `add` refuses it
+// with the message export gives (a usage error), so that every export of the tree keeps working.
+TEST_F(RegCommandTest, NamesARegistryFileCannotCarryAreRefused) {
+    Put("Software\\N", "keep", REG_SZ, Sz("x"));
+    const std::string valueAt = "norvo: cannot export value '%s' of HKEY_LOCAL_MACHINE\\Software\\N: its name holds a "
+                                "line break\n";
+    const std::string key = "norvo: cannot export HKEY_LOCAL_MACHINE\\Software\\N\\a\\x0Ab: its name holds a line "
+                            "break\n";
+    auto value = [&](const char* shown) {
+        std::string text = valueAt;
+        return text.replace(text.find("%s"), 2, shown);
+    };
+    const std::pair<hosts::Args, std::string> cases[] = {
+        {{"add", "HKLM\\Software\\N", "/v", "na\nme", "/d", "x"}, value("na\\x0Ame")},
+        {{"add", "HKLM\\Software\\N", "/v", "name\r", "/t", "REG_DWORD", "/d", "1", "/f"}, value("name\\x0D")},
+        {{"add", "HKLM\\Software\\N\\a\nb"}, key},
+        {{"add", "HKLM\\Software\\N\\a\nb", "/v", "v", "/d", "x"}, key},
+    };
+    const std::string before = ExportAll();
+    for (const auto& [args, err] : cases) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        Result r = Run(args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, err);
+        EXPECT_EQ(ExportAll(), before);
+    }
+    // Other control characters are written as they are, and read back.
+    Result r = Run({"add", "HKLM\\Software\\N", "/v", "tab\there", "/d", "x"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(ExportAll().find("\"tab\there\"=\"x\""), std::string::npos);
+}
+
+// A change the store does not take as it lands (the disk is full at the commit or at the end of
+// the hold) is not saved: exit 1, a message naming the store and the cause, the old values.
+TEST_F(RegCommandTest, AChangeTheStoreDoesNotTakeIsNotSaved) {
+    Put("Software\\F", "v", REG_SZ, Sz("old"));
+    Put("Software\\F\\Sub", "w", REG_SZ, Sz("old"));
+    const std::string file = m_dir.File("f.reg");
+    WriteAll(file, "REGEDIT4\r\n\r\n[HKEY_LOCAL_MACHINE\\Software\\F]\r\n\"v\"=\"new\"\r\n\"x\"=\"new\"\r\n\r\n");
+    const hosts::Args cases[] = {
+        {"add", "HKLM\\Software\\F", "/v", "v", "/d", "new", "/f"},
+        {"add", "HKLM\\Software\\F", "/v", "x", "/t", "REG_DWORD", "/d", "7"},
+        {"add", "HKLM\\Software\\F\\New"},
+        {"delete", "HKLM\\Software\\F", "/v", "v", "/f"},
+        {"delete", "HKLM\\Software\\F\\Sub", "/f"},
+        {"import", file},
+    };
+    const std::string before = ExportAll();
+    testing_support::FailingRegistry failing(Registry());
+    failing.FailLanding(ERROR_DISK_FULL);
+    SetCurrentRegistry(&failing);
+    const std::string notSaved = "norvo: the settings store " + CurrentRegistryPath() +
+                                 " could not be written: no space left on the device; nothing was changed\n";
+    for (const auto& args : cases) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        Result r = Run(args);
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, notSaved);
+    }
+    SetCurrentRegistry(m_registry.get());
+    EXPECT_EQ(ExportAll(), before);
+}
+
+// A full disk for real: a small file system of its own, filled. Without room for SQLite's
+// shared-memory file no command can read the store; each says so, naming the store and the cause,
+// and once there is room again the store holds what it held.
+TEST_F(RegCommandTest, AFullDiskIsNamed) {
+    const std::string disk = m_dir.File("disk");
+    std::filesystem::create_directory(disk);
+    Result probe = testing_support::RunShell(
+        "unshare -rm sh -c " + ShellQuote("mount -t tmpfs -o size=256k none " + ShellQuote(disk)), m_dir);
+    if (probe.status != 0)
+        GTEST_SKIP() << "no small file system can be mounted here (unshare -rm, mount -t tmpfs): " << probe.err;
+
+    const std::string norvo = ShellQuote(testing_support::BinDir() + "/norvo") + " --registry " +
+                              ShellQuote(disk + "/r.db") + " reg ";
+    const std::string key = " 'HKLM\\Software\\F'";
+    auto step = [&](const std::string& name, const std::string& command) {
+        const std::string out = ShellQuote(m_dir.File(name));
+        return command + " >" + out + ".out 2>" + out + ".err; echo $? >" + out + ".status\n";
+    };
+    const std::string script = "mount -t tmpfs -o size=256k none " + ShellQuote(disk) + " || exit 1\n" +
+                               norvo + "add" + key + " /v v /d old >/dev/null || exit 1\n" +
+                               "head -c 1048576 /dev/zero >" + ShellQuote(disk + "/fill") + " 2>/dev/null\n" +
+                               step("add", norvo + "add" + key + " /v v /d new /f") +
+                               step("query", norvo + "query" + key + " /v v") + "rm " + ShellQuote(disk + "/fill") +
+                               "\n" + step("after", norvo + "query" + key + " /v v");
+    Result run = testing_support::RunShell("unshare -rm sh -c " + ShellQuote(script), m_dir);
+    ASSERT_EQ(run.status, 0) << run.err;
+
+    const std::string cause = "norvo: settings store " + disk + "/r.db: cannot read: no space left on the device\n";
+    for (const char* name : {"add", "query"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(ReadFile(m_dir.File(std::string(name) + ".status")), "1\n");
+        EXPECT_EQ(ReadFile(m_dir.File(std::string(name) + ".err")), cause);
+    }
+    EXPECT_EQ(ReadFile(m_dir.File("after.status")), "0\n") << ReadFile(m_dir.File("after.err"));
+    EXPECT_EQ(ReadFile(m_dir.File("after.out")), "HKEY_LOCAL_MACHINE\\Software\\F\n    v    REG_SZ    old\n");
 }
 
 } // namespace

@@ -468,6 +468,11 @@ TEST_F(RegFileTest, MalformedFilesChangeNothing) {
         {"REGEDIT4\n[HKLM\\Software\\A]\n\"v\"=qword:1\n", 3, "unknown value data 'qword:1'"},
         {"REGEDIT4\n[HKLM\\Software\\A]\n\"v\"=hex(x):00\n", 3, "hex(TYPE): needs a type of 1 to 8 hex digits"},
         {"REGEDIT4\n[HKLM\\Software\\A]\n\"v\"=\"x\" y\n", 3, "unexpected text after the value: 'y'"},
+        // Names export could not write back.
+        {"REGEDIT4\n[HKLM\\Software\\A]\n\"na\\nme\"=\"x\"\n", 3,
+         "cannot export value 'na\\x0Ame' of HKEY_LOCAL_MACHINE\\Software\\A: its name holds a line break"},
+        {"REGEDIT4\n[HKLM\\Software\\A\rB]\n", 2,
+         "cannot export HKEY_LOCAL_MACHINE\\Software\\A\\x0DB: its name holds a line break"},
         {"REGEDIT4\n[HKLM\\Software\\A]\n\"v\"=hex:00,,01\n", 3, "invalid hex byte ''"},
         {"REGEDIT4\n[HKLM\\Software\\A]\n\"v\"=hex:100\n", 3, "invalid hex byte '100'"},
         {"REGEDIT4\n[HKLM\\Software\\A]\n\"v\"=hex:00,01\\\n  02\n", 4, "',' expected before a continued line"},
@@ -504,6 +509,18 @@ TEST_F(RegFileTest, DeletingMissingThingsSucceeds) {
         << error.reason;
     EXPECT_TRUE(KeyExists("Software\\B"));
     EXPECT_TRUE(Values("Software\\B").empty());
+}
+
+// A name export cannot write (stored by an earlier version) can still be removed by a file.
+TEST_F(RegFileTest, NamesExportCannotWriteCanBeRemoved) {
+    Put("Software\\B", "na\nme", REG_SZ, Hex("00"));
+    Put("Software\\B", "keep", REG_SZ, Hex("00"));
+    Put("Software\\B\\a\rb", "v", REG_SZ, Hex("00"));
+    RegFileError error;
+    EXPECT_TRUE(Import("REGEDIT4\r\n[HKLM\\Software\\B]\r\n\"na\\nme\"=-\r\n[-HKLM\\Software\\B\\a\rb]\r\n", &error))
+        << error.line << ": " << error.reason;
+    EXPECT_EQ(Values("Software\\B"), (std::vector<Value>{{"keep", REG_SZ, Hex("00")}}));
+    EXPECT_FALSE(KeyExists("Software\\B\\a\rb"));
 }
 
 } // namespace
