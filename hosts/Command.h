@@ -53,7 +53,14 @@ int RunCheckCommand(const Args& args);
 /// stderr; it starts the gateway whatever they are.
 void WarnBeforeStart();
 
-/// Prints what `command` does and takes to stdout; false for an unknown command.
+/// Prints what `command` does and takes to stdout; false for an unknown command or one this build
+/// does not carry.
 bool PrintCommandHelp(std::string_view command);
+
+/// Whether this build of `norvo` carries `command`: the Windows build lacks those that need the
+/// sheet, the console's entry points or the check's machine probes.
+bool CommandInThisBuild(std::string_view command);
+/// Whether this build takes --registry PATH: the Windows build keeps the settings in the registry.
+bool StoreOptionInThisBuild();
 
 } // namespace hosts

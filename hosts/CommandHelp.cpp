@@ -5,6 +5,7 @@
 #include "hosts/Command.h"
 
 #include <cstdio>
+#include <string>
 
 namespace hosts {
 namespace {
@@ -12,6 +13,7 @@ namespace {
 struct Help {
     const char* command;
     const char* text;
+    bool usesStore = true; // false: the command reads no settings, so --registry is not offered
 };
 
 constexpr Help kHelp[] = {
@@ -76,7 +78,8 @@ constexpr Help kHelp[] = {
                 "One request over the gateway's control channel (127.0.0.1, $NORVO_CONTROL_PORT or 38121):\n"
                 "\n"
                 "  stat    print the gateway's statistics text\n"
-                "  expire  have the gateway expire its cache now\n"},
+                "  expire  have the gateway expire its cache now\n",
+     false},
     {"check", "usage: norvo [--registry PATH] check [--json] [--no-network]\n"
               "\n"
               "Checks the stored configuration against this machine as it is now, as the gateway\n"
@@ -97,27 +100,40 @@ constexpr Help kHelp[] = {
               "  --no-network  look no names up (lookups otherwise take 2 s at most in all)\n"},
 };
 
-constexpr const char* kCommonOptions = "\n"
-                                       "  --registry PATH  the settings store (else $NORVO_REGISTRY, else\n"
-                                       "                   $XDG_CONFIG_HOME/norvo/registry.db)\n"
-                                       "  --help           this text\n"
-                                       "\n"
-                                       "See norvo(1).\n";
+constexpr const char* kStoreOption = "  --registry PATH  the settings store (else $NORVO_REGISTRY, else\n"
+                                    "                   $XDG_CONFIG_HOME/norvo/registry.db)\n";
+constexpr const char* kHelpOption = "  --help           this text\n"
+                                   "\n"
+                                   "See norvo(1).\n";
+constexpr std::string_view kStoreUsage = "[--registry PATH] ";
 
 } // namespace
 
 bool PrintCommandHelp(std::string_view command) {
+    if (!CommandInThisBuild(command))
+        return false;
     for (const auto& h : kHelp) {
         if (command != h.command)
             continue;
-        std::fputs(h.text, stdout);
+        // --registry only where it means something: a command that reads the settings, in a build
+        // that keeps them in a file.
+        bool storeOption = h.usesStore && StoreOptionInThisBuild();
+        std::string text = h.text;
+        if (!storeOption) {
+            for (std::size_t at; (at = text.find(kStoreUsage)) != std::string::npos;)
+                text.erase(at, kStoreUsage.size());
+        }
+        std::fputs(text.c_str(), stdout);
         if (command == "call") {
             for (const auto& e : hlp::kExports) {
                 if (e.kind == hlp::ExportKind::Block || e.kind == hlp::ExportKind::NoArguments)
                     std::printf("  %.*s\n", static_cast<int>(e.name.size()), e.name.data());
             }
         }
-        std::fputs(kCommonOptions, stdout);
+        std::fputs("\n", stdout);
+        if (storeOption)
+            std::fputs(kStoreOption, stdout);
+        std::fputs(kHelpOption, stdout);
         return true;
     }
     return false;

@@ -3,6 +3,7 @@
 
 #include "hosts/Command.h"
 #include "platform/Console.h"
+#include "platform/FileSystem.h"
 #include "platform/RegFile.h"
 #include "platform/Registry.h"
 #include "platform/TargetFile.h"
@@ -447,9 +448,13 @@ int Export(Registry& registry, const std::string& subKey, const Options& o) {
     std::string text, error;
     if (!ExportRegFile(registry, subKey, &text, &error))
         return Failure(error);
-    // On a terminal the file is shown, not stored: its texts must not drive the terminal.
-    if (o.positional.size() == 1)
-        return Print(platform::IsTerminal(stdout) ? TerminalText(text, TerminalLayout::Lines) : text);
+    // On a terminal the file is shown, not stored: its texts are converted as any stored text is and
+    // must not drive the terminal. Elsewhere it is the file, byte for byte, CR LF as written.
+    if (o.positional.size() == 1) {
+        bool terminal = platform::IsTerminal(stdout);
+        WriteBytesUnchanged(stdout);
+        return Print(terminal ? StoredTextForTerminal(text, TerminalLayout::Lines) : text);
+    }
     const std::string& file = o.positional[1];
     // Owner-only, as the store itself: an export holds the passwords the gateway keeps in clear.
     if (!WriteTargetFile(file, text, NewFileMode::OwnerOnly, &error))
@@ -458,7 +463,7 @@ int Export(Registry& registry, const std::string& subKey, const Options& o) {
 }
 
 bool ReadFile(const std::string& path, std::string* text, std::string* error) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::FILE* f = OpenNamedFile(path, "rb");
     if (!f) {
         *error = std::strerror(errno);
         return false;

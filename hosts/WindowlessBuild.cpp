@@ -28,4 +28,12 @@ int RunCheckCommand(const Args&) {
 // Without the check, `norvo service start` starts the gateway without warnings first.
 void WarnBeforeStart() {}
 
+bool CommandInThisBuild(std::string_view command) {
+    return command != "control" && command != "ism" && command != "check";
+}
+
+bool StoreOptionInThisBuild() {
+    return false;
+}
+
 } // namespace hosts

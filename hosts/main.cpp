@@ -1,11 +1,11 @@
 // `norvo`: the stand-in hosts (Control Panel, console, installer script host) and the tools.
 
 #include "hosts/Command.h"
+#include "platform/Console.h"
 #include "platform/Environment.h"
 #include "platform/Registry.h"
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 #ifndef NORVO_VERSION
@@ -36,9 +36,11 @@ constexpr Subcommand kSubcommands[] = {
 };
 
 void PrintUsage(std::FILE* out) {
-    std::fprintf(out, "usage: norvo [--registry PATH] COMMAND ...\ncommands:\n");
-    for (const auto& s : kSubcommands)
-        std::fprintf(out, "  norvo %s\n", s.usage);
+    std::fprintf(out, "usage: norvo %sCOMMAND ...\ncommands:\n", StoreOptionInThisBuild() ? "[--registry PATH] " : "");
+    for (const auto& s : kSubcommands) {
+        if (CommandInThisBuild(s.name))
+            std::fprintf(out, "  norvo %s\n", s.usage);
+    }
 }
 
 int Usage() {
@@ -55,21 +57,28 @@ bool IsHelp(const std::string& word) {
 
 int main(int argc, char** argv) {
     using namespace hosts;
+    platform::TerminalSession terminal(argc, argv);
     // The libraries' messages (and this program's) go to stderr, never to a message box that a
     // terminal user, or a machine without a display, cannot answer.
     platform::SetEnvironment("NORVO_MESSAGES", "stderr");
     Args args;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--registry") == 0 || std::strncmp(argv[i], "--registry=", 11) == 0) {
-            const char* path = argv[i][10] == '=' ? argv[i] + 11 : i + 1 < argc ? argv[++i] : nullptr;
-            if (!path)
+    const std::vector<std::string>& words = terminal.Arguments();
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        if (word == "--registry" || word.starts_with("--registry=")) {
+            std::string path;
+            if (word.size() > 10)
+                path = word.substr(11);
+            else if (i + 1 < words.size())
+                path = words[++i];
+            else
                 return UsageError("--registry needs a PATH");
             // An empty path would fall back to the default store, which is not what was asked for.
-            if (*path == '\0')
+            if (path.empty())
                 return UsageError("--registry needs a PATH, not an empty one");
             platform::SetRegistryPath(path);
         } else {
-            args.emplace_back(argv[i]);
+            args.push_back(word);
         }
     }
     if (args.empty())

@@ -1,4 +1,4 @@
-// The terminal on POSIX: isatty, TIOCGWINSZ and SIGINT.
+// The terminal on POSIX: isatty, TIOCGWINSZ and SIGINT. Bytes pass as they are written.
 
 #include "platform/Console.h"
 
@@ -21,6 +21,13 @@ extern "C" void OnInterrupt(int) {
 struct sigaction g_previous {};
 
 } // namespace
+
+// The arguments are the locale's text already, and the terminal shows what is written in it.
+TerminalSession::TerminalSession(int argc, char** argv) : m_arguments(argv + (argc > 0 ? 1 : 0), argv + argc) {}
+
+TerminalSession::~TerminalSession() = default;
+
+void WriteBytesUnchanged(std::FILE*) {}
 
 bool IsTerminal(std::FILE* stream) {
     return isatty(fileno(stream)) == 1;

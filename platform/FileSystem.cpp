@@ -25,6 +25,10 @@ EntryKind KindOfMode(mode_t mode) {
 
 } // namespace
 
+std::FILE* OpenNamedFile(const std::string& path, const char* mode) {
+    return std::fopen(path.c_str(), mode);
+}
+
 PathKind KindOfPath(const std::string& path, std::string* why) {
     struct stat info {};
     if (::stat(path.c_str(), &info) == 0)

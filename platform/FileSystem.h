@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <optional>
 #include <span>
@@ -38,6 +39,10 @@ std::optional<std::uint64_t> FreeBytesAt(const std::string& path);
 
 /// When the file `path` was last written (links followed); nullopt when it cannot be looked at.
 std::optional<std::time_t> LastWriteTime(const std::string& path);
+
+/// The file `path` a user named, opened as a C stream with `mode` ("rb"): links followed, a device
+/// or pipe as well (`/dev/stdin`). Null with errno set when it cannot be opened.
+std::FILE* OpenNamedFile(const std::string& path, const char* mode);
 
 /// The type of a folder's entry as it is itself (a link is Other, whatever it points to).
 enum class EntryKind : unsigned char {

@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include <cerrno>
 #include <climits>
 #include <fcntl.h>
 #include <io.h>
@@ -83,6 +84,15 @@ void CloseHandleOf(int fd) {
 }
 
 } // namespace
+
+std::FILE* OpenNamedFile(const std::string& path, const char* mode) {
+    std::wstring wide;
+    if (!WidePath(path, &wide)) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    return _wfopen(wide.c_str(), std::wstring(mode, mode + std::char_traits<char>::length(mode)).c_str());
+}
 
 PathKind KindOfPath(const std::string& path, std::string* why) {
     HANDLE handle = OpenToLookAt(path);

@@ -3,6 +3,7 @@
 // move replaces a link in the target's place rather than its target, whatever the link rule.
 
 #include "platform/TargetFile.h"
+#include "platform/win/WinPathText.h"
 
 #include <windows.h>
 
@@ -28,6 +29,12 @@ void Tell(std::string* error, const std::string& why) {
         *error = why;
 }
 
+/// The path for the system's wide calls; empty when it is no valid UTF-8 (no file has that name).
+std::wstring Wide(const std::string& path) {
+    std::wstring wide;
+    return WidePath(path, &wide) ? wide : std::wstring();
+}
+
 bool IsDevice(const std::string& path) {
     std::string base = path.substr(path.find_last_of("\\/:") + 1);
     for (char& c : base)
@@ -44,7 +51,7 @@ TargetFile::~TargetFile() {
 void TargetFile::Discard() {
     m_fd.Reset();
     if (!m_temp.empty())
-        DeleteFileA(m_temp.c_str());
+        DeleteFileW(Wide(m_temp).c_str());
     m_temp.clear();
     m_target.clear();
     m_errno = 0;
@@ -55,21 +62,25 @@ bool TargetFile::Open(const std::string& path, NewFileMode, std::string* error, 
     m_errno = 0;
     m_target = path;
     if (IsDevice(path)) {
-        m_fd.Reset(_open(path.c_str(), _O_WRONLY | _O_BINARY));
+        m_fd.Reset(_wopen(Wide(path).c_str(), _O_WRONLY | _O_BINARY));
         if (!m_fd) {
             Tell(error, Reason(path, errno));
             return false;
         }
         return true;
     }
-    ::DWORD attributes = GetFileAttributesA(path.c_str());
+    if (Wide(path).empty()) {
+        Tell(error, path + ": the name is not valid UTF-8");
+        return false;
+    }
+    ::DWORD attributes = GetFileAttributesW(Wide(path).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
         Tell(error, path + ": is a folder");
         return false;
     }
     for (int attempt = 0; attempt < 100 && !m_fd; ++attempt) {
         m_temp = path + ".new-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(g_counter++);
-        m_fd.Reset(_open(m_temp.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE));
+        m_fd.Reset(_wopen(Wide(m_temp).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE));
         if (!m_fd && errno != EEXIST) {
             Tell(error, Reason(path, errno));
             m_temp.clear();
@@ -109,7 +120,7 @@ bool TargetFile::Commit(std::string* error) {
         return false;
     }
     if (!m_temp.empty() &&
-        !MoveFileExA(m_temp.c_str(), m_target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        !MoveFileExW(Wide(m_temp).c_str(), Wide(m_target).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         Tell(error, m_target + ": cannot be replaced (error " + std::to_string(GetLastError()) + ")");
         Discard();
         return false;

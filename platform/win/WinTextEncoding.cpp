@@ -1,7 +1,9 @@
 // Conversions between stored text (Windows-1252) and Unicode on Windows, through
 // MultiByteToWideChar and WideCharToMultiByte. The stored code page is 1252 whatever the
-// process's ANSI code page; the terminal (arguments and output of `norvo`) is the ANSI code page,
-// in which the C runtime hands over the arguments.
+// process's ANSI code page. Terminal text (the arguments and output of `norvo`, paths) is UTF-8,
+// whatever the ANSI code page: the arguments come from the wide command line and the console is
+// set to show UTF-8 (TerminalSession), paths reach the system through its wide calls, so nothing is
+// lost to a code page on the way and the same arguments give the same result as on Linux.
 
 #include "platform/TextEncoding.h"
 #include "platform/win/WinPathText.h"
@@ -49,6 +51,16 @@ bool Narrow(UINT codePage, std::wstring_view in, std::string* out, bool exact) {
         return false;
     out->resize(static_cast<std::size_t>(n));
     n = WideCharToMultiByte(codePage, flags, in.data(), static_cast<int>(in.size()), out->data(), n, nullptr, used);
+    // In UTF-8 only a lone surrogate has no bytes of its own (it became U+FFFD).
+    if (utf8 && exact) {
+        for (std::size_t i = 0; i < in.size(); ++i) {
+            bool high = in[i] >= 0xD800 && in[i] <= 0xDBFF, low = in[i] >= 0xDC00 && in[i] <= 0xDFFF;
+            if (high && i + 1 < in.size() && in[i + 1] >= 0xDC00 && in[i + 1] <= 0xDFFF)
+                ++i;
+            else if (high || low)
+                return false;
+        }
+    }
     return n > 0 && !(exact && usedDefault);
 }
 
@@ -70,7 +82,7 @@ char32_t FirstCharacter(std::string_view utf8, std::size_t* length) {
 }
 
 UINT TerminalCodePage() {
-    return GetACP();
+    return CP_UTF8;
 }
 
 } // namespace
@@ -197,8 +209,8 @@ std::string TerminalFromWindows1252(std::string_view stored) {
 }
 
 std::string FileSystemPathFromWindows1252(std::string_view stored) {
-    // The C runtime's file functions take the ANSI code page, as the terminal does.
-    return TerminalFromWindows1252(stored);
+    // UTF-8, as every path of the layers above; the system gets it through its wide calls.
+    return Utf8FromWindows1252(stored);
 }
 
 } // namespace platform

@@ -60,6 +60,19 @@ TEST_F(HelpTest, CallHelpListsTheExportsItCanCall) {
         EXPECT_EQ(run.out.find(name), std::string::npos) << name;
 }
 
+// --registry is offered where it means something: not for the gateway's control channel, which
+// reads no settings.
+TEST_F(HelpTest, OnlyCommandsThatReadTheSettingsOfferTheStore) {
+    for (const char* command : {"reg", "call", "control", "service", "check"}) {
+        Result run = Norvo(std::string(command) + " --help");
+        EXPECT_NE(run.out.find("--registry PATH"), std::string::npos) << command;
+    }
+    Result run = Norvo("gateway --help");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out.find("--registry"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("  --help"), std::string::npos) << run.out;
+}
+
 // Asked-for text that cannot be written is a failure, as any other output is.
 TEST_F(HelpTest, TextThatCannotBeWrittenFails) {
     if (access("/dev/full", W_OK) != 0)

@@ -1,5 +1,6 @@
 // Text from files and the gateway on its way to a terminal: control characters written \xHH.
 
+#include "platform/Console.h"
 #include "platform/TerminalText.h"
 
 #include <gtest/gtest.h>
@@ -39,6 +40,34 @@ TEST(TerminalText, EscapesControlCharactersAndKeepsTheRest) {
     for (const auto& c : cases) {
         EXPECT_EQ(TerminalText(c.text), c.item) << c.text;
         EXPECT_EQ(TerminalText(c.text, TerminalLayout::Lines), c.lines) << c.text;
+    }
+}
+
+// norvo.exe reads its arguments from the wide command line, split as the C runtime (msvcrt.dll)
+// splits the ANSI one, so that both give the same words.
+TEST(WindowsCommandLine, SplitsAsTheCRuntimeSplits) {
+    const struct {
+        std::u16string_view line;
+        std::vector<std::u16string> words;
+    } cases[] = {
+        {u"norvo.exe reg query", {u"norvo.exe", u"reg", u"query"}},
+        {u"\"C:\\Program Files\\norvo.exe\" x", {u"C:\\Program Files\\norvo.exe", u"x"}},
+        {u"p \"a b\" c", {u"p", u"a b", u"c"}},
+        {u"p\ta\t\tb  ", {u"p", u"a", u"b"}},
+        {u"p HKLM\\Software\\ C:\\dir\\", {u"p", u"HKLM\\Software\\", u"C:\\dir\\"}},
+        {u"p a\\\\\"b c\"", {u"p", u"a\\b c"}},     // 2n backslashes: n, and the quote opens
+        {u"p a\\\"b", {u"p", u"a\"b"}},                  // 2n+1: n and a literal quote
+        {u"p a\\\\\\\"b", {u"p", u"a\\\"b"}},
+        {u"p \"\" x", {u"p", u"", u"x"}},
+        {u"p \"a\"\"b\" c", {u"p", u"a\"b c"}}, // two quotes inside give one and close the part
+        {u"p \"open to the end", {u"p", u"open to the end"}},
+        {u"p \u03A9mega 'single'", {u"p", u"\u03A9mega", u"'single'"}},
+        {u"p", {u"p"}},
+        {u"", {u""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(&c - cases);
+        EXPECT_EQ(platform::SplitWindowsCommandLine(c.line), c.words);
     }
 }
 

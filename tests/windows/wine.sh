@@ -1,6 +1,6 @@
 #!/bin/sh
 # The x86_64 Windows build of norvo.exe and NorvoHlp.dll, run under Wine.
-#   wine.sh setup|cleanup|cases|bytes|gateway|cache
+#   wine.sh setup|cleanup|cases|bytes|gateway|cache|text
 # Needs in the environment: WINDOWS_BIN (folder of norvo.exe), LINUX_BIN (folder of the Linux
 # norvo), WORK (a scratch folder of this test), WINEPREFIX (the prefix, in the build tree).
 # Exit 77 (a skip) with the reason when Wine or the build is missing.
@@ -105,11 +105,11 @@ cases)
     expect_line out 'WEBPORT=8081'
     expect_line out 'FTPPORT=2121'
 
-    case="a non-ASCII value through the terminal's code page"
+    case="a non-ASCII value through the terminal"
     win reg add "$root" /v Contact /t REG_SZ /d 'Zoë Müller' /f
     win reg query "$root" /v Contact
-    # Under Wine the program writes its ANSI code page, 1252.
-    iconv -f CP1252 -t UTF-8 "$WORK/out" | grep -q 'Zoë Müller' || fail "$case: $(cat "$WORK/out")"
+    # Terminal text is UTF-8 on Windows too, whatever the ANSI code page.
+    grep -q 'Zoë Müller' "$WORK/out" || fail "$case: $(cat "$WORK/out")"
 
     case="WiseAddAddress, WiseSetAddress, WiseGetAddress, WiseDeleteAddress"
     win call WiseAddAddress CONNECTIONS= FROMIP=10.0.0.1 TOIP=10.0.0.9
@@ -260,6 +260,65 @@ cache)
     case="cache refresh of a missing folder"
     win cache refresh "$(windows_path "$WORK/none/")"
     [ "$status" -ne 0 ] || fail "$case: exit 0"
+    ;;
+text)
+    # Text across the terminal, as on Linux: the wide command line in, UTF-8 out, the export's bytes
+    # unchanged.
+    fresh_tree
+    key="$root\\Text"
+
+    case="reg export to standard output writes the file as it is (CR LF, not CR CR LF)"
+    win reg add "$key" /v A /d 'caf\x' /f
+    win reg export "$key" "$(windows_path "$WORK/file.reg")"
+    [ "$status" -eq 0 ] || fail "$case: export to a file: $(cat "$WORK/err")"
+    win reg export "$key"
+    [ "$status" -eq 0 ] || fail "$case: exit $status: $(cat "$WORK/err")"
+    cmp -s "$WORK/out.raw" "$WORK/file.reg" ||
+        fail "$case: standard output differs from the file: $(od -c "$WORK/out.raw" | head -n 5)"
+    grep -q "$(printf '\r\r')" "$WORK/out.raw" && fail "$case: CR CR LF in $(od -c "$WORK/out.raw" | head -n 5)"
+    lin reg import "$WORK/out.raw"
+    [ "$status" -eq 0 ] || fail "$case: Linux cannot import it: $(cat "$WORK/err")"
+
+    case="a character Windows-1252 cannot hold is refused as on Linux, nothing stored"
+    win reg add "$key" /v Omega /d 'Ωmega' /f
+    winStatus=$status
+    cp "$WORK/err" "$WORK/win.err"
+    lin reg add "$key" /v Omega /d 'Ωmega' /f
+    [ "$winStatus" -eq 2 ] || fail "$case: exit $winStatus"
+    diff -u "$WORK/err" "$WORK/win.err" || fail "$case: the message differs (- Linux, + Wine)"
+    win reg query "$key" /v Omega
+    [ "$status" -eq 1 ] || fail "$case: the value was stored: $(cat "$WORK/out")"
+
+    case="stored Windows-1252 text goes in whole and is printed as Linux prints it"
+    win reg add "$key" /v Text /d 'Zoë € Œ' /f
+    [ "$status" -eq 0 ] || fail "$case: exit $status: $(cat "$WORK/err")"
+    win reg export "$key"
+    LC_ALL=C grep -q "\"Text\"=\"Zo$(printf '\353 \200 \214')\"" "$WORK/out" || fail "$case: stored $(od -c "$WORK/out")"
+    win reg query "$key" /v Text
+    cp "$WORK/out" "$WORK/win.out"
+    lin reg add "$key" /v Text /d 'Zoë € Œ' /f
+    lin reg query "$key" /v Text
+    diff -u "$WORK/out" "$WORK/win.out" || fail "$case: the output differs (- Linux, + Wine)"
+
+    case="a file named with a character outside the ANSI code page"
+    win reg export "$key" "$(windows_path "$WORK/Ωmega.reg")"
+    [ "$status" -eq 0 ] || fail "$case: export: $(cat "$WORK/err")"
+    [ -f "$WORK/Ωmega.reg" ] || fail "$case: no file $WORK/Ωmega.reg: $(ls "$WORK")"
+    win reg import "$(windows_path "$WORK/Ωmega.reg")"
+    [ "$status" -eq 0 ] || fail "$case: import: $(cat "$WORK/err")"
+
+    case="help offers what the Windows build carries"
+    win --help
+    for word in control ism check --registry; do
+        grep -q -e "$word" "$WORK/out" && fail "$case: norvo.exe --help offers $word: $(cat "$WORK/out")"
+    done
+    grep -q '^  norvo reg ' "$WORK/out" || fail "$case: no reg in $(cat "$WORK/out")"
+    for command in reg call gateway; do
+        win "$command" --help
+        grep -q -e --registry "$WORK/out" && fail "$case: $command --help offers --registry"
+    done
+    win control --help
+    [ "$status" -eq 1 ] || fail "$case: control --help exit $status"
     ;;
 *)
     echo "unknown mode $mode"
