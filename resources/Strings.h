@@ -45,6 +45,13 @@ inline constexpr std::string_view kStoreReadOnly =
     "The settings store %1 cannot be written. Changes made here will not be saved.";
 inline constexpr std::string_view kStoreNotSaved =
     "The settings store %1 could not be written. The changes were not saved.";
+// %1: the store's file; %2: why it cannot be read.
+inline constexpr std::string_view kStoreUnreadable =
+    "The settings store %1 cannot be read: %2. The settings cannot be shown; nothing was changed.";
+// %1: the store's file; %2: the configuration's root key.
+inline constexpr std::string_view kConfigNotInstalled =
+    "The gateway's configuration is not installed in the settings store %1: its key %2 is missing. "
+    "Close this window and open it again to install it with its default settings. The changes were not saved.";
 inline constexpr std::string_view kChangedByAnotherProgram =
     "Another program changed settings on these pages while they were open: %1.\n\n"
     "Yes overwrites its changes with yours. No keeps its changes and saves the rest of yours.";
