@@ -62,9 +62,10 @@ constexpr Help kHelp[] = {
               "The proxy's disk cache below ROOT:\n"
               "\n"
               "  hash TEXT          the cache name hash of TEXT, 8 upper-case hex digits\n"
-              "  file ROOT ADDRESS  the document file of a web address, a blank and HTTP or FTP\n"
-              "  refresh ROOT       rebuild ROOT/!Proxy.fat as the cache browser does\n"
-              "  list ROOT          the cached sites and documents, indented two blanks per level\n"},
+              "  file ROOT ADDRESS  the document file of an http:// or ftp:// address, a blank and HTTP or FTP\n"
+              "  refresh ROOT       rebuild ROOT/!Proxy.fat as the cache browser does; a summary on stderr\n"
+              "  list ROOT          the cached sites and documents, indented two blanks per level;\n"
+              "                     writes nothing: without an index it says how to make one (exit 1)\n"},
     {"service", "usage: norvo [--registry PATH] service state|start|stop|pause|restart\n"
                 "\n"
                 "The service controller: asks for or changes the gateway's state and prints the result\n"
