@@ -5,6 +5,7 @@
 #include "access/ScriptVariables.h"
 #include "platform/SystemLibrary.h"
 #include "platform/Text.h"
+#include "platform/TextEncoding.h"
 #include "platform/netapi/NetApi.h"
 #include "resources/Strings.h"
 #include "service/PlatformTest.h"
@@ -27,38 +28,42 @@ constexpr std::size_t kAccountNameBuffer = 1024;
 
 constexpr std::string_view kDuplicateUser = "You cannot add a user twice.";
 
-/// UTF-16 to this system's 8-bit text (UTF-8), at most `limit` bytes, whole characters only.
-std::string Narrow(const char16_t* text, std::size_t limit) {
-    std::string out;
-    for (std::size_t i = 0; text && text[i]; ++i) {
-        std::uint32_t cp = text[i];
-        if (cp >= 0xD800 && cp <= 0xDBFF && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00u);
+/// An account name (UTF-16) as stored text, cut to `limit` characters. False when Windows-1252
+/// cannot hold it, with the name as a message quotes it ('?' for each character it cannot hold)
+/// in `stored` and the reason in `reason`.
+bool AccountName(const char16_t* name, std::size_t limit, std::string* stored, std::string* reason) {
+    std::string utf8;
+    bool valid = true;
+    for (std::size_t i = 0; name && name[i]; ++i) {
+        char32_t c = name[i];
+        if (c >= 0xD800 && c <= 0xDBFF && name[i + 1] >= 0xDC00 && name[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (name[i + 1] - 0xDC00u);
             ++i;
-        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-            cp = 0xFFFD;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = u'?'; // a lone surrogate: no text at all
+            valid = false;
         }
-        std::string ch;
-        if (cp < 0x80) {
-            ch += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            ch += static_cast<char>(0xC0 | cp >> 6);
-            ch += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            ch += static_cast<char>(0xE0 | cp >> 12);
-            ch += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            ch += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            ch += static_cast<char>(0xF0 | cp >> 18);
-            ch += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            ch += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            ch += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-        if (out.size() + ch.size() > limit)
-            break;
-        out += ch;
+        platform::detail::AppendUtf8(c, &utf8);
     }
-    return out;
+    UnstorableText fault;
+    bool held = valid;
+    // Each character the store's text cannot hold becomes '?', so that the message can show the rest.
+    while (!Windows1252FromUtf8(utf8, stored, &fault)) {
+        if (held) {
+            held = false;
+            *reason = UnstorableReason(fault, "UTF-16", false);
+        }
+        if (fault.length == 0) {
+            stored->clear();
+            break;
+        }
+        utf8.replace(fault.offset, fault.length, "?");
+    }
+    if (!valid)
+        *reason = UnstorableReason(UnstorableText{}, "UTF-16", false);
+    if (stored->size() > limit)
+        stored->resize(limit);
+    return held;
 }
 
 bool ReadCountedText(std::span<const std::uint8_t> bytes, std::size_t* offset, std::string* text) {
@@ -135,8 +140,13 @@ std::string MachineAccountList() {
     std::string list;
     if (status != netapi::ERROR_ACCESS_DENIED && buffer) {
         const auto* users = static_cast<const netapi::NetDisplayUser*>(buffer);
-        for (netapi::DWORD i = 0; i < count && i < kEntriesWanted; ++i)
-            list += Narrow(users[i].name, kAccountNameBuffer - 1) + "\r\n";
+        for (netapi::DWORD i = 0; i < count && i < kEntriesWanted; ++i) {
+            std::string name, reason;
+            if (AccountName(users[i].name, kAccountNameBuffer - 1, &name, &reason))
+                list += name + "\r\n";
+            else
+                ShowHelperMessage(FormatMessageText(kAccountNameLeftOut, {QuotedValue(name), reason}));
+        }
     }
     if (buffer)
         bufferFree(buffer);
