@@ -169,34 +169,40 @@ int WiseGetLocalUserList(InstallerVariableBlock* block) {
 }
 
 int WiseAddLocalUser(InstallerVariableBlock* block) {
-    std::string name = ReadVariable(block, "LOCALUSER", kInputLimit);
-    std::string password = ReadVariable(block, "LOCALUSERPASS", kInputLimit);
-    std::string list = ReadVariable(block, "LOCALUSERLIST", kMaxUserListText);
-    if (name.empty())
-        return RefuseInput(kRefusedEmptyUser);
-    // A CR or LF would make the name two lines of the list, and so two users.
-    if (HoldsControlCharacter(name))
-        return RefuseInput(FormatMessageText(kRefusedControl, {"LOCALUSER", QuotedValue(name)}));
-    if (HoldsControlCharacter(password))
-        return RefuseInput(FormatMessageText(kRefusedControl, {"LOCALUSERPASS", QuotedValue(password)}));
-    // A name is a duplicate when it equals a whole line of the list: bob is not bobby.
-    if (ListHasLine(list, name))
-        return RefuseInput(kDuplicateUser);
-    if (name.size() > kMaxLocalUserName)
-        return RefuseInput(resources::kHelperUserNameTooLong);
-    if (password.size() > kMaxLocalUserPassword)
-        return RefuseInput(resources::kHelperPasswordTooLong);
-    std::vector<LocalMailUser> users = ReadStoredUsers();
-    users.push_back({name, password});
-    std::vector<std::uint8_t> bytes = EncodeLocalUsers(users);
-    if (users.size() > kMaxLocalUsers || bytes.size() > store::kMaxValueBytes)
-        return RefuseInput(resources::kHelperUserListFull);
-    if (store::SilentConfigKey key(KEY_SET_VALUE, store::kPop3Suffix); key) {
-        if (!store::WriteConfigBinary(key.Get(), kUsersValue, bytes))
-            return 0;
-    }
-    WiseGetLocalUserList(block);
-    return 0;
+    int result = RunWritingExport("WiseAddLocalUser", 1, [block](ExportWrites& writes) {
+        std::string name = ReadVariable(block, "LOCALUSER", kInputLimit);
+        std::string password = ReadVariable(block, "LOCALUSERPASS", kInputLimit);
+        // A list cut where it is read could miss the name at its end.
+        std::optional<std::string> list = ReadWholeVariable(block, "LOCALUSERLIST", kMaxUserListText);
+        if (!list)
+            return 1;
+        if (name.empty())
+            return RefuseInput(kRefusedEmptyUser);
+        // A CR or LF would make the name two lines of the list, and so two users.
+        if (HoldsControlCharacter(name))
+            return RefuseInput(FormatMessageText(kRefusedControl, {"LOCALUSER", QuotedValue(name)}));
+        if (HoldsControlCharacter(password))
+            return RefuseInput(FormatMessageText(kRefusedControl, {"LOCALUSERPASS", QuotedValue(password)}));
+        // A name is a duplicate when it equals a whole line of the list: bob is not bobby.
+        if (ListHasLine(*list, name))
+            return RefuseInput(kDuplicateUser);
+        if (name.size() > kMaxLocalUserName)
+            return RefuseInput(resources::kHelperUserNameTooLong);
+        if (password.size() > kMaxLocalUserPassword)
+            return RefuseInput(resources::kHelperPasswordTooLong);
+        std::vector<LocalMailUser> users = ReadStoredUsers();
+        users.push_back({name, password});
+        std::vector<std::uint8_t> bytes = EncodeLocalUsers(users);
+        if (users.size() > kMaxLocalUsers || bytes.size() > store::kMaxValueBytes)
+            return RefuseInput(resources::kHelperUserListFull);
+        if (store::SilentConfigKey key(KEY_SET_VALUE, store::kPop3Suffix); key)
+            writes.Binary(key.Get(), kUsersValue, bytes);
+        return 0;
+    });
+    // The list is set again only once the user is stored (or "\POP3", missing, stored nothing).
+    if (result == 0)
+        WiseGetLocalUserList(block);
+    return result;
 }
 
 } // namespace hlp

@@ -153,6 +153,23 @@ TEST_F(HlpCallCommand, RefusedInputChangesNothingAndExitsOne) {
     }
 }
 
+// A mistyped store path: a writing export says once that the gateway's configuration is not
+// installed and exits 1, and no store (nor its folder) is left behind.
+TEST_F(HlpCallCommand, AWriteToAStoreThatIsNotThereSaysSoAndMakesNone) {
+    const std::string store = m_dir.File("new/r.db");
+    for (const char* name : {"WiseSetConfig", "WiseSetAddress", "WiseAddLocalUser"}) {
+        Result r = Call({name, "WEBPORT=8080"}, store);
+        EXPECT_EQ(r.status, 1) << name;
+        EXPECT_EQ(r.err, "Norvo Tamble: " + std::string(name) +
+                             ": the gateway's configuration is not installed: the settings store " + store +
+                             " has no key HKEY_LOCAL_MACHINE\\Software\\Norvo\\Gateway\\3.0. Open the administration "
+                             "sheet once to install it (norvo control, or Norvo Gateway in the Control Panel). Nothing "
+                             "was changed.\n");
+        EXPECT_EQ(r.out, "WEBPORT=8080\n");
+        EXPECT_FALSE(std::filesystem::exists(m_dir.File("new"))) << name;
+    }
+}
+
 TEST_F(HlpCallCommand, ABridgeSurvivesGetThenSetThroughTheProgram) {
     const auto stored =
         Concat({Hex("09 00 00 00 28 23 00 00 17 00 00 00 2C 01 00 00 05 00 00 00"), Bytes("host"), Hex("00")});
