@@ -335,9 +335,10 @@ std::vector<std::pair<std::string, std::vector<std::uint8_t>>> StoredSecurityVal
     return values;
 }
 
-/// The number of ranges an address value says it holds (its first four bytes).
+/// The number of ranges an address value says it holds (its first four bytes), at most as many
+/// as its length holds.
 std::size_t StoredRangeCount(const std::vector<std::uint8_t>& bytes) {
-    return bytes.size() < 4 ? 0 : store::ReadLe32(bytes.data());
+    return bytes.size() < 4 ? 0 : std::min<std::size_t>(store::ReadLe32(bytes.data()), (bytes.size() - 4) / 8);
 }
 
 std::string Ranges(std::size_t count) {
