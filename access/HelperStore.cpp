@@ -83,8 +83,16 @@ int RunWritingExport(std::string_view exportName, int failure, const std::functi
         return failure;
     Registry& registry = CurrentRegistry();
     ExportWrites writes;
-    if (!registry.Writable())
-        return work(writes);
+    if (!registry.Writable()) {
+        // A read-only store (its keys do not even open for writing): the work's own refusals
+        // stand, and what it would have stored fails the export.
+        if (int result = work(writes); result == failure)
+            return result;
+        LONG status = writes.Status() != ERROR_SUCCESS ? writes.Status() : ERROR_ACCESS_DENIED;
+        ShowHelperMessage(
+            FormatMessageText(kStoreNotWritten, {exportName, StoreNameForMessages(), RegistryStatusText(status)}));
+        return failure;
+    }
     StoreHold hold(registry);
     int result = failure;
     LONG status = registry.Atomically([&] {

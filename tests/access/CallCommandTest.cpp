@@ -334,7 +334,7 @@ TEST_F(HlpCallCommand, AnUnwritableStandardOutputFails) {
     EXPECT_EQ(r.err, "norvo: cannot write to standard output\n");
 }
 
-// A store that cannot be written: one warning before the export runs; the export keeps its result.
+// A store that cannot be written: one warning before the export runs, then the export fails as its write does.
 TEST_F(HlpCallCommand, AReadOnlyStoreIsNamedOnce) {
     const std::string store = m_dir.File("registry.db");
     const std::string out = m_dir.File("out"), err = m_dir.File("err");
@@ -373,10 +373,13 @@ TEST_F(HlpCallCommand, AReadOnlyStoreIsNamedOnce) {
         status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     }
     std::string errText = ReadFile(err);
-    EXPECT_EQ(status, 0) << errText;
-    EXPECT_EQ(errText,
-              "norvo: warning: the settings store " + store + " cannot be written; changes will not be saved\n");
-    EXPECT_EQ(ReadFile(out), "LOCALUSER=ann\nLOCALUSERLIST=\n");
+    // The write that did not land fails the export, after the host's one warning.
+    EXPECT_EQ(status, 1) << errText;
+    EXPECT_EQ(errText, "norvo: warning: the settings store " + store +
+                           " cannot be written; changes will not be saved\n"
+                           "Norvo Tamble: WiseAddLocalUser: the settings store " + store +
+                           " could not be written (access denied). Nothing was changed.\n");
+    EXPECT_EQ(ReadFile(out), "LOCALUSER=ann\n");
     EXPECT_FALSE(Get(kPop3Key, "POP3Config"));
 }
 
