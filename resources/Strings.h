@@ -40,6 +40,11 @@ inline constexpr std::string_view kRangeOutOfOrder = "The From address must not 
 // What a cache refresh leaves out of the index, added to its last status ("1 entry", "2 entries").
 inline constexpr std::string_view kCacheEntriesSkipped =
     "%1 skipped: a control character in the name or the first line";
+// Why the cache index could not be written, added to message 135: %1 is the cause.
+inline constexpr std::string_view kCacheIndexCause = "Cause: %1.";
+inline constexpr std::string_view kCacheNoSpace = "no space left on the device";
+// The status of a load that found no index to read (a new cache, or one never refreshed).
+inline constexpr std::string_view kCacheNoIndex = "No cache index to load: a refresh builds one.";
 // The sheet's own texts about its settings store. %1: the store's file; in the question, the pages.
 inline constexpr std::string_view kStoreReadOnly =
     "The settings store %1 cannot be written. Changes made here will not be saved.";
