@@ -53,8 +53,9 @@ std::optional<AddressRange> ReadRangeLine(std::string_view line) {
 }
 
 bool ParseRangeLines(std::string_view text, std::vector<AddressRange>* ranges, std::string* badLine,
-                     std::size_t limit) {
+                     std::size_t limit, std::size_t* total) {
     ranges->clear();
+    std::size_t count = 0;
     for (std::string_view line : ListLines(text)) {
         std::optional<AddressRange> range = ReadRangeLine(line);
         if (!range) {
@@ -64,7 +65,10 @@ bool ParseRangeLines(std::string_view text, std::vector<AddressRange>* ranges, s
         }
         if (ranges->size() < limit)
             ranges->push_back(*range);
+        ++count;
     }
+    if (total)
+        *total = count;
     return true;
 }
 
@@ -77,11 +81,11 @@ bool RemoveWholeLine(std::string* text, std::string_view line) {
 }
 
 bool AppendLine(std::string* text, std::string_view line, std::size_t limit) {
-    if (text->size() + line.size() > limit) {
+    if (AppendedLength(*text, line) > limit) {
         ShowHelperMessage(FormatMessageText(resources::kHelperListFull, {std::to_string(limit)}));
         return false;
     }
-    text->append(line);
+    AppendListLine(text, line);
     return true;
 }
 
@@ -112,20 +116,37 @@ int WiseGetAddress(InstallerVariableBlock* block) {
 }
 
 int WiseSetAddress(InstallerVariableBlock* block) {
-    std::string connections = ReadVariable(block, "CONNECTIONS", kMaxConnectionsText);
-    std::string security = ReadVariable(block, "SECURITY", kSecurityLimit);
-    std::vector<AddressRange> ranges;
-    std::string badLine;
-    // A text that is no address would be stored as 255.255.255.255: the whole list is refused.
-    if (!ParseRangeLines(connections, &ranges, &badLine))
-        return RefuseInput(FormatMessageText(kRefusedRangeLine, {"CONNECTIONS", QuotedValue(badLine)}));
-    for (const auto& c : kCommonRanges) {
-        if (HasFlag(security, c.letter) && ranges.size() < store::kMaxRanges)
-            ranges.push_back(c.range);
-    }
-    if (store::SilentConfigKey key(KEY_WRITE, store::kSecuritySuffix); key)
-        store::WriteConfigBinary(key.Get(), kDefaultGroupValue, store::EncodeAddressList(ranges));
-    return 0;
+    return RunWritingExport("WiseSetAddress", 1, [block](ExportWrites& writes) {
+        std::optional<std::string> connections = ReadWholeVariable(block, "CONNECTIONS", kMaxConnectionsText);
+        if (!connections)
+            return 1;
+        std::string security = ReadVariable(block, "SECURITY", kSecurityLimit);
+        std::vector<AddressRange> ranges;
+        std::string badLine;
+        std::size_t given = 0;
+        // A text that is no address would be stored as 255.255.255.255: the whole list is refused.
+        if (!ParseRangeLines(*connections, &ranges, &badLine, store::kMaxRanges, &given))
+            return RefuseInput(FormatMessageText(kRefusedRangeLine, {"CONNECTIONS", QuotedValue(badLine)}));
+        std::size_t common = 0;
+        for (const auto& c : kCommonRanges)
+            common += HasFlag(security, c.letter) ? 1 : 0;
+        // A group holds 256 ranges; a longer list is refused whole rather than stored cut.
+        if (given + common > store::kMaxRanges) {
+            return RefuseInput(common == 0 ? FormatMessageText(kRefusedTooManyRanges,
+                                                               {"CONNECTIONS", std::to_string(given)})
+                                           : FormatMessageText(kRefusedTooManyRangesWithCommon,
+                                                               {"CONNECTIONS", std::to_string(given),
+                                                                std::to_string(common),
+                                                                std::to_string(given + common)}));
+        }
+        for (const auto& c : kCommonRanges) {
+            if (HasFlag(security, c.letter))
+                ranges.push_back(c.range);
+        }
+        if (store::SilentConfigKey key(KEY_WRITE, store::kSecuritySuffix); key)
+            writes.Binary(key.Get(), kDefaultGroupValue, store::EncodeAddressList(ranges));
+        return 0;
+    });
 }
 
 int WiseAddAddress(InstallerVariableBlock* block) {
@@ -135,22 +156,31 @@ int WiseAddAddress(InstallerVariableBlock* block) {
         if (!ReadDottedQuad(*address))
             return RefuseInput(FormatMessageText(kRefusedAddress, {keyword, QuotedValue(*address)}));
     }
-    std::string connections = ReadVariable(block, "CONNECTIONS", kMaxConnectionsText);
-    if (!AppendLine(&connections, RangeLine(from, to), kMaxConnectionsText))
+    std::optional<std::string> connections = ReadWholeVariable(block, "CONNECTIONS", kMaxConnectionsText);
+    if (!connections)
         return 1;
-    WriteVariable(block, "CONNECTIONS", connections);
+    if (ListLines(*connections).size() >= store::kMaxRanges)
+        return RefuseInput(FormatMessageText(kRefusedRangeListFull, {"CONNECTIONS"}));
+    if (!AppendLine(&*connections, RangeLine(from, to), kMaxConnectionsText))
+        return 1;
+    WriteVariable(block, "CONNECTIONS", *connections);
     return 0;
 }
 
 int WiseDeleteAddress(InstallerVariableBlock* block) {
-    std::string connections = ReadVariable(block, "CONNECTIONS", kMaxConnectionsText);
     std::string connection = ReadVariable(block, "CONNECTION", kConnectionLimit);
     if (!connection.empty() && !ReadRangeLine(connection))
         return RefuseInput(FormatMessageText(kRefusedRangeLine, {"CONNECTION", QuotedValue(connection)}));
-    if (connections.empty() || connection.empty())
+    if (connection.empty())
         return 0;
-    if (RemoveWholeLine(&connections, connection))
-        WriteVariable(block, "CONNECTIONS", connections);
+    // A list cut where it is read would lose its end when set back.
+    std::optional<std::string> connections = ReadWholeVariable(block, "CONNECTIONS", kMaxConnectionsText);
+    if (!connections)
+        return 1;
+    if (connections->empty())
+        return 0;
+    if (RemoveWholeLine(&*connections, connection))
+        WriteVariable(block, "CONNECTIONS", *connections);
     return 0;
 }
 

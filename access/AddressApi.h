@@ -29,22 +29,24 @@ std::string RangeLine(std::string_view from, std::string_view to);
 std::optional<store::AddressRange> ReadRangeLine(std::string_view line);
 
 /// The ranges of a "CONNECTIONS" text, one a line (ListLines: "\r\n" or a bare "\n" ends a line,
-/// blank lines are skipped); the first `limit` are kept. When a line is not a range, false with
-/// that line in `badLine`.
+/// blank lines are skipped); the first `limit` are kept, and `total` (when given) counts them all.
+/// When a line is not a range, false with that line in `badLine`.
 bool ParseRangeLines(std::string_view text, std::vector<store::AddressRange>* ranges, std::string* badLine,
-                     std::size_t limit = store::kMaxRanges);
+                     std::size_t limit = store::kMaxRanges, std::size_t* total = nullptr);
 
 /// Removes the first whole line (ended by "\r\n", a bare "\n" or the end of the text) equal to
 /// `line`, with its line end. False when no line is equal.
 bool RemoveWholeLine(std::string* text, std::string_view line);
 
-/// Appends `line` to `text` unless the result would be longer than `limit`; then shows a message
-/// and returns false.
+/// Appends `line` to `text`, after the line end its last line lacks (AppendListLine), unless the
+/// result would be longer than `limit`; then shows a message and returns false.
 bool AppendLine(std::string* text, std::string_view line, std::size_t limit);
 
 // Each returns 0, or 1 after a message when it refuses its input: a line of "CONNECTIONS" that is
-// not a range (nothing is stored), an address or range line that is not one, or a list that is
-// full (the variable is left unchanged).
+// not a range, or more ranges than a group holds (nothing is stored), an address or range line that
+// is not one, a list that is full, or a "CONNECTIONS" longer than is read (the variable is left
+// unchanged). WiseSetAddress also returns 1 after a message when the configuration is not
+// installed or the store could not be written (RunWritingExport).
 int WiseGetAddress(InstallerVariableBlock* block);
 int WiseSetAddress(InstallerVariableBlock* block);
 int WiseAddAddress(InstallerVariableBlock* block);

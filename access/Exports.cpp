@@ -1,6 +1,7 @@
 // The exports of NorvoHlp. Each function is named as its export without the decoration
 // ("_StopService@0" is StopService); the generated module-definition file (Windows) or linker map
-// (Linux) gives it its exported name. Each forwards to the library's core.
+// (Linux) gives it its exported name. Each forwards to the library's core, where the exports that
+// write the store hold it for the length of the call (RunWritingExport).
 
 #include "access/AddressApi.h"
 #include "access/KeywordConfig.h"
@@ -9,43 +10,30 @@
 #include "access/RecordConfig.h"
 #include "access/ServiceExports.h"
 #include "platform/ExportAbi.h"
-#include "platform/Registry.h"
 #include "service/ConsoleEntryPoints.h"
 
 using hlp::GatewayConfigRecord;
 using hlp::InstallerVariableBlock;
 using service::DWORD;
 
-namespace {
-
-/// Runs an export that writes the store (most read it first and keep what they do not change)
-/// under one hold of the store, so that scripts running at the same time wait for each other
-/// instead of losing updates. The exports that only edit a list variable need none.
-template <class Work> int Held(Work&& work) {
-    platform::StoreHold hold(platform::CurrentRegistry());
-    return work();
-}
-
-} // namespace
-
 NORVO_EXPORT int NORVO_STDCALL GetConfig(GatewayConfigRecord* record, const char* groupName) {
     return hlp::GetConfig(record, groupName);
 }
 NORVO_EXPORT int NORVO_STDCALL SetConfig(const GatewayConfigRecord* record, const char* valueName) {
-    return Held([&] { return hlp::SetConfig(record, valueName); });
+    return hlp::SetConfig(record, valueName);
 }
 
 NORVO_EXPORT int NORVO_STDCALL WiseGetConfig(InstallerVariableBlock* block) {
     return hlp::WiseGetConfig(block);
 }
 NORVO_EXPORT int NORVO_STDCALL WiseSetConfig(InstallerVariableBlock* block) {
-    return Held([&] { return hlp::WiseSetConfig(block); });
+    return hlp::WiseSetConfig(block);
 }
 NORVO_EXPORT int NORVO_STDCALL WiseGetAddress(InstallerVariableBlock* block) {
     return hlp::WiseGetAddress(block);
 }
 NORVO_EXPORT int NORVO_STDCALL WiseSetAddress(InstallerVariableBlock* block) {
-    return Held([&] { return hlp::WiseSetAddress(block); });
+    return hlp::WiseSetAddress(block);
 }
 NORVO_EXPORT int NORVO_STDCALL WiseAddAddress(InstallerVariableBlock* block) {
     return hlp::WiseAddAddress(block);
@@ -57,7 +45,7 @@ NORVO_EXPORT int NORVO_STDCALL WiseGetMappings(InstallerVariableBlock* block) {
     return hlp::WiseGetMappings(block);
 }
 NORVO_EXPORT int NORVO_STDCALL WiseSetMappings(InstallerVariableBlock* block) {
-    return Held([&] { return hlp::WiseSetMappings(block); });
+    return hlp::WiseSetMappings(block);
 }
 NORVO_EXPORT int NORVO_STDCALL WiseAddMapping(InstallerVariableBlock* block) {
     return hlp::WiseAddMapping(block);
@@ -69,7 +57,7 @@ NORVO_EXPORT int NORVO_STDCALL WiseGetLocalUserList(InstallerVariableBlock* bloc
     return hlp::WiseGetLocalUserList(block);
 }
 NORVO_EXPORT int NORVO_STDCALL WiseAddLocalUser(InstallerVariableBlock* block) {
-    return Held([&] { return hlp::WiseAddLocalUser(block); });
+    return hlp::WiseAddLocalUser(block);
 }
 
 NORVO_EXPORT int NORVO_STDCALL WiseGetCPU(InstallerVariableBlock* block) {

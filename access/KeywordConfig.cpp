@@ -90,8 +90,27 @@ bool ReadNumberInto(const InstallerVariableBlock* block, const char* keyword, Nu
     return value.has_value();
 }
 
-void ReadHost(const InstallerVariableBlock* block, const char* keyword, char (&field)[kRecordHostField]) {
-    SetHostField(field, ReadVariable(block, keyword, kTextLimit));
+/// A text keyword: at most 255 characters, none of them a control character (a line feed, a tab or
+/// an escape byte has no place in a name, a password or a host name). Refused with a message
+/// naming the keyword: false.
+bool ReadText(const InstallerVariableBlock* block, const char* keyword, std::string* text) {
+    std::optional<std::string> value = ReadWholeVariable(block, keyword, kTextLimit);
+    if (!value)
+        return false;
+    if (HoldsControlCharacter(*value)) {
+        RefuseInput(platform::FormatMessageText(kRefusedControl, {keyword, QuotedValue(*value)}));
+        return false;
+    }
+    *text = std::move(*value);
+    return true;
+}
+
+bool ReadHost(const InstallerVariableBlock* block, const char* keyword, char (&field)[kRecordHostField]) {
+    std::string host;
+    if (!ReadText(block, keyword, &host))
+        return false;
+    SetHostField(field, host);
+    return true;
 }
 
 } // namespace
@@ -169,7 +188,10 @@ int WiseGetConfig(InstallerVariableBlock* block) {
     return 0;
 }
 
-int WiseSetConfig(InstallerVariableBlock* block) {
+namespace {
+
+/// WiseSetConfig's work, under RunWritingExport.
+int SetConfigFromVariables(const InstallerVariableBlock* block, ExportWrites& writes) {
     // Every variable is read and checked before anything is written: a refused value leaves the
     // whole store as it was.
     GatewayConfigRecord r{};
@@ -180,9 +202,9 @@ int WiseSetConfig(InstallerVariableBlock* block) {
         return 1;
     if (HasFlag(proxy, 'A')) {
         r.masterProxyInUse = 1;
-        ReadHost(block, "PROXYHHOST", r.masterProxyHost);
         std::int32_t port = 0;
-        if (!ReadNumberInto(block, "PROXYHPORT", kMasterProxyPort, &port))
+        if (!ReadHost(block, "PROXYHHOST", r.masterProxyHost) ||
+            !ReadNumberInto(block, "PROXYHPORT", kMasterProxyPort, &port))
             return 1;
         r.masterProxyPort = static_cast<std::uint16_t>(port);
     } else {
@@ -204,11 +226,10 @@ int WiseSetConfig(InstallerVariableBlock* block) {
         if (!ReadPort(block, service.keyword, service.port))
             return 1;
     }
-    ReadHost(block, "NNTPHOST", r.nntpServer);
-    ReadHost(block, "IRCHOST", r.ircServer);
-    ReadHost(block, "POP3HOST", r.pop3Server);
-    ReadHost(block, "SMTPHOST", r.smtpServer);
-    ReadHost(block, "DNSHOST", r.dnsServer);
+    if (!ReadHost(block, "NNTPHOST", r.nntpServer) || !ReadHost(block, "IRCHOST", r.ircServer) ||
+        !ReadHost(block, "POP3HOST", r.pop3Server) || !ReadHost(block, "SMTPHOST", r.smtpServer) ||
+        !ReadHost(block, "DNSHOST", r.dnsServer))
+        return 1;
     std::string dns = ReadVariable(block, "ENABLEDNS", kFlagLimit);
     std::string online = ReadVariable(block, "ONLINE", kOnlineLimit);
     r.dnsPort = HasFlag(dns, 'A') ? kDnsPort : 0;
@@ -217,10 +238,8 @@ int WiseSetConfig(InstallerVariableBlock* block) {
     r.compuservePort = HasFlag(online, 'C') ? kCompuservePort : 0;
 
     DialupSettings d;
-    d.rasConnName = ReadVariable(block, "OURRASCONN", kTextLimit);
-    d.rasUserName = ReadVariable(block, "RASUSER", kTextLimit);
-    d.rasPassword = ReadVariable(block, "RASPASS", kTextLimit);
-    if (!ReadNumberInto(block, "RASTIMEOUT", kSeconds, &d.rasTimeout))
+    if (!ReadText(block, "OURRASCONN", &d.rasConnName) || !ReadText(block, "RASUSER", &d.rasUserName) ||
+        !ReadText(block, "RASPASS", &d.rasPassword) || !ReadNumberInto(block, "RASTIMEOUT", kSeconds, &d.rasTimeout))
         return 1;
     d.rasActive = HasFlag(ReadVariable(block, "CONECTION", kConnectionLimit), 'B') ? 1 : 0;
     if (!ReadNumberInto(block, "FETCHOPEN", kSeconds, &d.pop3CheckTime) ||
@@ -229,24 +248,33 @@ int WiseSetConfig(InstallerVariableBlock* block) {
     d.rasKeepAlive = 0;
     d.rasUseDefault = 0;
 
-    SetConfig(&r, store::kResourcesValue.data());
-    SetConfig(&r, kDefaultGroupValue.data());
+    // The results of the two lists are not used (a missing "\Resources" skips them); a failed
+    // write is kept in `writes` and fails the whole export.
+    StoreConfigRecord(r, store::kResourcesValue, writes);
+    StoreConfigRecord(r, kDefaultGroupValue, writes);
 
     if (store::SilentConfigKey pop3(KEY_SET_VALUE, store::kPop3Suffix); pop3) {
-        store::WriteConfigDword(pop3.Get(), "POP3CheckTime", static_cast<std::uint32_t>(d.pop3CheckTime));
-        store::WriteConfigDword(pop3.Get(), "POP3DialTime", static_cast<std::uint32_t>(d.pop3DialTime));
+        writes.Dword(pop3.Get(), "POP3CheckTime", static_cast<std::uint32_t>(d.pop3CheckTime));
+        writes.Dword(pop3.Get(), "POP3DialTime", static_cast<std::uint32_t>(d.pop3DialTime));
     }
     store::SilentConfigKey ras(KEY_SET_VALUE, store::kRasSuffix);
     if (!ras)
         return 0;
-    store::WriteConfigString(ras.Get(), "RASUserName", d.rasUserName);
-    store::WriteConfigDword(ras.Get(), "RASActive", static_cast<std::uint32_t>(d.rasActive));
-    store::WriteConfigDword(ras.Get(), "RASKeepAlive", static_cast<std::uint32_t>(d.rasKeepAlive));
-    store::WriteConfigString(ras.Get(), "RASConnName", d.rasConnName);
-    store::WriteConfigDword(ras.Get(), "RASUseDefault", static_cast<std::uint32_t>(d.rasUseDefault));
-    store::WriteConfigDword(ras.Get(), "RASTimeout", static_cast<std::uint32_t>(d.rasTimeout));
-    store::WriteConfigString(ras.Get(), "RASPassword", d.rasPassword);
+    writes.String(ras.Get(), "RASUserName", d.rasUserName);
+    writes.Dword(ras.Get(), "RASActive", static_cast<std::uint32_t>(d.rasActive));
+    writes.Dword(ras.Get(), "RASKeepAlive", static_cast<std::uint32_t>(d.rasKeepAlive));
+    writes.String(ras.Get(), "RASConnName", d.rasConnName);
+    writes.Dword(ras.Get(), "RASUseDefault", static_cast<std::uint32_t>(d.rasUseDefault));
+    writes.Dword(ras.Get(), "RASTimeout", static_cast<std::uint32_t>(d.rasTimeout));
+    writes.String(ras.Get(), "RASPassword", d.rasPassword);
     return 0;
+}
+
+} // namespace
+
+int WiseSetConfig(InstallerVariableBlock* block) {
+    return RunWritingExport("WiseSetConfig", 1,
+                            [block](ExportWrites& writes) { return SetConfigFromVariables(block, writes); });
 }
 
 } // namespace hlp

@@ -35,7 +35,9 @@ std::string PhonebookEntryList();
 int WiseGetConfig(InstallerVariableBlock* block);
 /// Reads the "set" variables and writes the registry. Returns 0; 1 after a message, with nothing
 /// written, when a number overflows or lies outside what the pages accept for its setting (-1
-/// stands for a missing value where WiseGetConfig prints it).
+/// stands for a missing value where WiseGetConfig prints it), when a text (a host name, RASUSER,
+/// RASPASS, OURRASCONN) is longer than 255 characters or holds a control character, when the
+/// configuration is not installed, or when the store could not be written (RunWritingExport).
 int WiseSetConfig(InstallerVariableBlock* block);
 
 } // namespace hlp

@@ -5,6 +5,7 @@
 #include "access/ScriptVariables.h"
 #include "platform/SystemLibrary.h"
 #include "platform/Text.h"
+#include "platform/TextEncoding.h"
 #include "platform/netapi/NetApi.h"
 #include "resources/Strings.h"
 #include "service/PlatformTest.h"
@@ -27,38 +28,42 @@ constexpr std::size_t kAccountNameBuffer = 1024;
 
 constexpr std::string_view kDuplicateUser = "You cannot add a user twice.";
 
-/// UTF-16 to this system's 8-bit text (UTF-8), at most `limit` bytes, whole characters only.
-std::string Narrow(const char16_t* text, std::size_t limit) {
-    std::string out;
-    for (std::size_t i = 0; text && text[i]; ++i) {
-        std::uint32_t cp = text[i];
-        if (cp >= 0xD800 && cp <= 0xDBFF && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00u);
+/// An account name (UTF-16) as stored text, cut to `limit` characters. False when Windows-1252
+/// cannot hold it, with the name as a message quotes it ('?' for each character it cannot hold)
+/// in `stored` and the reason in `reason`.
+bool AccountName(const char16_t* name, std::size_t limit, std::string* stored, std::string* reason) {
+    std::string utf8;
+    bool valid = true;
+    for (std::size_t i = 0; name && name[i]; ++i) {
+        char32_t c = name[i];
+        if (c >= 0xD800 && c <= 0xDBFF && name[i + 1] >= 0xDC00 && name[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (name[i + 1] - 0xDC00u);
             ++i;
-        } else if (cp >= 0xD800 && cp <= 0xDFFF) {
-            cp = 0xFFFD;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = u'?'; // a lone surrogate: no text at all
+            valid = false;
         }
-        std::string ch;
-        if (cp < 0x80) {
-            ch += static_cast<char>(cp);
-        } else if (cp < 0x800) {
-            ch += static_cast<char>(0xC0 | cp >> 6);
-            ch += static_cast<char>(0x80 | (cp & 0x3F));
-        } else if (cp < 0x10000) {
-            ch += static_cast<char>(0xE0 | cp >> 12);
-            ch += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            ch += static_cast<char>(0x80 | (cp & 0x3F));
-        } else {
-            ch += static_cast<char>(0xF0 | cp >> 18);
-            ch += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-            ch += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-            ch += static_cast<char>(0x80 | (cp & 0x3F));
-        }
-        if (out.size() + ch.size() > limit)
-            break;
-        out += ch;
+        platform::detail::AppendUtf8(c, &utf8);
     }
-    return out;
+    UnstorableText fault;
+    bool held = valid;
+    // Each character the store's text cannot hold becomes '?', so that the message can show the rest.
+    while (!Windows1252FromUtf8(utf8, stored, &fault)) {
+        if (held) {
+            held = false;
+            *reason = UnstorableReason(fault, "UTF-16", false);
+        }
+        if (fault.length == 0) {
+            stored->clear();
+            break;
+        }
+        utf8.replace(fault.offset, fault.length, "?");
+    }
+    if (!valid)
+        *reason = UnstorableReason(UnstorableText{}, "UTF-16", false);
+    if (stored->size() > limit)
+        stored->resize(limit);
+    return held;
 }
 
 bool ReadCountedText(std::span<const std::uint8_t> bytes, std::size_t* offset, std::string* text) {
@@ -135,8 +140,13 @@ std::string MachineAccountList() {
     std::string list;
     if (status != netapi::ERROR_ACCESS_DENIED && buffer) {
         const auto* users = static_cast<const netapi::NetDisplayUser*>(buffer);
-        for (netapi::DWORD i = 0; i < count && i < kEntriesWanted; ++i)
-            list += Narrow(users[i].name, kAccountNameBuffer - 1) + "\r\n";
+        for (netapi::DWORD i = 0; i < count && i < kEntriesWanted; ++i) {
+            std::string name, reason;
+            if (AccountName(users[i].name, kAccountNameBuffer - 1, &name, &reason))
+                list += name + "\r\n";
+            else
+                ShowHelperMessage(FormatMessageText(kAccountNameLeftOut, {QuotedValue(name), reason}));
+        }
     }
     if (buffer)
         bufferFree(buffer);
@@ -159,34 +169,40 @@ int WiseGetLocalUserList(InstallerVariableBlock* block) {
 }
 
 int WiseAddLocalUser(InstallerVariableBlock* block) {
-    std::string name = ReadVariable(block, "LOCALUSER", kInputLimit);
-    std::string password = ReadVariable(block, "LOCALUSERPASS", kInputLimit);
-    std::string list = ReadVariable(block, "LOCALUSERLIST", kMaxUserListText);
-    if (name.empty())
-        return RefuseInput(kRefusedEmptyUser);
-    // A CR or LF would make the name two lines of the list, and so two users.
-    if (HoldsControlCharacter(name))
-        return RefuseInput(FormatMessageText(kRefusedControl, {"LOCALUSER", QuotedValue(name)}));
-    if (HoldsControlCharacter(password))
-        return RefuseInput(FormatMessageText(kRefusedControl, {"LOCALUSERPASS", QuotedValue(password)}));
-    // A name is a duplicate when it equals a whole line of the list: bob is not bobby.
-    if (ListHasLine(list, name))
-        return RefuseInput(kDuplicateUser);
-    if (name.size() > kMaxLocalUserName)
-        return RefuseInput(resources::kHelperUserNameTooLong);
-    if (password.size() > kMaxLocalUserPassword)
-        return RefuseInput(resources::kHelperPasswordTooLong);
-    std::vector<LocalMailUser> users = ReadStoredUsers();
-    users.push_back({name, password});
-    std::vector<std::uint8_t> bytes = EncodeLocalUsers(users);
-    if (users.size() > kMaxLocalUsers || bytes.size() > store::kMaxValueBytes)
-        return RefuseInput(resources::kHelperUserListFull);
-    if (store::SilentConfigKey key(KEY_SET_VALUE, store::kPop3Suffix); key) {
-        if (!store::WriteConfigBinary(key.Get(), kUsersValue, bytes))
-            return 0;
-    }
-    WiseGetLocalUserList(block);
-    return 0;
+    int result = RunWritingExport("WiseAddLocalUser", 1, [block](ExportWrites& writes) {
+        std::string name = ReadVariable(block, "LOCALUSER", kInputLimit);
+        std::string password = ReadVariable(block, "LOCALUSERPASS", kInputLimit);
+        // A list cut where it is read could miss the name at its end.
+        std::optional<std::string> list = ReadWholeVariable(block, "LOCALUSERLIST", kMaxUserListText);
+        if (!list)
+            return 1;
+        if (name.empty())
+            return RefuseInput(kRefusedEmptyUser);
+        // A CR or LF would make the name two lines of the list, and so two users.
+        if (HoldsControlCharacter(name))
+            return RefuseInput(FormatMessageText(kRefusedControl, {"LOCALUSER", QuotedValue(name)}));
+        if (HoldsControlCharacter(password))
+            return RefuseInput(FormatMessageText(kRefusedControl, {"LOCALUSERPASS", QuotedValue(password)}));
+        // A name is a duplicate when it equals a whole line of the list: bob is not bobby.
+        if (ListHasLine(*list, name))
+            return RefuseInput(kDuplicateUser);
+        if (name.size() > kMaxLocalUserName)
+            return RefuseInput(resources::kHelperUserNameTooLong);
+        if (password.size() > kMaxLocalUserPassword)
+            return RefuseInput(resources::kHelperPasswordTooLong);
+        std::vector<LocalMailUser> users = ReadStoredUsers();
+        users.push_back({name, password});
+        std::vector<std::uint8_t> bytes = EncodeLocalUsers(users);
+        if (users.size() > kMaxLocalUsers || bytes.size() > store::kMaxValueBytes)
+            return RefuseInput(resources::kHelperUserListFull);
+        if (store::SilentConfigKey key(KEY_SET_VALUE, store::kPop3Suffix); key)
+            writes.Binary(key.Get(), kUsersValue, bytes);
+        return 0;
+    });
+    // The list is set again only once the user is stored (or "\POP3", missing, stored nothing).
+    if (result == 0)
+        WiseGetLocalUserList(block);
+    return result;
 }
 
 } // namespace hlp

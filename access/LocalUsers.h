@@ -34,13 +34,16 @@ std::vector<LocalMailUser> DecodeLocalUsers(std::span<const std::uint8_t> bytes)
 std::vector<std::uint8_t> EncodeLocalUsers(std::span<const LocalMailUser> users);
 
 /// The first batch of this machine's accounts from the accounts library (Windows NT only), each
-/// name followed by "\r\n"; the load and look-up failures show their messages.
+/// name followed by "\r\n", in the store's text (Windows-1252) as every script variable; the load
+/// and look-up failures show their messages. A name that text cannot hold is left out, with a
+/// message naming it.
 std::string MachineAccountList();
 
 int WiseGetLocalUserList(InstallerVariableBlock* block);
 /// 1 when the user is refused after a message, with nothing stored: already listed, an empty name,
-/// a control character in the name or password, a name or password too long for the record, or a
-/// list that is full. Else 0.
+/// a control character in the name or password, a name or password too long for the record, a
+/// list that is full, or a "LOCALUSERLIST" longer than is read; also when the configuration is not
+/// installed or the store could not be written (RunWritingExport). Else 0.
 int WiseAddLocalUser(InstallerVariableBlock* block);
 
 } // namespace hlp

@@ -7,6 +7,8 @@
 #include "platform/Text.h"
 #include "store/ByteOrder.h"
 
+#include <algorithm>
+
 namespace hlp {
 
 using namespace platform;
@@ -40,6 +42,12 @@ void AppendCountedText(std::vector<std::uint8_t>& out, std::string_view text) {
     out.insert(out.end(), text.begin(), text.end());
 }
 
+/// The bytes one mapping takes stored: four length bytes, the port and the texts cut to their fields.
+std::size_t EncodedSize(const MailMappingEntry& e) {
+    return 8 + std::min(e.remoteHost.size(), kMaxMappingHost) + std::min(e.remoteUser.size(), kMaxMappingUser) +
+           std::min(e.remotePassword.size(), kMaxMappingPassword) + std::min(e.localUser.size(), kMaxMappingLocalUser);
+}
+
 } // namespace
 
 std::vector<MailMappingEntry> DecodeMailMappings(std::span<const std::uint8_t> bytes) {
@@ -68,20 +76,34 @@ std::vector<MailMappingEntry> DecodeMailMappings(std::span<const std::uint8_t> b
 
 std::vector<std::uint8_t> EncodeMailMappings(std::span<const MailMappingEntry> entries) {
     std::vector<std::uint8_t> out;
-    for (const auto& e : entries) {
-        std::vector<std::uint8_t> one;
-        AppendCountedText(one, Cut(e.remoteHost, kMaxMappingHost));
-        store::AppendLe32(one, MappingPortNumber(Cut(e.remotePort, kMaxMappingPort)));
-        AppendCountedText(one, Cut(e.remoteUser, kMaxMappingUser));
-        AppendCountedText(one, Cut(e.remotePassword, kMaxMappingPassword));
-        AppendCountedText(one, Cut(e.localUser, kMaxMappingLocalUser));
-        if (out.size() + one.size() > store::kMaxValueBytes)
-            break;
-        out.insert(out.end(), one.begin(), one.end());
+    for (const auto& e : entries.first(MailMappingsThatFit(entries))) {
+        AppendCountedText(out, Cut(e.remoteHost, kMaxMappingHost));
+        store::AppendLe32(out, MappingPortNumber(Cut(e.remotePort, kMaxMappingPort)));
+        AppendCountedText(out, Cut(e.remoteUser, kMaxMappingUser));
+        AppendCountedText(out, Cut(e.remotePassword, kMaxMappingPassword));
+        AppendCountedText(out, Cut(e.localUser, kMaxMappingLocalUser));
     }
     if (out.empty())
         out.push_back(0);
     return out;
+}
+
+std::size_t EncodedMailMappingsSize(std::span<const MailMappingEntry> entries) {
+    std::size_t size = 0;
+    for (const auto& e : entries)
+        size += EncodedSize(e);
+    return size;
+}
+
+std::size_t MailMappingsThatFit(std::span<const MailMappingEntry> entries) {
+    std::size_t size = 0, count = 0;
+    for (const auto& e : entries) {
+        size += EncodedSize(e);
+        if (size > store::kMaxValueBytes)
+            break;
+        ++count;
+    }
+    return count;
 }
 
 std::string MappingLine(const MailMappingEntry& e) {
@@ -150,19 +172,30 @@ int WiseGetMappings(InstallerVariableBlock* block) {
 }
 
 int WiseSetMappings(InstallerVariableBlock* block) {
-    std::string text = ReadVariable(block, "MAPPINGS", kMaxMappingsText);
-    std::vector<MailMappingEntry> entries;
-    for (std::string_view line : ListLines(text)) {
-        if (HoldsControlCharacter(line))
-            return RefuseInput(FormatMessageText(kRefusedLineControl, {"MAPPINGS", QuotedValue(line)}));
-        MailMappingEntry e = ParseMappingLine(line);
-        if (!MappingPortInRange(e.remotePort))
-            return RefuseInput(FormatMessageText(kRefusedLinePort, {"MAPPINGS", QuotedValue(line)}));
-        entries.push_back(std::move(e));
-    }
-    if (store::SilentConfigKey key(KEY_SET_VALUE, store::kPop3Suffix); key)
-        store::WriteConfigBinary(key.Get(), kMappingsValue, EncodeMailMappings(entries));
-    return 0;
+    return RunWritingExport("WiseSetMappings", 1, [block](ExportWrites& writes) {
+        std::optional<std::string> text = ReadWholeVariable(block, "MAPPINGS", kMaxMappingsText);
+        if (!text)
+            return 1;
+        std::vector<MailMappingEntry> entries;
+        for (std::string_view line : ListLines(*text)) {
+            if (HoldsControlCharacter(line))
+                return RefuseInput(FormatMessageText(kRefusedLineControl, {"MAPPINGS", QuotedValue(line)}));
+            MailMappingEntry e = ParseMappingLine(line);
+            if (!MappingPortInRange(e.remotePort))
+                return RefuseInput(FormatMessageText(kRefusedLinePort, {"MAPPINGS", QuotedValue(line)}));
+            entries.push_back(std::move(e));
+        }
+        // The gateway reads 4096 bytes of the value: a longer list is refused whole, not stored cut.
+        if (std::size_t fit = MailMappingsThatFit(entries); fit < entries.size()) {
+            return RefuseInput(FormatMessageText(kRefusedMappingsDoNotFit,
+                                                 {"MAPPINGS", std::to_string(entries.size()),
+                                                  std::to_string(EncodedMailMappingsSize(entries)),
+                                                  std::to_string(fit)}));
+        }
+        if (store::SilentConfigKey key(KEY_SET_VALUE, store::kPop3Suffix); key)
+            writes.Binary(key.Get(), kMappingsValue, EncodeMailMappings(entries));
+        return 0;
+    });
 }
 
 int WiseAddMapping(InstallerVariableBlock* block) {
@@ -183,22 +216,33 @@ int WiseAddMapping(InstallerVariableBlock* block) {
     }
     if (!MappingPortInRange(e.remotePort))
         return RefuseInput(FormatMessageText(kRefusedPort, {"RPOP3PORT", QuotedValue(e.remotePort)}));
-    std::string mappings = ReadVariable(block, "MAPPINGS", kMaxMappingsText);
-    if (!AppendLine(&mappings, MappingLine(e), kMaxMappingsText))
+    std::optional<std::string> mappings = ReadWholeVariable(block, "MAPPINGS", kMaxMappingsText);
+    if (!mappings)
         return 1;
-    WriteVariable(block, "MAPPINGS", mappings);
+    std::vector<MailMappingEntry> all = ParseMappingLines(*mappings);
+    all.push_back(e);
+    if (MailMappingsThatFit(all) < all.size())
+        return RefuseInput(FormatMessageText(kRefusedMappingListFull, {"MAPPINGS"}));
+    if (!AppendLine(&*mappings, MappingLine(e), kMaxMappingsText))
+        return 1;
+    WriteVariable(block, "MAPPINGS", *mappings);
     return 0;
 }
 
 int WiseDeleteMapping(InstallerVariableBlock* block) {
-    std::string mappings = ReadVariable(block, "MAPPINGS", kMaxMappingsText);
     std::string mapping = ReadVariable(block, "MAPPING", kMappingLimit);
     if (HoldsControlCharacter(mapping))
         return RefuseInput(FormatMessageText(kRefusedControl, {"MAPPING", QuotedValue(mapping)}));
-    if (mappings.empty() || mapping.empty())
+    if (mapping.empty())
         return 0;
-    if (RemoveWholeLine(&mappings, mapping))
-        WriteVariable(block, "MAPPINGS", mappings);
+    // A list cut where it is read would lose its end when set back.
+    std::optional<std::string> mappings = ReadWholeVariable(block, "MAPPINGS", kMaxMappingsText);
+    if (!mappings)
+        return 1;
+    if (mappings->empty())
+        return 0;
+    if (RemoveWholeLine(&*mappings, mapping))
+        WriteVariable(block, "MAPPINGS", *mappings);
     return 0;
 }
 

@@ -41,6 +41,10 @@ std::vector<MailMappingEntry> DecodeMailMappings(std::span<const std::uint8_t> b
 /// The stored form of the mappings, each text cut to its field, as many whole mappings as fit
 /// 4096 bytes; the single byte 00 when there are none.
 std::vector<std::uint8_t> EncodeMailMappings(std::span<const MailMappingEntry> entries);
+/// How many bytes the mappings take stored (each text cut to its field), all of them.
+std::size_t EncodedMailMappingsSize(std::span<const MailMappingEntry> entries);
+/// How many of the mappings, from the first, fit the 4096 bytes of the stored value.
+std::size_t MailMappingsThatFit(std::span<const MailMappingEntry> entries);
 
 /// "%s <-- %s!%s@%s:%s\r\n" of local user, remote user, password, host and port.
 std::string MappingLine(const MailMappingEntry& entry);
@@ -59,8 +63,10 @@ std::uint32_t MappingPortNumber(std::string_view text);
 bool MappingPortInRange(std::string_view text);
 
 // Each returns 0, or 1 after a message when it refuses its input: a control character in a text or
-// line, a remote port outside 1 to 65535 (nothing is stored, or the variable is left unchanged), or
-// a list that is full.
+// line, a remote port outside 1 to 65535, more mappings than the stored value holds (nothing is
+// stored, or the variable is left unchanged), a list that is full, or a "MAPPINGS" longer than is
+// read. WiseSetMappings also returns 1 after a message when the configuration is not installed or
+// the store could not be written (RunWritingExport).
 int WiseGetMappings(InstallerVariableBlock* block);
 int WiseSetMappings(InstallerVariableBlock* block);
 int WiseAddMapping(InstallerVariableBlock* block);

@@ -182,17 +182,8 @@ int GetConfig(GatewayConfigRecord* record, const char*) {
     return 1;
 }
 
-int SetConfig(const GatewayConfigRecord* record, const char* valueName) {
-    if (!record || !valueName || !CacheFieldsAccepted(*record))
-        return 0;
-    // A name a registry file cannot carry would make every export of the tree fail.
-    if (!RegFileCarriesName(valueName)) {
-        ShowHelperMessage("SetConfig: " +
-                          UnexportableValueName(store::ConfigKeyPath(store::kResourcesSuffix), valueName) +
-                          ". Nothing was changed.");
-        return 0;
-    }
-    std::vector<ResourceRecord> services = RecordServices(*record);
+int StoreConfigRecord(const GatewayConfigRecord& record, std::string_view valueName, ExportWrites& writes) {
+    std::vector<ResourceRecord> services = RecordServices(record);
 
     // Bridges and CU-SeeMe services have no field in the record; a script's read-modify-write
     // must not delete them, so the stored ones follow the record's services, as many as fit.
@@ -208,19 +199,37 @@ int SetConfig(const GatewayConfigRecord* record, const char* valueName) {
     }
 
     if (store::SilentConfigKey cache(KEY_WRITE, store::kCacheSuffix); cache) {
-        std::string_view host = HostField(record->masterProxyHost);
+        std::string_view host = HostField(record.masterProxyHost);
         host = host.substr(0, std::min(host.size(), store::kMaxHostTextLength));
-        store::WriteConfigDword(cache.Get(), kDaysCached, static_cast<std::uint32_t>(record->daysCached));
-        store::WriteConfigDword(cache.Get(), kMasterProxyPort, record->masterProxyPort);
-        store::WriteConfigString(cache.Get(), kMasterProxy, host);
+        if (!writes.Dword(cache.Get(), kDaysCached, static_cast<std::uint32_t>(record.daysCached)) ||
+            !writes.Dword(cache.Get(), kMasterProxyPort, record.masterProxyPort) ||
+            !writes.String(cache.Get(), kMasterProxy, host))
+            return 0;
     }
 
     store::SilentConfigKey resources(KEY_WRITE, store::kResourcesSuffix);
     if (!resources)
         return 0;
-    bool written = store::WriteConfigBinary(resources.Get(), valueName, store::EncodeResourceRecords(services));
+    bool written = writes.Binary(resources.Get(), valueName, store::EncodeResourceRecords(services));
     bool closed = resources.Close();
     return written && closed ? 1 : 0;
+}
+
+int SetConfig(const GatewayConfigRecord* record, const char* valueName) {
+    if (!record || !valueName)
+        return 0;
+    return RunWritingExport("SetConfig", 0, [&](ExportWrites& writes) {
+        if (!CacheFieldsAccepted(*record))
+            return 0;
+        // A name a registry file cannot carry would make every export of the tree fail.
+        if (!RegFileCarriesName(valueName)) {
+            ShowHelperMessage("SetConfig: " +
+                              UnexportableValueName(store::ConfigKeyPath(store::kResourcesSuffix), valueName) +
+                              ". Nothing was changed.");
+            return 0;
+        }
+        return StoreConfigRecord(*record, valueName, writes);
+    });
 }
 
 } // namespace hlp

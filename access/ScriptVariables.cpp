@@ -1,5 +1,8 @@
 #include "access/ScriptVariables.h"
 
+#include "access/HelperMessages.h"
+#include "platform/Text.h"
+
 #include <vector>
 
 namespace hlp {
@@ -8,6 +11,34 @@ std::string ReadVariable(const InstallerVariableBlock* block, const char* keywor
     std::vector<char> buffer(limit + 1);
     GetScriptVariable(block, keyword, buffer.data(), buffer.size());
     return std::string(buffer.data());
+}
+
+std::optional<std::string> ReadWholeVariable(const InstallerVariableBlock* block, const char* keyword,
+                                             std::size_t limit) {
+    std::string value = ReadVariable(block, keyword, limit + 1);
+    if (value.size() <= limit)
+        return value;
+    RefuseInput(platform::FormatMessageText(kRefusedTooLong, {keyword, std::to_string(limit)}));
+    return std::nullopt;
+}
+
+namespace {
+
+/// What a list text needs before another line: nothing when it is empty or its last line ends.
+std::string_view MissingLineEnd(std::string_view text) {
+    if (text.empty() || text.back() == '\n')
+        return {};
+    return text.back() == '\r' ? "\n" : "\r\n";
+}
+
+} // namespace
+
+void AppendListLine(std::string* text, std::string_view line) {
+    text->append(MissingLineEnd(*text)).append(line);
+}
+
+std::size_t AppendedLength(std::string_view text, std::string_view line) {
+    return text.size() + MissingLineEnd(text).size() + line.size();
 }
 
 void WriteVariable(InstallerVariableBlock* block, const char* keyword, std::string_view value) {

@@ -14,6 +14,10 @@ namespace hlp {
 
 /// The variable's value, at most `limit` characters (the export's buffer less its NUL).
 std::string ReadVariable(const InstallerVariableBlock* block, const char* keyword, std::size_t limit);
+/// The variable's value when it has at most `limit` characters; a longer one would be cut where the
+/// export reads it, so it is refused with a message naming the keyword: nullopt.
+std::optional<std::string> ReadWholeVariable(const InstallerVariableBlock* block, const char* keyword,
+                                             std::size_t limit);
 /// Sets the variable to `value` (a text stops at an embedded NUL, as the block holds C texts).
 void WriteVariable(InstallerVariableBlock* block, const char* keyword, std::string_view value);
 /// Sets the variable to the signed decimal text of `value`.
@@ -40,6 +44,12 @@ std::optional<std::int32_t> NumberValue(std::string_view text);
 /// code page leaves unassigned, which the platform turns into the C1 controls of the same number.
 /// No name, password or list item of the library holds one: a CR or LF would split a list.
 bool HoldsControlCharacter(std::string_view text);
+
+/// Appends `line` to a list text, after the line end that its last line lacks ("\r\n", or only "\n"
+/// after a CR), as a text taken from a command's output (`$(...)`) ends.
+void AppendListLine(std::string* text, std::string_view line);
+/// The length `AppendListLine` would give the text.
+std::size_t AppendedLength(std::string_view text, std::string_view line);
 
 /// Whether the flag text holds the capital letter `letter`.
 inline bool HasFlag(std::string_view flags, char letter) {

@@ -15,7 +15,6 @@
 #include "admin/settings/SocketLayer.h"
 #include "resources/Strings.h"
 #include "service/FirstTimeSetup.h"
-#include "store/ConfigStore.h"
 
 #include <QtCore/QTimer>
 #include <QtGui/QKeySequence>
@@ -57,10 +56,20 @@ const std::vector<PageSlot>& PageTable() {
 }
 
 CAdminSheet::CAdminSheet() {
-    // Building the settings member above loaded every page's settings, in the sheet's order.
     setObjectName(QStringLiteral("adminSheet"));
     setWindowTitle(Message(kMsgSheetCaption));
     setModal(true);
+
+    // The first-run check, asked before anything is loaded: a store that cannot be read is no
+    // first run (setup would write the defaults over it wherever a write still lands), and its
+    // pages would only report every value unreadable.
+    std::string why;
+    const service::Installation installation = service::FindInstallation(&why);
+    if (installation == service::Installation::Unreadable) {
+        SayStoreUnreadable(why);
+        return; // no pages: running the sheet shows nothing
+    }
+    m_settings.emplace(); // every page's settings, loaded in the sheet's order
 
     SocketVersion offered = 0;
     if (CurrentSocketLayer().Startup(kSocketVersion11, &offered) != 0)
@@ -70,14 +79,12 @@ CAdminSheet::CAdminSheet() {
         return; // no pages: running the sheet shows nothing
 
     LocalHostName() = QueryLocalHostName();
-    m_settings.general.serverName = QueryComputerName();
+    m_settings->general.serverName = QueryComputerName();
 
-    if (store::ConfigKey root; root.Open(platform::KEY_READ, store::kRootSuffix)) {
-        root.Close();
-    } else {
-        service::RunFirstTimeSetup(m_settings.SetupPages());
+    if (installation == service::Installation::NotInstalled) {
+        service::RunFirstTimeSetup(m_settings->SetupPages());
         // The defaults just written are what the pages hold: not another program's change.
-        m_settings.RememberStored();
+        m_settings->RememberStored();
     }
 
     setWindowIcon(Icon128());
@@ -95,7 +102,7 @@ CAdminSheet::CAdminSheet() {
     for (const PageSlot& slot : PageTable()) {
         if (slot.create == nullptr)
             continue; // controls not built yet; the settings are loaded and saved all the same
-        CAdminPage* page = slot.create(m_settings);
+        CAdminPage* page = slot.create(*m_settings);
         m_pages.push_back({&slot, page});
         m_tabs->addTab(page->Title());
         m_stack->addWidget(page);
@@ -230,7 +237,7 @@ void CAdminSheet::OnTabChanged(int index) {
 
 PageSettings& CAdminSheet::SettingsOf(int index) {
     const PageSlot* slot = m_pages.at(index).slot;
-    return *m_settings.Pages().at(static_cast<std::size_t>(slot - PageTable().data()));
+    return *m_settings->Pages().at(static_cast<std::size_t>(slot - PageTable().data()));
 }
 
 bool CAdminSheet::ApplyPages(bool closing) {

@@ -2,12 +2,13 @@
 // The administration sheet "Norvo Gateway Server Properties": a modal tabbed dialog over the
 // seven pages' settings, with OK, Cancel and Apply. Building it loads every page's settings
 // (first-run setup included) and adds the pages whose controls exist, in the order of the page
-// table in CAdminSheet.cpp.
+// table in CAdminSheet.cpp. A store that cannot be read is said and leaves the sheet empty.
 
 #include "admin/settings/SheetSettings.h"
 
 #include <QtWidgets/QDialog>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QMenu;
@@ -47,10 +48,12 @@ public:
     ~CAdminSheet() override;
 
     /// Shows the sheet modally and returns how it was closed; -1, without showing anything, when
-    /// the socket layer was unavailable and the sheet has no pages.
+    /// the sheet has no pages: the socket layer was unavailable, or the store could not be read.
     int RunModal();
 
-    SheetSettings& Settings() { return m_settings; }
+    /// The pages' settings; there are none when the store could not be read.
+    bool HasSettings() const { return m_settings.has_value(); }
+    SheetSettings& Settings() { return *m_settings; }
     int PageCount() const { return static_cast<int>(m_pages.size()); }
     CAdminPage* Page(int index) const { return m_pages.at(index).page; }
     /// The table slot (0 to 6) of an added page.
@@ -91,7 +94,7 @@ private:
     void OnInitDialog();
     void ShutDownSockets();
 
-    SheetSettings m_settings;
+    std::optional<SheetSettings> m_settings;
     std::vector<AddedPage> m_pages;
     bool m_socketsStarted = false;
     bool m_initialised = false;

@@ -443,6 +443,9 @@ LoadResult LoadCacheIndex(std::string_view root, CacheLoadTarget& tree, CachePro
     if (!root.empty() && folder.Open(NormalizeCacheRoot(root)))
         file = folder.OpenFile(std::string(kIndexFileName));
     if (!file) {
+        // The load has ended: "Loading..." and a part-filled bar would say that it goes on.
+        progress.ShowStatus(resources::kCacheNoIndex, true);
+        progress.Reset();
         tree.Finish();
         return LoadResult::NoIndex;
     }

@@ -25,8 +25,11 @@ void CacheProgress::ShowStatusMessage(int id, std::string_view argument, StatusM
 }
 
 platform::Answer CacheProgress::ShowMessage(int id, std::string_view argument, platform::Buttons buttons) {
-    return platform::CurrentPresenter().ShowMessage(resources::kApplicationTitle, FormatCacheMessage(id, argument),
-                                                    buttons, platform::Icon::None);
+    return ShowMessageText(FormatCacheMessage(id, argument), buttons);
+}
+
+platform::Answer CacheProgress::ShowMessageText(std::string_view text, platform::Buttons buttons) {
+    return platform::CurrentPresenter().ShowMessage(resources::kApplicationTitle, text, buttons, platform::Icon::None);
 }
 
 void ProgressCounter::Step() {

@@ -34,9 +34,12 @@ public:
     virtual void ShowStatusMessage(int id, std::string_view argument, StatusMark mark);
 
     /// A message box with message `id` (its "%1" or "%s" filled with `argument`): the refresh's
-    /// 135 and 136, the load's 142. The base shows it through the presenter on the calling
-    /// thread, which must then be the one that may show windows; a sink hands it to that thread.
-    virtual platform::Answer ShowMessage(int id, std::string_view argument, platform::Buttons buttons);
+    /// 135 and 136, the load's 142.
+    platform::Answer ShowMessage(int id, std::string_view argument, platform::Buttons buttons);
+    /// A message box with `text`, a message of the table with more said after it (135 and why).
+    /// The base shows it through the presenter on the calling thread, which must then be the one
+    /// that may show windows; a sink hands it to that thread.
+    virtual platform::Answer ShowMessageText(std::string_view text, platform::Buttons buttons);
 };
 
 /// Message `id` with its first "%1" or "%s" replaced by `argument` (the argument is never read

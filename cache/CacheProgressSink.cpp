@@ -46,11 +46,11 @@ void CacheProgressSink::ShowStatusMessage(int id, std::string_view argument, Sta
     }
 }
 
-platform::Answer CacheProgressSink::ShowMessage(int id, std::string_view argument, platform::Buttons buttons) {
+platform::Answer CacheProgressSink::ShowMessageText(std::string_view text, platform::Buttons buttons) {
     std::unique_lock lock(m_mutex);
     CacheEvent event;
     event.type = CacheEvent::Type::Message;
-    event.text = FormatCacheMessage(id, argument);
+    event.text = text;
     event.buttons = buttons;
     event.ticket = ++m_nextTicket;
     const std::uint64_t ticket = event.ticket;

@@ -76,7 +76,7 @@ public:
     void ShowStatusMessage(int id, std::string_view argument, StatusMark mark) override;
     /// Queues the box and waits until the window answers it; a stop request ends the wait with
     /// the box's default answer.
-    platform::Answer ShowMessage(int id, std::string_view argument, platform::Buttons buttons) override;
+    platform::Answer ShowMessageText(std::string_view text, platform::Buttons buttons) override;
     /// Queues an event. A batch waits while kMostQueuedBatches are queued already, until the
     /// window takes one or the stop request is set.
     void Post(CacheEvent event);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
@@ -34,6 +35,27 @@ constexpr std::size_t kFirstLineBytes = 1023;
 
 enum class FirstLine { Read, Empty, Unreadable };
 
+// Why the index could not be written, as the sentence added to message 135: the system's reason,
+// and for a full disk the words a user looks for. Empty when nothing is known.
+std::string IndexFailureCause(int error, std::string_view reason) {
+    std::string cause;
+    if (error == ENOSPC) {
+        cause = resources::kCacheNoSpace;
+    } else if (error != 0) {
+        cause = std::strerror(error);
+    } else if (reason.starts_with("is ")) {
+        cause = "the name " + std::string(reason); // "is a folder": what is in the index's place
+    } else {
+        cause = reason;
+    }
+    if (cause.empty())
+        return {};
+    // "Permission denied" reads "permission denied" after "Cause:"; "I/O error" stays as it is.
+    if (cause.size() > 1 && cause[1] >= 'a' && cause[1] <= 'z')
+        cause[0] = platform::ToLowerAscii(cause[0]);
+    return platform::FormatMessageText(resources::kCacheIndexCause, {cause});
+}
+
 // Buffers the index and writes it in large pieces. The index is written beside and renamed into
 // place, so a refresh that fails keeps the old index whole. A link in its place is replaced, not
 // followed: whoever may write the cache folder cannot make a refresh write elsewhere.
@@ -41,10 +63,12 @@ class IndexWriter {
 public:
     explicit IndexWriter(const std::string& path)
         : m_open(!path.empty() &&
-                 m_file.Open(path, platform::NewFileMode::Shared, nullptr, platform::LinkRule::Replace)) {
+                 m_file.Open(path, platform::NewFileMode::Shared, &m_error, platform::LinkRule::Replace)) {
         m_buffer.reserve(kFlushAt + 4096);
     }
     bool IsOpen() const { return m_open; }
+    /// Why the index could not be opened or written: a sentence, or nothing when not known.
+    std::string Cause() const { return IndexFailureCause(m_file.LastError(), m_error); }
 
     void Append(std::string_view text) {
         m_buffer += text;
@@ -56,7 +80,7 @@ public:
     /// Writes what is left and puts the index in place; false when any write or that failed.
     bool Close() {
         Flush();
-        return m_file.Commit(nullptr);
+        return m_file.Commit(&m_error);
     }
 
 private:
@@ -68,6 +92,7 @@ private:
     }
 
     platform::TargetFile m_file;
+    std::string m_error; // the last failure's reason, before m_open is set
     bool m_open;
     std::string m_buffer;
 };
@@ -406,11 +431,18 @@ RefreshResult RefreshCacheIndex(std::string_view rootText, CacheProgress& progre
     const std::string root = NormalizeCacheRoot(rootText);
     // An empty root would put the index into whatever the current directory is.
     const std::string indexPath = root.empty() ? std::string(kIndexFileName) : CacheIndexPath(root);
+    // What refreshes killed before they could put their index in place left beside it.
+    if (!root.empty())
+        platform::TargetFile::RemoveLeftovers(indexPath);
     IndexWriter index(root.empty() ? std::string() : indexPath);
     // The status says it too: "Refresh started" or the last document added would stay otherwise.
     const auto failed = [&] {
-        progress.ShowMessage(kCannotCreateIndex, indexPath, platform::Buttons::Ok);
-        progress.ShowStatusMessage(kCannotCreateIndex, indexPath, StatusMark::Reset);
+        std::string text = FormatCacheMessage(kCannotCreateIndex, indexPath);
+        if (const std::string cause = index.Cause(); !cause.empty())
+            text += " " + cause;
+        progress.ShowMessageText(text, platform::Buttons::Ok);
+        progress.ShowStatus(text, true);
+        progress.Reset();
         return RefreshResult::IndexFailed;
     };
     if (!index.IsOpen())

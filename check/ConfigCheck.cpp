@@ -23,6 +23,7 @@
 #include "platform/TextEncoding.h"
 #include "service/PlatformTest.h"
 #include "service/ServiceController.h"
+#include "store/ByteOrder.h"
 #include "store/ConfigStore.h"
 #include "store/Groups.h"
 #include "store/ProtocolKind.h"
@@ -317,6 +318,44 @@ std::string RangeText(const AddressRange& r) {
     return DottedQuad(r.from) + " to " + DottedQuad(r.to);
 }
 
+/// The values under "\Resources\Security" as stored, whatever their size.
+std::vector<std::pair<std::string, std::vector<std::uint8_t>>> StoredSecurityValues() {
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> values;
+    store::SilentConfigKey key(platform::KEY_READ, store::kSecuritySuffix);
+    if (!key)
+        return values;
+    for (platform::DWORD i = 0;; ++i) {
+        std::string name;
+        platform::DWORD type = 0;
+        std::vector<std::uint8_t> data;
+        if (platform::CurrentRegistry().EnumValue(key.Get(), i, &name, &type, &data) != platform::ERROR_SUCCESS)
+            break;
+        values.emplace_back(std::move(name), std::move(data));
+    }
+    return values;
+}
+
+/// The number of ranges an address value says it holds (its first four bytes), at most as many
+/// as its length holds.
+std::size_t StoredRangeCount(const std::vector<std::uint8_t>& bytes) {
+    return bytes.size() < 4 ? 0 : std::min<std::size_t>(store::ReadLe32(bytes.data()), (bytes.size() - 4) / 8);
+}
+
+std::string Ranges(std::size_t count) {
+    return std::to_string(count) + (count == 1 ? " range" : " ranges");
+}
+
+/// One kind of problem of a group's ranges: how often it occurs, and the first occurrence. A
+/// group of hundreds of ranges gets one line per kind, not one per range.
+struct RangeFinding {
+    std::size_t count = 0;
+    std::string first;
+    void Add(std::string what) {
+        if (count++ == 0)
+            first = std::move(what);
+    }
+};
+
 void Checker::CheckGroups(admin::GroupsSettings& settings, const store::GroupLoadNote& note, std::size_t services) {
     const std::string resourcesKey = KeyName(store::kResourcesSuffix);
     const std::string securityKey = KeyName(store::kSecuritySuffix);
@@ -338,14 +377,45 @@ void Checker::CheckGroups(admin::GroupsSettings& settings, const store::GroupLoa
                   "apply the Allowed Connections page to store the groups whole");
     }
 
+    const auto stored = StoredSecurityValues();
+    const auto storedValue = [&](std::string_view name) -> const std::vector<std::uint8_t>* {
+        for (const auto& [valueName, bytes] : stored)
+            if (platform::EqualsNoCase(valueName, name))
+                return &bytes;
+        return nullptr;
+    };
+
     std::size_t allowedRanges = 0;
+    // Whether a line already says that stored ranges are not in effect (then "no range is allowed"
+    // would only repeat it, without the cause).
+    bool rangesIgnored = false;
     for (std::size_t g = 0; g < settings.groups.Count(); ++g) {
         const store::AccessGroup& group = settings.groups.Group(g);
-        if (group.logonFlag != 0)
-            continue;
         const std::string name(group.Name());
+        const std::vector<std::uint8_t>* bytes = storedValue(name);
+        if (group.logonFlag != 0) {
+            // No address value was read: a group whose members come from logon has none, but a
+            // value that is there and could not be read leaves the group without its ranges.
+            if (bytes != nullptr) {
+                rangesIgnored = true;
+                Error(securityKey, name,
+                      (bytes->size() > store::kMaxValueBytes
+                           ? "holds " + std::to_string(bytes->size()) + " bytes (" + Ranges(StoredRangeCount(*bytes)) +
+                                 "), more than the " + std::to_string(store::kMaxValueBytes) + " a page reads"
+                           : std::string("cannot be read")) +
+                          ", so none of its ranges is read",
+                      "store at most " + std::to_string(store::kMaxRanges) + " ranges for the group");
+            }
+            continue;
+        }
         const std::size_t count = static_cast<std::size_t>(std::max(group.rangeCount, 0));
-        if (g < note.addressBytes.size() && note.addressBytes[g] != 4 + 8 * count)
+        const std::size_t claimed = bytes ? StoredRangeCount(*bytes) : count;
+        if (claimed > store::kMaxRanges && g < note.addressBytes.size() && note.addressBytes[g] == 4 + 8 * claimed)
+            Error(securityKey, name,
+                  "holds " + Ranges(claimed) + ", more than the " + std::to_string(store::kMaxRanges) +
+                      " a group can hold, so only the first " + std::to_string(count) + " are read",
+                  "store at most " + std::to_string(store::kMaxRanges) + " ranges for the group");
+        else if (g < note.addressBytes.size() && note.addressBytes[g] != 4 + 8 * count)
             Error(securityKey, name,
                   "damaged: of its " + std::to_string(note.addressBytes[g]) + " bytes only " +
                       std::to_string(4 + 8 * count) + " hold whole ranges (" + std::to_string(count) + ")",
@@ -354,21 +424,14 @@ void Checker::CheckGroups(admin::GroupsSettings& settings, const store::GroupLoa
         for (std::size_t i = 0; i < count; ++i)
             ranges.push_back({group.rangeFrom[i], group.rangeTo[i]});
         allowedRanges += ranges.size();
+        RangeFinding reversed, everyAddress, beyondLocal, overlaps;
         for (const AddressRange& r : ranges) {
-            if (r.from > r.to) {
-                Error(securityKey, name, "the range " + RangeText(r) + " ends before it begins",
-                      "enter it again on the Allowed Connections page with From not above To");
-            } else if (r.from == 0 && r.to == 0xFFFFFFFFu) {
-                Warning(securityKey, name,
-                        "the range " + RangeText(r) + " lets in every address: the gateway would serve the whole "
-                        "Internet (an open proxy)",
-                        "allow only your local network's range on the Allowed Connections page");
-            } else if (!WithinLocalBlocks(r)) {
-                Warning(securityKey, name,
-                        "the range " + RangeText(r) + " reaches beyond the private and loopback blocks: the gateway "
-                        "would serve the Internet (an open proxy)",
-                        "allow only your local network's range on the Allowed Connections page");
-            }
+            if (r.from > r.to)
+                reversed.Add(RangeText(r));
+            else if (r.from == 0 && r.to == 0xFFFFFFFFu)
+                everyAddress.Add(RangeText(r));
+            else if (!WithinLocalBlocks(r))
+                beyondLocal.Add(RangeText(r));
         }
         // Overlaps: in From order, each range against the one reaching furthest before it.
         std::vector<AddressRange> sorted = ranges;
@@ -377,14 +440,66 @@ void Checker::CheckGroups(admin::GroupsSettings& settings, const store::GroupLoa
                          [](const AddressRange& a, const AddressRange& b) { return a.from < b.from; });
         for (std::size_t i = 1, reach = 0; i < sorted.size(); ++i) {
             if (sorted[i].from <= sorted[reach].to)
-                Warning(securityKey, name,
-                        "the ranges " + RangeText(sorted[reach]) + " and " + RangeText(sorted[i]) + " overlap",
-                        "join or remove one of them on the Allowed Connections page");
+                overlaps.Add(RangeText(sorted[reach]) + " and " + RangeText(sorted[i]));
             if (sorted[i].to > sorted[reach].to)
                 reach = i;
         }
+        if (reversed.count == 1)
+            Error(securityKey, name, "the range " + reversed.first + " ends before it begins",
+                  "enter it again on the Allowed Connections page with From not above To");
+        else if (reversed.count > 1)
+            Error(securityKey, name,
+                  std::to_string(reversed.count) + " ranges end before they begin, the first " + reversed.first,
+                  "enter them again on the Allowed Connections page with From not above To");
+        // Every address is no mistake of degree: the gateway would relay for anyone.
+        if (everyAddress.count > 0)
+            Error(securityKey, name,
+                  "the range " + everyAddress.first +
+                      " lets in every address: the gateway would serve the whole Internet (an open proxy)",
+                  "allow only your local network's range on the Allowed Connections page");
+        if (beyondLocal.count == 1)
+            Warning(securityKey, name,
+                    "the range " + beyondLocal.first + " reaches beyond the private and loopback blocks: the gateway "
+                    "would serve the Internet (an open proxy)",
+                    "allow only your local network's range on the Allowed Connections page");
+        else if (beyondLocal.count > 1)
+            Warning(securityKey, name,
+                    std::to_string(beyondLocal.count) + " ranges reach beyond the private and loopback blocks, the "
+                    "first " + beyondLocal.first + ": the gateway would serve the Internet (an open proxy)",
+                    "allow only your local network's range on the Allowed Connections page");
+        if (overlaps.count == 1)
+            Warning(securityKey, name, "the ranges " + overlaps.first + " overlap",
+                    "join or remove one of them on the Allowed Connections page");
+        else if (overlaps.count > 1)
+            Warning(securityKey, name,
+                    std::to_string(overlaps.count) + " pairs of ranges overlap, the first " + overlaps.first,
+                    "join or remove them on the Allowed Connections page");
     }
-    if (allowedRanges == 0 && services > 0)
+
+    // Ranges stored for a group that "TyrGroups" does not list (a script's WiseSetAddress writes
+    // "Default Group" whatever the list holds) let nobody in.
+    if (note.namesRead) {
+        for (const auto& [valueName, bytes] : stored) {
+            bool listed = false;
+            for (std::size_t g = 0; g < settings.groups.Count() && !listed; ++g)
+                listed = platform::EqualsNoCase(settings.groups.Group(g).Name(), valueName);
+            const std::size_t count = StoredRangeCount(bytes);
+            if (listed || count == 0)
+                continue;
+            rangesIgnored = true;
+            // With no group listed, the page takes "Default Group"'s ranges into the group it
+            // creates, and its OK lists that group.
+            const bool pageTakesThem =
+                settings.groups.Count() == 0 && platform::EqualsNoCase(valueName, admin::kDefaultGroupValue);
+            Warning(securityKey, valueName,
+                    "holds " + Ranges(count) + ", but \"" + std::string(store::kGroupsValue) +
+                        "\" does not list the group, so the gateway lets in none of them",
+                    pageTakesThem ? "open the Allowed Connections page and press OK, which lists the group with "
+                                    "these ranges"
+                                  : "enter the ranges on the Allowed Connections page, or delete the value");
+        }
+    }
+    if (allowedRanges == 0 && services > 0 && !rangesIgnored)
         Warning(securityKey, settings.groups.Count() > 0 ? std::string(settings.groups.Group(0).Name()) : "",
                 "no address range is allowed while " + std::to_string(services) +
                     " services are set up: nobody may use the gateway",
@@ -421,8 +536,9 @@ bool Checker::CheckFolder(std::string_view suffix, std::string_view value, const
     case FolderState::NotCreatable:
         Error(key, name,
               shown + " does not exist and cannot be created" +
-                  (folder.existingParent.empty() ? std::string()
-                                                 : " (" + folder.existingParent + " is not a folder this user may write into)"),
+                  (folder.existingParent.empty()    ? std::string()
+                   : folder.existingParentIsFolder ? " (" + folder.existingParent + " is not a folder this user may write into)"
+                                                   : " (" + folder.existingParent + " is not a folder)"),
               "choose another folder on the " + pageName + " page, or create it with the rights it needs");
         break;
     case FolderState::NotFolder:
@@ -542,7 +658,17 @@ void Checker::CheckLogging(const admin::LoggingSettings& logging, const admin::L
 
 void Checker::CheckDialing(const admin::DialingSettings& dialing, const admin::LoadReport& report) {
     const std::string key = KeyName(store::kRasSuffix);
-    if (report.keyMissing || !report.unreadable.empty() || dialing.connectUsingRas != 1)
+    if (report.keyMissing || report.Unreadable("RASActive") || report.Unreadable("RASConnName"))
+        return;
+    // The page switches connecting off when any of its values cannot be read, but the gateway
+    // reads "RASActive" as stored: another unreadable value (reported with the store's) hides no
+    // phone book problem.
+    std::uint32_t active = dialing.connectUsingRas;
+    if (!report.unreadable.empty()) {
+        store::SilentConfigKey ras(platform::KEY_READ, store::kRasSuffix);
+        active = ras ? store::ReadConfigDword(ras.Get(), "RASActive") : 0;
+    }
+    if (active != 1)
         return;
     if (dialing.connectionName.empty()) {
         Error(key, "RASConnName", "no connection is named while \"RASActive\" is 1",

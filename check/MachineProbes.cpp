@@ -58,12 +58,17 @@ FolderState ExamineFolder(const std::string& storedPath) {
     const auto exists = [](platform::PathKind kind) {
         return kind == platform::PathKind::Folder || kind == platform::PathKind::File;
     };
-    if (platform::PathKind kind = path.empty() ? platform::PathKind::Missing : platform::KindOfPath(path); exists(kind)) {
-        state.freeBytes = platform::FreeBytesAt(path);
+    // "/a/f/" where f is a file names f (stat says ENOTDIR for the separator): what stands there is no
+    // folder, rather than a missing one.
+    std::string named = path;
+    while (named.size() > 1 && named.back() == '/')
+        named.pop_back();
+    if (platform::PathKind kind = named.empty() ? platform::PathKind::Missing : platform::KindOfPath(named); exists(kind)) {
+        state.freeBytes = platform::FreeBytesAt(named);
         if (kind != platform::PathKind::Folder)
             state.kind = FolderState::NotFolder;
         else
-            state.kind = platform::MayWriteInto(path) ? FolderState::Writable : FolderState::NotWritable;
+            state.kind = platform::MayWriteInto(named) ? FolderState::Writable : FolderState::NotWritable;
         return state;
     }
     // Missing: it can be created when the nearest level that exists is a folder this user may
@@ -73,8 +78,9 @@ FolderState ExamineFolder(const std::string& storedPath) {
         if (!exists(kind))
             continue;
         state.existingParent = parent;
+        state.existingParentIsFolder = kind == platform::PathKind::Folder;
         state.freeBytes = platform::FreeBytesAt(parent);
-        bool creatable = kind == platform::PathKind::Folder && platform::MayWriteInto(parent);
+        bool creatable = state.existingParentIsFolder && platform::MayWriteInto(parent);
         state.kind = creatable ? FolderState::Creatable : FolderState::NotCreatable;
         return state;
     }

@@ -48,6 +48,8 @@ struct FolderState {
     std::string path;
     /// For NotCreatable: the nearest part of the path that exists, or empty.
     std::string existingParent;
+    /// For NotCreatable: whether that part is a folder (else a file, which no folder can be below).
+    bool existingParentIsFolder = false;
     /// Free bytes for this user on the folder's file system (or its nearest existing parent's).
     std::optional<std::uint64_t> freeBytes;
 };

@@ -1,6 +1,7 @@
 // `norvo cache`: the cache store's naming rule, its refresh and its load, as the cache browser
 // does them, from the command line.
 
+#include "cache/CacheIndex.h"
 #include "cache/CacheIndexLoader.h"
 #include "cache/CacheJobRunner.h"
 #include "cache/CacheName.h"
@@ -23,10 +24,8 @@
 namespace hosts {
 namespace {
 
-constexpr int kAskRefresh = 133;
 constexpr auto kDrawEvery = std::chrono::milliseconds(100);
 constexpr auto kLookEvery = std::chrono::milliseconds(5);
-constexpr int kStatusRefreshingTree = 139;
 constexpr int kStatusInterrupted = 151;
 
 std::atomic<bool> g_stopRequest{false};
@@ -54,34 +53,50 @@ public:
     TerminalLine() : m_enabled(platform::IsTerminal(stderr)) {}
     TerminalLine(const TerminalLine&) = delete;
     TerminalLine& operator=(const TerminalLine&) = delete;
-    ~TerminalLine() {
-        if (m_drawn)
-            std::fputc('\n', stderr);
-    }
+    ~TerminalLine() { EndLine(); }
 
     void Draw(const cache::CacheProgressSink::Status& status) {
         if (status.changed)
             m_text = status.text;
         if (!m_enabled)
             return;
+        DrawBar(status.position * kBar / cache::ProgressCounter::kMaximum, TerminalText(m_text));
+    }
+
+    /// The job's last status, as it stands when the job has ended.
+    const std::string& Text() const { return m_text; }
+
+    /// A job that has run to its end: the bar ends full, without the status, which a narrow
+    /// terminal would cut; the caller prints what is to be said on lines of its own.
+    void Completed() {
+        if (m_enabled)
+            DrawBar(kBar, {});
+        EndLine();
+    }
+
+private:
+    static constexpr int kBar = 20;
+
+    void DrawBar(int filled, const std::string& text) {
         int columns = platform::TerminalColumns(stderr);
         if (columns <= 0)
             columns = 80;
-        constexpr int kBar = 20;
-        int filled = status.position * kBar / cache::ProgressCounter::kMaximum;
         std::string line = "\r[" + std::string(static_cast<std::size_t>(filled), '#') +
-                           std::string(static_cast<std::size_t>(kBar - filled), ' ') + "] ";
-        std::string text = TerminalText(m_text);
-        int room = columns - static_cast<int>(line.size()) - 1;
-        if (room > 0)
-            line += text.substr(0, static_cast<std::size_t>(room));
+                           std::string(static_cast<std::size_t>(kBar - filled), ' ') + "]";
+        int room = columns - static_cast<int>(line.size()) - 2;
+        if (room > 0 && !text.empty())
+            line += " " + text.substr(0, static_cast<std::size_t>(room));
         line += "\x1b[K";
         std::fputs(line.c_str(), stderr);
         std::fflush(stderr);
         m_drawn = true;
     }
+    void EndLine() {
+        if (m_drawn)
+            std::fputc('\n', stderr);
+        m_drawn = false;
+    }
 
-private:
     bool m_enabled;
     bool m_drawn = false;
     std::string m_text;
@@ -133,6 +148,11 @@ int Hash(const std::string& text) {
 }
 
 int File(const std::string& root, const std::string& address) {
+    // The naming rule takes anything but "http://" for an FTP address: a mistyped or missing scheme
+    // would name a wrong file without a word.
+    if (!address.starts_with("http://") && !address.starts_with("ftp://"))
+        return Failure("cache file: the address '" + TerminalText(address) +
+                       "' has no scheme the cache knows: begin it with http:// or ftp:// (in lower case)");
     cache::CacheFile file = cache::CacheFileForUrl(root, address);
     std::string path = cache::LocateCacheFile(file.path).value_or(file.path);
     std::printf("%s %s\n", TerminalText(path).c_str(), file.kind == cache::CacheDocumentKind::Http ? "HTTP" : "FTP");
@@ -142,6 +162,7 @@ int File(const std::string& root, const std::string& address) {
 int Refresh(const std::string& root) {
     InterruptStopsJob interrupt;
     cache::RefreshResult result;
+    std::string summary;
     {
         cache::CacheJobRunner runner;
         TerminalLine terminal;
@@ -150,9 +171,15 @@ int Refresh(const std::string& root) {
                    [](const std::string& at, cache::CacheProgressSink& sink, const std::atomic<bool>& stop) {
                        return static_cast<int>(cache::RefreshCacheIndex(at, sink, stop));
                    }));
+        if (result == cache::RefreshResult::Completed) {
+            terminal.Completed();
+            summary = terminal.Text(); // "Refresh End", and what was skipped
+        }
     }
     switch (result) {
     case cache::RefreshResult::Completed:
+        // Also without a terminal: a script's log shows that the refresh ran to its end.
+        std::fprintf(stderr, "%s\n", TerminalText(summary).c_str());
         return 0;
     case cache::RefreshResult::Stopped:
         return Failure(std::string(resources::LoadMessage(kStatusInterrupted)));
@@ -185,13 +212,28 @@ std::optional<std::string> MissingFolder(const std::string& root) {
     return "cannot reach the cache folder " + TerminalText(root) + ": " + why;
 }
 
+// A root as a shell takes it back: quoted when it holds anything but the plainest characters.
+std::string ShellWord(const std::string& text) {
+    const bool plain = !text.empty() && text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                                             "0123456789/._-+:,@%=") == std::string::npos;
+    if (plain)
+        return text;
+    std::string quoted = "'";
+    for (char c : text) {
+        if (c == '\'')
+            quoted += "'\\''";
+        else
+            quoted += c;
+    }
+    return quoted + "'";
+}
+
 int List(const std::string& root) {
     if (std::optional<std::string> missing = MissingFolder(root))
         return Failure(*missing);
     InterruptStopsJob interrupt;
     cache::CacheTree tree;
     cache::LoadResult loaded;
-    bool refreshFailed = false;
     {
         cache::CacheJobRunner runner;
         TerminalLine terminal;
@@ -200,30 +242,15 @@ int List(const std::string& root) {
             return static_cast<int>(cache::LoadCacheIndex(at, tree, sink, stop));
         };
         loaded = static_cast<cache::LoadResult>(RunJob(runner, terminal, root, load));
-        // Without an index the browser offers to build one, then shows what it built.
-        if (loaded == cache::LoadResult::NoIndex &&
-            platform::CurrentPresenter().ShowMessage(resources::kApplicationTitle, resources::LoadMessage(kAskRefresh),
-                                                     platform::Buttons::OkCancel,
-                                                     platform::Icon::None) == platform::Answer::Ok) {
-            g_stopRequest.store(false);
-            auto refreshThenLoad = [&tree](const std::string& at, cache::CacheProgressSink& sink,
-                                           const std::atomic<bool>& stop) {
-                cache::RefreshResult refreshed = cache::RefreshCacheIndex(at, sink, stop);
-                if (refreshed != cache::RefreshResult::Completed)
-                    return static_cast<int>(refreshed);
-                sink.ShowStatusMessage(kStatusRefreshingTree, {}, cache::StatusMark::Plain);
-                return 0x100 | static_cast<int>(cache::LoadCacheIndex(at, tree, sink, stop));
-            };
-            int outcome = RunJob(runner, terminal, root, refreshThenLoad);
-            auto refreshed = static_cast<cache::RefreshResult>(outcome & 0xFF);
-            if ((outcome & 0x100) != 0) {
-                loaded = static_cast<cache::LoadResult>(outcome & 0xFF);
-            } else {
-                refreshFailed = true;
-                loaded = refreshed == cache::RefreshResult::Stopped ? cache::LoadResult::Stopped : loaded;
-            }
-        }
+        if (loaded == cache::LoadResult::Loaded)
+            terminal.Completed();
     }
+    // A listing never writes: the window offers a refresh, the command says how to make one.
+    if (loaded == cache::LoadResult::NoIndex)
+        return Failure("no cache index in " + TerminalText(root) + " (" + std::string(cache::kIndexFileName) +
+                       " is missing or not a regular file); make one with: norvo cache refresh " +
+                       ShellWord(TerminalText(root)));
+
     // Index lines are text of the file: none may move the cursor or pass for an item of the tree.
     // A million lines go out in large pieces, each written at once.
     constexpr std::size_t kListPieceBytes = std::size_t{1} << 20;
@@ -234,7 +261,7 @@ int List(const std::string& root) {
     switch (loaded) {
     case cache::LoadResult::Loaded:
     case cache::LoadResult::NoIndex:
-        return refreshFailed ? 1 : 0;
+        return 0;
     case cache::LoadResult::NoRoot:
         return Failure(std::string(resources::LoadMessage(141)));
     case cache::LoadResult::NoSiteArray:

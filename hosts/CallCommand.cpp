@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -144,6 +145,11 @@ std::optional<platform::StoreUse> StoreUseOf(std::string_view exportName) {
     return std::nullopt;
 }
 
+bool StoreFileExists(const std::string& path) {
+    std::error_code failed;
+    return std::filesystem::exists(path, failed) || failed;
+}
+
 } // namespace
 
 int RunCallCommand(const Args& args) {
@@ -191,7 +197,12 @@ int RunCallCommand(const Args& args) {
         variables.emplace_back(std::move(keyword), std::move(value));
     }
 
-    if (std::optional<platform::StoreUse> use = StoreUseOf(exportName)) {
+    std::optional<platform::StoreUse> use = StoreUseOf(exportName);
+    // A writing export makes no store that is not there (a mistyped path): the library finds no
+    // configuration in it and says so.
+    if (use == platform::StoreUse::Write && !StoreFileExists(platform::CurrentRegistryPath()))
+        use.reset();
+    if (use) {
         if (std::string error = platform::OpenCurrentRegistry(*use); !error.empty())
             return Failure(error);
         // The exports report no failed write: say it once, before the export runs.

@@ -2,7 +2,10 @@
 // A file the system writes on the user's behalf (a registry export, the cache index, a picture of
 // a page), named by the user. Writing never replaces what the name stands for:
 //   - a regular file, or a name not yet in use, is written beside and renamed into place, so a
-//     failed write leaves the old file whole and never half a new one;
+//     failed write leaves the old file whole and never half a new one. Where the file system
+//     offers unnamed files, the new file has no name until it is whole, so that a writer killed
+//     on the way leaves nothing behind; elsewhere it is named after the writer's process, and
+//     RemoveLeftovers clears what killed writers left;
 //   - a symbolic link is followed, and its target is written by the same rule, unless the caller
 //     asks for the link itself to be replaced (LinkRule::Replace);
 //   - a character device (/dev/null) or a FIFO that a process reads is written in place;
@@ -41,14 +44,25 @@ public:
     /// Makes the written bytes the file's content; false with a reason when anything failed.
     bool Commit(std::string* error);
     bool IsOpen() const { return static_cast<bool>(m_fd); }
+    /// The system's error number behind the last failure (ENOSPC for a full disk); 0 when there
+    /// was none or the failure had no number (a folder in the name's place). Kept until the next
+    /// Open.
+    int LastError() const { return m_lastError; }
+
+    /// Removes what writers of `path` that no longer run left beside it: the files they wrote
+    /// and were killed before renaming. Files of running processes are left alone. Meant for a
+    /// file written with LinkRule::Replace, whose new file lies beside `path` itself.
+    static void RemoveLeftovers(const std::string& path);
 
 private:
     void Discard();
 
     UniqueFd m_fd;
     std::string m_target; // the file renamed onto, after the links are followed
-    std::string m_temp;   // empty when writing in place
+    std::string m_temp;   // empty when writing in place or while the new file has no name
+    bool m_unnamed = false; // the new file has no name yet: Commit links it beside the target
     int m_errno = 0;
+    int m_lastError = 0;
 };
 
 /// Open, one Write and Commit.

@@ -40,11 +40,23 @@ inline constexpr std::string_view kRangeOutOfOrder = "The From address must not 
 // What a cache refresh leaves out of the index, added to its last status ("1 entry", "2 entries").
 inline constexpr std::string_view kCacheEntriesSkipped =
     "%1 skipped: a control character in the name or the first line";
+// Why the cache index could not be written, added to message 135: %1 is the cause.
+inline constexpr std::string_view kCacheIndexCause = "Cause: %1.";
+inline constexpr std::string_view kCacheNoSpace = "no space left on the device";
+// The status of a load that found no index to read (a new cache, or one never refreshed).
+inline constexpr std::string_view kCacheNoIndex = "No cache index to load: a refresh builds one.";
 // The sheet's own texts about its settings store. %1: the store's file; in the question, the pages.
 inline constexpr std::string_view kStoreReadOnly =
     "The settings store %1 cannot be written. Changes made here will not be saved.";
 inline constexpr std::string_view kStoreNotSaved =
     "The settings store %1 could not be written. The changes were not saved.";
+// %1: the store's file; %2: why it cannot be read.
+inline constexpr std::string_view kStoreUnreadable =
+    "The settings store %1 cannot be read: %2. The settings cannot be shown; nothing was changed.";
+// %1: the store's file; %2: the configuration's root key.
+inline constexpr std::string_view kConfigNotInstalled =
+    "The gateway's configuration is not installed in the settings store %1: its key %2 is missing. "
+    "Close this window and open it again to install it with its default settings. The changes were not saved.";
 inline constexpr std::string_view kChangedByAnotherProgram =
     "Another program changed settings on these pages while they were open: %1.\n\n"
     "Yes overwrites its changes with yours. No keeps its changes and saves the rest of yours.";

@@ -1,6 +1,7 @@
 #include "service/FirstTimeSetup.h"
 
 #include "platform/Presenter.h"
+#include "platform/RegFile.h"
 #include "platform/Registry.h"
 #include "platform/ServiceManager.h"
 #include "service/PlatformTest.h"
@@ -93,11 +94,46 @@ void RegisterConsoleAddOn() {
 
 } // namespace
 
+Installation FindInstallation(std::string* why) {
+    Registry& registry = CurrentRegistry();
+    HKEY root = 0;
+    LONG status = registry.OpenKey(HKEY_LOCAL_MACHINE, store::ConfigKeyPath(store::kRootSuffix), KEY_READ, &root);
+    if (status == ERROR_SUCCESS) {
+        registry.CloseKey(root);
+        return Installation::Installed;
+    }
+    // Only a store that answered "no such key" is one without a configuration; taking any other
+    // failure for a first run would write the defaults over whatever it holds.
+    if (status == ERROR_FILE_NOT_FOUND)
+        return Installation::NotInstalled;
+    std::string opening = RegistryOpenError();
+    const std::string prefix = "settings store " + CurrentRegistryPath() + ": ";
+    if (opening.starts_with(prefix))
+        opening.erase(0, prefix.size());
+    *why = opening.empty() ? RegistryStatusText(status) : opening;
+    return Installation::Unreadable;
+}
+
 int InstallConfiguration(const SetupPages& pages) {
-    if (!CreateKeyTree())
-        return kMsgCreateKeysFailed;
-    if (!SaveEveryPage(pages))
-        return kMsgSaveDefaultsFailed;
+    // The root key marks the configuration installed, so it may exist only with everything else:
+    // the tree and every page's defaults land in one transaction, or (killed, a full disk) none
+    // of it does and the next opening installs again.
+    int failure = 0;
+    LONG landed = CurrentRegistry().Atomically([&]() -> LONG {
+        if (!CreateKeyTree()) {
+            failure = kMsgCreateKeysFailed;
+            return ERROR_ACCESS_DENIED;
+        }
+        if (!SaveEveryPage(pages)) {
+            failure = kMsgSaveDefaultsFailed;
+            return ERROR_ACCESS_DENIED;
+        }
+        return ERROR_SUCCESS;
+    });
+    if (failure != 0)
+        return failure;
+    if (landed != ERROR_SUCCESS) // a store that takes no transaction, or one that could not commit it
+        return CurrentRegistry().Writable() ? kMsgSaveDefaultsFailed : kMsgCreateKeysFailed;
     // The pages loaded before their keys existed and so made no folders; the gateway and the
     // cache browser expect the ones the defaults name.
     for (SettingsPage* page : InSaveOrder(pages))

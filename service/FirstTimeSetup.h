@@ -3,9 +3,11 @@
 // It creates the key tree, has every page save the defaults it holds, and on Windows NT
 // registers the gateway as a service, as an event log source and as a console add-on.
 //
-// The presence of the root key is the only installation mark: it is created first, so a setup
-// that ends the process half-way is not repeated, and nothing is ever rolled back.
+// The presence of the root key is the only installation mark. The key tree and the pages' defaults
+// are therefore written as one transaction: a setup that fails or is killed there leaves no key
+// behind, and the next opening installs again. The registrations that follow are not undone.
 
+#include <string>
 #include <string_view>
 
 namespace service {
@@ -51,9 +53,24 @@ constexpr int kMsgCreateServiceFailed = 118;
 constexpr int kMsgEventMessageFileFailed = 119;
 constexpr int kMsgTypesSupportedFailed = 120;
 
+/// What the first-run check finds in the store.
+enum class Installation {
+    Installed,
+    /// The store could be read and has no configuration root key: a first run.
+    NotInstalled,
+    /// The store cannot be opened or read; nothing can be told about the configuration.
+    Unreadable,
+};
+
+/// Looks for the configuration root key. For an unreadable store `why` gets the cause, in a few
+/// words.
+Installation FindInstallation(std::string* why);
+
 /// Carries out the setup steps in order and stops at the first failure. Returns 0 when setup is
-/// complete, else the number of the message the failure shows (116 to 120). Once the defaults are
-/// stored, every page makes the folders they name (a page's message 108 is the only one shown here).
+/// complete, else the number of the message the failure shows (116 to 120): 116 when the keys
+/// cannot be made (a store that cannot be written), 117 when a page's defaults or the transaction
+/// holding them cannot be stored. Once the defaults are stored, every page makes the folders they
+/// name (a page's message 108 is the only one shown here).
 int InstallConfiguration(const SetupPages& pages);
 
 /// Runs the setup; on a failure shows its message and ends the process with exit code 1.

@@ -94,24 +94,38 @@ void GroupList::LoadGroups(GroupLoadNote* note) {
         return; // the key closes on the way out
     note->namesRead = true;
     note->namesBytes = bytes.size();
-    for (const std::string& name : DecodeGroupNames(bytes)) {
+    std::vector<std::uint8_t> list;
+    LoadGroupsFrom(
+        bytes,
+        [&](std::string_view name) -> const std::vector<std::uint8_t>* {
+            ConfigKey security;
+            if (!security.Open(KEY_READ, kSecuritySuffix) || !ReadConfigBinary(security.Get(), name, &list))
+                return nullptr;
+            return &list;
+        },
+        note);
+}
+
+void GroupList::LoadGroupsFrom(std::span<const std::uint8_t> names, const AddressSource& addresses,
+                               GroupLoadNote* note) {
+    GroupLoadNote ignored;
+    if (note == nullptr)
+        note = &ignored;
+    m_count = 0;
+    for (const std::string& name : DecodeGroupNames(names)) {
         AccessGroup& group = GroupTable()[m_count++];
         group.SetName(name);
         group.logonFlag = 1;
-        ConfigKey security;
-        if (security.Open(KEY_READ, kSecuritySuffix)) {
-            std::vector<std::uint8_t> list;
-            note->addressBytes.push_back(0);
-            if (ReadConfigBinary(security.Get(), name, &list)) {
-                note->addressBytes.back() = list.size();
-                group.logonFlag = 0;
-                // The stored count may claim more pairs than the value holds; keep the whole ones.
-                auto ranges = DecodeAddressList(list);
-                group.rangeCount = static_cast<std::int32_t>(ranges.size());
-                for (std::size_t i = 0; i < ranges.size(); ++i) {
-                    group.rangeFrom[i] = ranges[i].from;
-                    group.rangeTo[i] = ranges[i].to;
-                }
+        note->addressBytes.push_back(0);
+        if (const std::vector<std::uint8_t>* list = addresses(name)) {
+            note->addressBytes.back() = list->size();
+            group.logonFlag = 0;
+            // The stored count may claim more pairs than the value holds; keep the whole ones.
+            auto ranges = DecodeAddressList(*list);
+            group.rangeCount = static_cast<std::int32_t>(ranges.size());
+            for (std::size_t i = 0; i < ranges.size(); ++i) {
+                group.rangeFrom[i] = ranges[i].from;
+                group.rangeTo[i] = ranges[i].to;
             }
         }
     }
@@ -119,8 +133,9 @@ void GroupList::LoadGroups(GroupLoadNote* note) {
 
 bool GroupList::SaveGroups() {
     std::vector<std::string_view> names;
+    bool addressesSaved = true;
     for (std::size_t i = 0; i < m_count; ++i) {
-        SaveGroupAddresses(Group(i).Name(), i);
+        addressesSaved = SaveGroupAddresses(Group(i).Name(), i) && addressesSaved;
         names.push_back(Group(i).Name());
     }
     std::vector<std::uint8_t> image;
@@ -131,7 +146,7 @@ bool GroupList::SaveGroups() {
         return false;
     bool written = WriteConfigBinary(key.Get(), kGroupsValue, image);
     bool closed = key.Close();
-    return written && closed;
+    return addressesSaved && written && closed;
 }
 
 bool GroupList::SaveGroupAddresses(std::string_view groupName, std::size_t index) {
@@ -141,7 +156,8 @@ bool GroupList::SaveGroupAddresses(std::string_view groupName, std::size_t index
     const AccessGroup& group = GroupTable()[index];
     bool written = true;
     if (group.logonFlag == 1) {
-        CurrentRegistry().DeleteValue(key.Get(), groupName);
+        LONG status = CurrentRegistry().DeleteValue(key.Get(), groupName);
+        written = status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND;
     } else {
         std::size_t count = std::clamp<std::int32_t>(group.rangeCount, 0, static_cast<std::int32_t>(kMaxRanges));
         std::vector<AddressRange> ranges;

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -85,10 +86,18 @@ public:
 
     /// Reads "TyrGroups" and each group's address value.
     void LoadGroups(GroupLoadNote* note = nullptr);
-    /// Writes every group's address value, then "TyrGroups"; true when "TyrGroups" was written
-    /// and its key closed. Groups whose members come from logon stay in the list.
+    /// A group's address value as a load reads it (at most 4096 bytes), or null when it has none.
+    using AddressSource = std::function<const std::vector<std::uint8_t>*(std::string_view groupName)>;
+    /// The load from bytes already read: `names` is the value of "TyrGroups", `addresses` gives
+    /// each group's value, asked once per group in table order. Fills the note's address sizes.
+    void LoadGroupsFrom(std::span<const std::uint8_t> names, const AddressSource& addresses,
+                        GroupLoadNote* note = nullptr);
+    /// Writes every group's address value, then "TyrGroups"; true when all of them were written
+    /// and the keys closed (a value that fails fails the whole save, which the caller's
+    /// transaction then undoes). Groups whose members come from logon stay in the list.
     bool SaveGroups();
-    /// Writes (or, for a logon group, deletes) the group's address value.
+    /// Writes (or, for a logon group, deletes) the group's address value; true when it was
+    /// written, or deleted or already absent, and the key closed.
     bool SaveGroupAddresses(std::string_view groupName, std::size_t index);
 
 private:

@@ -54,14 +54,7 @@ bool CGroups::OnSetActive() {
 }
 
 void CGroups::ShowFirstGroup() {
-    store::GroupList& groups = m_settings.groups;
-    if (groups.Count() == 0) {
-        groups.SetCount(1);
-        store::AccessGroup& group = groups.Group(0);
-        group.SetName(resources::kDefaultGroup);
-        group.logonFlag = 0;
-        group.rangeCount = 0;
-    }
+    m_settings.EnsureFirstGroup();
     m_current = 0;
     ShowCurrentGroup();
 }

@@ -4,6 +4,8 @@
 #include "resources/Strings.h"
 #include "store/ConfigStore.h"
 
+#include <deque>
+
 namespace admin {
 namespace {
 
@@ -22,9 +24,63 @@ public:
 } // namespace
 
 GroupsSettings::GroupsSettings() {
-    // Which values the page owns follows from the groups loaded.
-    groups.LoadGroups();
-    RememberStored();
+    Load(nullptr);
+}
+
+GroupsSettings::GroupsSettings(store::GroupLoadNote* note) {
+    Load(note);
+}
+
+void GroupsSettings::Load(store::GroupLoadNote* note) {
+    // Which values the page owns follows from the groups it loads, so "TyrGroups" and each value
+    // it names are read once: the groups are decoded from the very bytes that are remembered, and
+    // a script's change between the two cannot pass for what the page loaded.
+    store::GroupLoadNote ignored;
+    if (note == nullptr)
+        note = &ignored;
+    ValueSnapshot loaded;
+    const ValueRef namesRef{store::kResourcesSuffix, std::string(store::kGroupsValue)};
+    // A value the load cannot take (missing, or longer than a reader takes) counts as not stored.
+    auto usable = [](const StoredValue& v) { return v.present && v.data.size() <= store::kMaxValueBytes; };
+
+    store::ConfigKey resources;
+    store::ConfigKey security;
+    StoredValue names;
+    if (resources.Open(platform::KEY_READ, store::kResourcesSuffix)) {
+        names = ReadStoredValue(resources.Get(), store::kGroupsValue);
+        security.Open(platform::KEY_READ, store::kSecuritySuffix);
+    } else {
+        note->keyMissing = true;
+    }
+    loaded.Set(namesRef, names);
+    auto readAddresses = [&](std::string_view name) {
+        StoredValue value = security ? ReadStoredValue(security.Get(), name) : StoredValue{};
+        loaded.Set({store::kSecuritySuffix, std::string(name)}, value);
+        return value;
+    };
+
+    groups.SetCount(0);
+    if (usable(names)) {
+        note->namesRead = true;
+        note->namesBytes = names.data.size();
+        std::deque<StoredValue> held; // the values handed to the load, alive until it ends
+        groups.LoadGroupsFrom(
+            names.data,
+            [&](std::string_view name) -> const std::vector<std::uint8_t>* {
+                // A name listed twice is read once: both slots load the same bytes.
+                const StoredValue* seen = loaded.Find({store::kSecuritySuffix, std::string(name)});
+                held.push_back(seen ? *seen : readAddresses(name));
+                return usable(held.back()) ? &held.back().data : nullptr;
+            },
+            note);
+    }
+    m_storedDefaultRanges.clear();
+    if (groups.Count() == 0) {
+        StoredValue value = readAddresses(resources::kDefaultGroup);
+        if (usable(value))
+            m_storedDefaultRanges = store::DecodeAddressList(value.data);
+    }
+    SetLoaded(std::move(loaded));
 }
 
 std::vector<ValueRef> GroupsSettings::OwnedValues() const {
@@ -41,8 +97,18 @@ void GroupsSettings::Reload() {
     *this = GroupsSettings();
 }
 
-GroupsSettings::GroupsSettings(store::GroupLoadNote* note) {
-    groups.LoadGroups(note);
+void GroupsSettings::EnsureFirstGroup() {
+    if (groups.Count() != 0)
+        return;
+    groups.SetCount(1);
+    store::AccessGroup& group = groups.Group(0);
+    group.SetName(resources::kDefaultGroup);
+    group.logonFlag = 0;
+    group.rangeCount = static_cast<std::int32_t>(m_storedDefaultRanges.size());
+    for (std::size_t i = 0; i < m_storedDefaultRanges.size(); ++i) {
+        group.rangeFrom[i] = m_storedDefaultRanges[i].from;
+        group.rangeTo[i] = m_storedDefaultRanges[i].to;
+    }
 }
 
 bool GroupsSettings::SaveSettings() {

@@ -17,7 +17,7 @@ namespace admin {
 
 class GroupsSettings final : public PageSettings {
 public:
-    /// Loads the group table.
+    /// Loads the group table and remembers the bytes it was loaded from.
     GroupsSettings();
     /// The same load, telling `note` what it found stored (for `norvo check`).
     explicit GroupsSettings(store::GroupLoadNote* note);
@@ -28,7 +28,18 @@ public:
     std::vector<ValueRef> OwnedValues() const override;
     void Reload() override;
 
+    /// With no group at all, creates "Default Group" (members by address) as the page's first
+    /// group. It takes the ranges of a "Default Group" address value that the load could read
+    /// (one a script or an installer stored while "TyrGroups" listed no group), else none.
+    void EnsureFirstGroup();
+
     store::GroupList groups;
+
+private:
+    void Load(store::GroupLoadNote* note);
+
+    /// The ranges of the "Default Group" address value, read with the table when it was empty.
+    std::vector<store::AddressRange> m_storedDefaultRanges;
 };
 
 using store::DottedQuad;

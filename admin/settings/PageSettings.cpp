@@ -10,8 +10,10 @@ std::pair<std::string, std::string> KeyOf(const ValueRef& ref) {
     return {platform::ToLowerAscii(ref.suffix), platform::ToLowerAscii(ref.name)};
 }
 
+} // namespace
+
 /// The whole value, however long: this compares bytes, it does not take a setting from them.
-StoredValue ReadWhole(platform::HKEY key, const std::string& name) {
+StoredValue ReadStoredValue(platform::HKEY key, std::string_view name) {
     platform::Registry& registry = platform::CurrentRegistry();
     StoredValue value;
     platform::DWORD size = 0;
@@ -24,8 +26,6 @@ StoredValue ReadWhole(platform::HKEY key, const std::string& name) {
     value.present = true;
     return value;
 }
-
-} // namespace
 
 void ValueSnapshot::Set(const ValueRef& ref, StoredValue value) {
     m_values[KeyOf(ref)] = std::move(value);
@@ -47,7 +47,7 @@ ValueSnapshot ReadStoredValues(const std::vector<ValueRef>& refs) {
             openSuffix = ref.suffix;
             tried = true;
         }
-        snapshot.Set(ref, opened ? ReadWhole(key.Get(), ref.name) : StoredValue{});
+        snapshot.Set(ref, opened ? ReadStoredValue(key.Get(), ref.name) : StoredValue{});
     }
     return snapshot;
 }

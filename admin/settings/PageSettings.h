@@ -46,6 +46,8 @@ private:
 
 /// The values as they are stored now; a key or value that cannot be read counts as absent.
 ValueSnapshot ReadStoredValues(const std::vector<ValueRef>& refs);
+/// One value of an open key as it is stored now, however long; absent when it cannot be read.
+StoredValue ReadStoredValue(platform::HKEY key, std::string_view name);
 /// Puts `value` back as it is recorded: set with its type and bytes, or deleted when absent.
 bool RestoreStoredValue(const ValueRef& ref, const StoredValue& value);
 

@@ -26,8 +26,10 @@ ResourcesSettings::ResourcesSettings(store::ResourceLoadNote* note) {
 }
 
 bool ResourcesSettings::SaveSettings() {
-    list.SaveResources(kDefaultGroupValue);
-    return list.SaveResources(kResourcesValue);
+    // Both writes count: the Apply's transaction then lands neither when one fails, so the two
+    // values never part.
+    bool copied = list.SaveResources(kDefaultGroupValue);
+    return list.SaveResources(kResourcesValue) && copied;
 }
 
 ProtocolDefaults DefaultsForKind(std::int32_t kind) {

@@ -19,8 +19,8 @@ public:
     /// The same load, telling `note` what it found stored (for `norvo check`).
     explicit ResourcesSettings(store::ResourceLoadNote* note);
 
-    /// Writes the records to "Default Group", then to "Resources"; the result is the second
-    /// write's. Works on the records as they are, so it needs no list on screen.
+    /// Writes the records to "Default Group", then to "Resources"; true when both were written.
+    /// Works on the records as they are, so it needs no list on screen.
     bool SaveSettings() override;
     std::vector<ValueRef> OwnedValues() const override;
     void Reload() override;

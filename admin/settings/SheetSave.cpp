@@ -1,10 +1,12 @@
 #include "admin/settings/SheetSave.h"
 
 #include "platform/Presenter.h"
+#include "platform/RegFile.h"
 #include "platform/Registry.h"
 #include "platform/Text.h"
 #include "platform/TextEncoding.h"
 #include "resources/Strings.h"
+#include "store/ConfigStore.h"
 
 #include <optional>
 #include <set>
@@ -55,10 +57,51 @@ bool AskToOverwrite(std::span<const PageToSave> pages, const std::vector<Conflic
                                                     platform::Icon::Question) == platform::Answer::Yes;
 }
 
-void ShowStoreMessage(std::string_view pattern) {
-    std::string text = platform::FormatMessageText(pattern, {StoreNameForMessages()});
+void ShowStoreMessage(std::string_view pattern, std::string_view detail = {}) {
+    std::string text = platform::FormatMessageText(pattern, {StoreNameForMessages(), std::string(detail)});
     platform::CurrentPresenter().ShowMessage(resources::kApplicationTitle, text, platform::Buttons::Ok,
                                              platform::Icon::Warning);
+}
+
+/// The subkeys the page writes into, each once, in the order the page names them.
+std::vector<std::string_view> OwnedSubkeys(const PageSettings& page) {
+    std::vector<std::string_view> suffixes;
+    for (const ValueRef& ref : page.OwnedValues()) {
+        bool listed = false;
+        for (std::string_view s : suffixes)
+            listed = listed || platform::EqualsNoCase(s, ref.suffix);
+        if (!listed)
+            suffixes.push_back(ref.suffix);
+    }
+    return suffixes;
+}
+
+/// Makes the subkeys of the pages to be saved that are missing (a script deleted one, or it never
+/// was made): the user asked to save those pages. Only below an installed configuration: a root
+/// key made here would pass for an installation the next time the sheet opens. ERROR_FILE_NOT_FOUND
+/// when the root key is missing.
+platform::LONG MakeMissingSubkeys(std::span<const PageToSave> pages) {
+    platform::Registry& registry = platform::CurrentRegistry();
+    auto exists = [&](std::string_view suffix) -> platform::LONG {
+        platform::HKEY key = 0;
+        std::string path = store::ConfigKeyPath(suffix);
+        platform::LONG status = registry.OpenKey(platform::HKEY_LOCAL_MACHINE, path, platform::KEY_READ, &key);
+        if (status == platform::ERROR_SUCCESS)
+            registry.CloseKey(key);
+        return status;
+    };
+    if (platform::LONG root = exists(store::kRootSuffix); root != platform::ERROR_SUCCESS)
+        return root;
+    for (const PageToSave& p : pages) {
+        for (std::string_view suffix : OwnedSubkeys(*p.settings)) {
+            platform::LONG status = exists(suffix);
+            if (status == platform::ERROR_FILE_NOT_FOUND && !store::CreateConfigKey(suffix))
+                return platform::ERROR_ACCESS_DENIED;
+            if (status != platform::ERROR_SUCCESS && status != platform::ERROR_FILE_NOT_FOUND)
+                return status;
+        }
+    }
+    return platform::ERROR_SUCCESS;
 }
 
 } // namespace
@@ -82,6 +125,10 @@ bool WarnWhenStoreReadOnly() {
     return false;
 }
 
+void SayStoreUnreadable(std::string_view why) {
+    ShowStoreMessage(resources::kStoreUnreadable, why);
+}
+
 SaveResult SavePagesTogether(std::span<const PageToSave> pages) {
     SaveResult result;
     if (pages.empty()) {
@@ -95,9 +142,14 @@ SaveResult SavePagesTogether(std::span<const PageToSave> pages) {
         std::vector<Conflict> undecided;
         std::set<std::size_t> kept;
         bool allSaved = true;
+        bool notInstalled = false;
 
         platform::StoreHold hold(registry);
         platform::LONG status = registry.Atomically([&]() -> platform::LONG {
+            if (platform::LONG made = MakeMissingSubkeys(pages); made != platform::ERROR_SUCCESS) {
+                notInstalled = made == platform::ERROR_FILE_NOT_FOUND;
+                return made;
+            }
             std::vector<ValueSnapshot> before;
             for (const PageToSave& p : pages)
                 before.push_back(ReadStoredValues(p.settings->OwnedValues()));
@@ -156,7 +208,10 @@ SaveResult SavePagesTogether(std::span<const PageToSave> pages) {
                 decisions.push_back({c.page, c.ref, std::move(c.theirs), keep});
             continue;
         }
-        ShowStoreMessage(resources::kStoreNotSaved);
+        if (notInstalled)
+            ShowStoreMessage(resources::kConfigNotInstalled, platform::FullKeyName(store::ConfigKeyPath("")));
+        else
+            ShowStoreMessage(resources::kStoreNotSaved);
         return result;
     }
 }

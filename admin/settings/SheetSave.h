@@ -1,5 +1,6 @@
 #pragma once
-// How the sheet writes its pages on Apply and OK, and what it says about a store it cannot write.
+// How the sheet writes its pages on Apply and OK, and what it says about a store it cannot write
+// (or read).
 //
 // One Apply is one transaction under the store's hold: every page shown is written, or none is,
 // and a failure is said once. Before anything lands, each value a page owns is compared with the
@@ -40,6 +41,9 @@ SaveResult SavePagesTogether(std::span<const PageToSave> pages);
 
 /// Says once that the store cannot be written, when it cannot; true when it can.
 bool WarnWhenStoreReadOnly();
+
+/// Says that the store cannot be read, and `why`.
+void SayStoreUnreadable(std::string_view why);
 
 /// The store's file as the sheet's messages name it.
 std::string StoreNameForMessages();

@@ -1,13 +1,13 @@
 #include "admin/settings/TestDial.h"
 
-#include <chrono>
+#include "platform/Clock.h"
 
 namespace admin {
 namespace {
 
 // The library gives no notice when it hands out the handle: a cancel looks for it this often
-// until the dial ends.
-constexpr std::chrono::milliseconds kHandleLookInterval{10};
+// (in milliseconds, on the current clock) until the dial ends.
+constexpr std::uint32_t kHandleLookIntervalMs = 10;
 
 } // namespace
 
@@ -21,15 +21,17 @@ void TestDial::Dial() {
         m_error = error;
         m_ended = true;
     }
-    m_dialEnded.notify_all();
 }
 
 void TestDial::Cancel() {
     std::unique_lock lock(m_mutex);
     m_cancelled = true;
     ras::HRASCONN handed = 0;
-    while ((handed = PublishedHandle(m_connection)) == 0 && !m_ended)
-        m_dialEnded.wait_for(lock, kHandleLookInterval);
+    while ((handed = PublishedHandle(m_connection)) == 0 && !m_ended) {
+        lock.unlock();
+        platform::CurrentClock().Sleep(kHandleLookIntervalMs);
+        lock.lock();
+    }
     if (handed == 0)
         return;
     lock.unlock();

@@ -5,7 +5,6 @@
 
 #include "admin/settings/DialUp.h"
 
-#include <condition_variable>
 #include <mutex>
 #include <string>
 
@@ -43,7 +42,6 @@ private:
     const DialUpLibrary& m_library;
     ras::RASDIALPARAMSA m_params;
     mutable std::mutex m_mutex;
-    std::condition_variable m_dialEnded;
     bool m_ended = false;
     bool m_cancelled = false;
     /// Written by the library while it dials (read with PublishedHandle until the dial ends).

@@ -2,8 +2,9 @@
 // NetApi.h for what it lists.
 //
 // Test builds choose other behaviour: NORVO_NETAPI_FAKE_ACCOUNTS=N lists N made-up accounts
-// ("user000", ...) instead of the machine's, NORVO_NETAPI_DENY refuses the listing with access
-// denied, NORVO_NETAPI_OMIT_GROUPS leaves NetLocalGroupEnum out.
+// ("user000", ...) instead of the machine's, NORVO_NETAPI_NAMES_BEYOND_ASCII lists names beyond
+// ASCII, NORVO_NETAPI_DENY refuses the listing with access denied, NORVO_NETAPI_OMIT_GROUPS leaves
+// NetLocalGroupEnum out.
 
 #include "platform/netapi/NetApi.h"
 
@@ -37,6 +38,10 @@ struct Account {
         std::snprintf(name, sizeof name, "user%03d", i);
         accounts.push_back({name, "", static_cast<DWORD>(1000 + i)});
     }
+#elif defined(NORVO_NETAPI_NAMES_BEYOND_ASCII)
+    // José, ann, café€, Ωmega, x😀y: Windows-1252 holds the first three, not the last two.
+    for (const char* name : {"Jos\xC3\xA9", "ann", "caf\xC3\xA9\xE2\x82\xAC", "\xCE\xA9mega", "x\xF0\x9F\x98\x80y"})
+        accounts.push_back({name, "", 1000});
 #else
     // The account database's walk is process-wide state.
     static std::mutex mutex;

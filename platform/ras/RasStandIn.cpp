@@ -7,6 +7,7 @@
 #include "platform/ras/RasApi.h"
 
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +22,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -128,7 +130,8 @@ struct Connection {
 };
 
 std::mutex g_mutex;
-std::condition_variable g_dialEnded;
+/// Notified (g_mutex held) when a connection is asked to hang up or goes, and when a command ends.
+std::condition_variable g_changed;
 std::vector<Connection> g_connections;
 HRASCONN g_nextHandle = 1;
 
@@ -140,18 +143,20 @@ std::vector<Connection>::iterator FindConnection(HRASCONN handle) {
     return it;
 }
 
+/// Whether the dial of `handle` is to end (g_mutex held).
 bool HangUpRequested(HRASCONN handle) {
-    std::lock_guard lock(g_mutex);
     auto it = FindConnection(handle);
     return it == g_connections.end() || it->hangUpRequested;
 }
 
 constexpr int kDialAbandoned = -2;
+constexpr std::chrono::seconds kDialCommandLimit{90};
 
 /// Runs `$NORVO_DIAL VERB ENTRY`, writes `input` to its standard input and waits at most 90
 /// seconds. Returns its exit status, -1 when it could not run or had to be ended, or
-/// kDialAbandoned when `abandon` (asked every 50 ms) said to end it. Ending it ends its process
-/// group; a command that ends by itself may leave a program running (a link it keeps up).
+/// kDialAbandoned when `abandon` (asked with g_mutex held, whenever g_changed is notified) said to
+/// end it. Ending it ends its process group; a command that ends by itself may leave a program
+/// running (a link it keeps up).
 template <class Abandon>
 int RunDialCommand(const std::string& program, const char* verb, const std::string& entry, const std::string& input,
                    Abandon abandon) {
@@ -183,21 +188,34 @@ int RunDialCommand(const std::string& program, const char* verb, const std::stri
     close(fd);
     if (rc != 0)
         return -1;
-    for (int waited = 0;; waited += 50) {
-        int status = 0;
-        pid_t done = waitpid(pid, &status, WNOHANG);
-        if (done == pid)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        if (done < 0)
-            return -1;
-        bool abandoned = abandon();
-        if (abandoned || waited >= 90000) {
-            kill(-pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return abandoned ? kDialAbandoned : -1;
+    // A thread of its own waits for the command's end, so that this one waits for whichever comes
+    // first: that end, a hang-up, or the time limit. It leaves the command unreaped (WNOWAIT): its
+    // process ID stays its own, and ending its group cannot hit another process.
+    bool ended = false;
+    std::thread watcher([pid, &ended] {
+        siginfo_t info{};
+        while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
         }
-        usleep(50000);
+        std::lock_guard lock(g_mutex);
+        ended = true;
+        g_changed.notify_all();
+    });
+    bool abandoned = false, overdue = false;
+    {
+        std::unique_lock lock(g_mutex);
+        const auto deadline = std::chrono::steady_clock::now() + kDialCommandLimit;
+        while (!ended && !(abandoned = abandon()) && !overdue)
+            overdue = g_changed.wait_until(lock, deadline) == std::cv_status::timeout && !ended;
+        if (!ended)
+            kill(-pid, SIGKILL);
     }
+    watcher.join();
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid)
+        return -1;
+    if (abandoned)
+        return kDialAbandoned;
+    return !overdue && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 } // namespace
@@ -259,7 +277,7 @@ RAS_EXPORT DWORD RasDialA(void*, const char* phonebook, RASDIALPARAMSA* params, 
     if (it == g_connections.end() || it->hangUpRequested) {
         if (it != g_connections.end())
             g_connections.erase(it);
-        g_dialEnded.notify_all();
+        g_changed.notify_all();
         return ERROR_USER_DISCONNECTION;
     }
     if (status != 0) {
@@ -282,7 +300,8 @@ RAS_EXPORT DWORD RasHangUpA(HRASCONN connection) {
         entry = it->entry;
         if (it->state == State::Dialing) {
             it->hangUpRequested = true;
-            g_dialEnded.wait(lock, [connection] { return FindConnection(connection) == g_connections.end(); });
+            g_changed.notify_all();
+            g_changed.wait(lock, [connection] { return FindConnection(connection) == g_connections.end(); });
         } else {
             g_connections.erase(it);
         }

@@ -1,6 +1,8 @@
 // A file written on the user's behalf, on Windows: written beside the target and moved into place,
 // so that a failed write leaves the old file whole. A device name ("NUL") is written in place. The
-// move replaces a link in the target's place rather than its target, whatever the link rule.
+// move replaces a link in the target's place rather than its target, whatever the link rule. The
+// file beside is named after the writing process ("NAME.new-PID-N"), so that RemoveLeftovers can
+// tell what a killed writer left. Paths are UTF-8 and reach the system through its wide calls.
 
 #include "platform/TargetFile.h"
 #include "platform/win/WinPathText.h"
@@ -9,18 +11,46 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
+#include <vector>
 
 namespace platform {
 namespace {
 
 std::atomic<unsigned> g_counter{0};
 
-std::string Reason(const std::string& path, int error) {
-    return path + ": " + std::strerror(error);
+// The reason alone, as on every platform: callers name the file themselves.
+std::string Reason(int error) {
+    return std::strerror(error);
+}
+
+// The C runtime's number for what the move reported.
+int ErrnoOfMove(::DWORD error) {
+    switch (error) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+        return ENOSPC;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+        return EACCES;
+    default:
+        return EIO;
+    }
+}
+
+// Whether process `pid` has ended (or never was): only then is what it left ours to remove.
+bool ProcessEnded(::DWORD pid) {
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (process == nullptr)
+        return GetLastError() == ERROR_INVALID_PARAMETER;
+    ::DWORD code = 0;
+    const bool ended = GetExitCodeProcess(process, &code) && code != STILL_ACTIVE;
+    CloseHandle(process);
+    return ended;
 }
 
 /// Sets `*error` when the caller wants the reason.
@@ -60,35 +90,39 @@ void TargetFile::Discard() {
 bool TargetFile::Open(const std::string& path, NewFileMode, std::string* error, LinkRule) {
     Discard();
     m_errno = 0;
+    m_lastError = 0;
     m_target = path;
     if (IsDevice(path)) {
         m_fd.Reset(_wopen(Wide(path).c_str(), _O_WRONLY | _O_BINARY));
         if (!m_fd) {
-            Tell(error, Reason(path, errno));
+            m_lastError = errno;
+            Tell(error, Reason(m_lastError));
             return false;
         }
         return true;
     }
     if (Wide(path).empty()) {
-        Tell(error, path + ": the name is not valid UTF-8");
+        Tell(error, "the name is not valid UTF-8");
         return false;
     }
     ::DWORD attributes = GetFileAttributesW(Wide(path).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        Tell(error, path + ": is a folder");
+        Tell(error, "is a folder");
         return false;
     }
     for (int attempt = 0; attempt < 100 && !m_fd; ++attempt) {
         m_temp = path + ".new-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(g_counter++);
         m_fd.Reset(_wopen(Wide(m_temp).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE));
         if (!m_fd && errno != EEXIST) {
-            Tell(error, Reason(path, errno));
+            m_lastError = errno;
+            Tell(error, Reason(m_lastError));
             m_temp.clear();
             return false;
         }
     }
     if (!m_fd) {
-        Tell(error, Reason(path, EEXIST));
+        m_lastError = EEXIST;
+        Tell(error, Reason(EEXIST));
         m_temp.clear();
         return false;
     }
@@ -102,6 +136,7 @@ bool TargetFile::Write(std::string_view bytes) {
         int n = _write(m_fd.Get(), bytes.data(), static_cast<unsigned>(bytes.size() > 1u << 20 ? 1u << 20 : bytes.size()));
         if (n <= 0) {
             m_errno = errno ? errno : EIO;
+            m_lastError = m_errno;
             return false;
         }
         bytes.remove_prefix(static_cast<std::size_t>(n));
@@ -115,18 +150,55 @@ bool TargetFile::Commit(std::string* error) {
     if (m_errno == 0 && !m_fd.Close())
         m_errno = errno ? errno : EIO;
     if (m_errno != 0) {
-        Tell(error, Reason(m_target, m_errno));
+        m_lastError = m_errno;
+        Tell(error, Reason(m_errno));
         Discard();
         return false;
     }
     if (!m_temp.empty() &&
         !MoveFileExW(Wide(m_temp).c_str(), Wide(m_target).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        Tell(error, m_target + ": cannot be replaced (error " + std::to_string(GetLastError()) + ")");
+        const ::DWORD moveError = GetLastError();
+        m_lastError = ErrnoOfMove(moveError);
+        Tell(error, "cannot be replaced (error " + std::to_string(moveError) + ")");
         Discard();
         return false;
     }
     m_temp.clear();
     return true;
+}
+
+void TargetFile::RemoveLeftovers(const std::string& path) {
+    const std::string pattern = path + ".new-*";
+    const std::size_t slash = path.find_last_of("\\/");
+    const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+    const std::string prefix = path.substr(slash == std::string::npos ? 0 : slash + 1) + ".new-";
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(Wide(pattern).c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return;
+    std::vector<std::string> dead;
+    do {
+        if ((found.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
+            continue;
+        std::string name;
+        if (!NarrowPath(found.cFileName, &name))
+            continue;
+        if (name.size() <= prefix.size() || _strnicmp(name.c_str(), prefix.c_str(), prefix.size()) != 0)
+            continue;
+        // PID-N, digits only.
+        const std::string suffix = name.substr(prefix.size());
+        const std::size_t dash = suffix.find('-');
+        if (dash == 0 || dash == std::string::npos || dash + 1 == suffix.size() ||
+            suffix.find_first_not_of("0123456789-") != std::string::npos || suffix.find('-', dash + 1) != std::string::npos)
+            continue;
+        const unsigned long pid = std::strtoul(suffix.substr(0, dash).c_str(), nullptr, 10);
+        if (pid == 0 || pid == GetCurrentProcessId() || !ProcessEnded(static_cast<::DWORD>(pid)))
+            continue;
+        dead.push_back(folder + name);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    for (const std::string& file : dead)
+        DeleteFileW(Wide(file).c_str());
 }
 
 } // namespace platform

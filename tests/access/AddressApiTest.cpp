@@ -134,16 +134,110 @@ TEST_F(HlpAddressApi, AFromAboveItsToIsKept) {
               Concat({Hex("02 00 00 00"), Hex("01 00 00 0A 09 00 00 0A"), Hex("00 00 00 00 FF FF FF FF")}));
 }
 
-TEST_F(HlpAddressApi, MoreThan256RangesKeepTheFirst256) {
+/// `count` range lines "10.0.X.Y to 10.0.9.9", each ended by "\r\n".
+std::string RangeLines(int count) {
     std::string lines;
-    for (int i = 0; i < 300; ++i)
+    for (int i = 0; i < count; ++i)
         lines += RangeLine("10.0." + std::to_string(i / 256) + "." + std::to_string(i % 256), "10.0.9.9");
-    TestBlock b{{"CONNECTIONS", lines}, {"SECURITY", "A"}};
-    WiseSetAddress(b.Get());
-    auto stored = Get(kSecurityKey, "Default Group");
-    ASSERT_TRUE(stored);
-    EXPECT_EQ(stored->size(), 4u + 8u * 256u);
-    EXPECT_EQ(std::vector<std::uint8_t>(stored->begin(), stored->begin() + 4), Hex("00 01 00 00"));
+    return lines;
+}
+
+// A group holds 256 ranges, the common ranges of SECURITY among them, and "CONNECTIONS" is read up to
+// 9216 characters: a list beyond either is refused whole, saying what fits, never stored cut.
+TEST_F(HlpAddressApi, AListBeyondWhatAGroupHoldsIsRefusedWhole) {
+    const auto old = Concat({Hex("01 00 00 00"), Hex(kNet10)});
+    std::string tooLong; // 400 short lines, 10180 characters: the read would cut one in the middle
+    for (int i = 0; i < 400; ++i)
+        tooLong += "10.1.1." + std::to_string(i % 200) + " to 10.1.1.200\r\n";
+    ASSERT_GT(tooLong.size(), kMaxConnectionsText);
+    const struct {
+        std::string connections;
+        const char* security;
+        std::string refusal; // empty: stored
+        std::uint32_t stored;
+    } cases[] = {
+        {RangeLines(256), "", "", 256},
+        {RangeLines(253), "CBA", "", 256},
+        {RangeLines(257), "", "CONNECTIONS: 257 ranges; a group holds at most 256.", 0},
+        {RangeLines(300), "", "CONNECTIONS: 300 ranges; a group holds at most 256.", 0},
+        {RangeLines(255), "AB",
+         "CONNECTIONS: 255 ranges and 2 common ranges of SECURITY make 257; a group holds at most 256.", 0},
+        {RangeLines(254), "CCBA",
+         "CONNECTIONS: 254 ranges and 3 common ranges of SECURITY make 257; a group holds at most 256.", 0},
+        {tooLong, "", "CONNECTIONS: the text is longer than 9216 characters.", 0},
+    };
+    for (const auto& c : cases) {
+        PutBinary(kSecurityKey, "Default Group", old);
+        const std::string before = Export();
+        TestBlock b{{"CONNECTIONS", c.connections}, {"SECURITY", c.security}};
+        EXPECT_EQ(WiseSetAddress(b.Get()), c.refusal.empty() ? 0 : 1) << c.refusal;
+        if (c.refusal.empty()) {
+            EXPECT_EQ(TakeMessage(), "");
+            auto stored = Get(kSecurityKey, "Default Group");
+            ASSERT_TRUE(stored);
+            EXPECT_EQ(stored->size(), 4u + 8u * c.stored);
+            EXPECT_EQ(std::vector<std::uint8_t>(stored->begin(), stored->begin() + 4), Hex("00 01 00 00"));
+        } else {
+            EXPECT_EQ(TakeMessage(), "Norvo Tamble: " + c.refusal + " Nothing was changed.");
+            EXPECT_EQ(Export(), before) << c.refusal;
+        }
+    }
+}
+
+// Adding to a list that holds 256 ranges, or to one longer than is read (which would be set back
+// cut), is refused; the list stays as it was.
+TEST_F(HlpAddressApi, AddToAFullOrOverlongListIsRefused) {
+    std::string tooLong(kMaxConnectionsText + 1, 'x');
+    const struct {
+        std::string connections;
+        std::string refusal; // empty: added
+    } cases[] = {
+        {RangeLines(255), ""},
+        {RangeLines(256), "CONNECTIONS: the list holds 256 ranges, the most a group holds. The line was not added."},
+        {tooLong, "CONNECTIONS: the text is longer than 9216 characters. Nothing was changed."},
+    };
+    for (const auto& c : cases) {
+        TestBlock b{{"CONNECTIONS", c.connections}, {"FROMIP", "10.9.9.1"}, {"TOIP", "10.9.9.2"}};
+        EXPECT_EQ(WiseAddAddress(b.Get()), c.refusal.empty() ? 0 : 1) << c.refusal;
+        if (c.refusal.empty()) {
+            EXPECT_EQ(b.Value("CONNECTIONS"), c.connections + "10.9.9.1 to 10.9.9.2\r\n");
+            EXPECT_EQ(TakeMessage(), "");
+        } else {
+            EXPECT_EQ(b.Value("CONNECTIONS"), c.connections);
+            EXPECT_EQ(TakeMessage(), "Norvo Tamble: " + c.refusal);
+        }
+    }
+    // Deleting from an overlong list would set it back cut, too.
+    TestBlock del{{"CONNECTIONS", tooLong}, {"CONNECTION", "10.9.9.1 to 10.9.9.2"}};
+    EXPECT_EQ(WiseDeleteAddress(del.Get()), 1);
+    EXPECT_EQ(del.Value("CONNECTIONS"), tooLong);
+    EXPECT_EQ(TakeMessage(), "Norvo Tamble: CONNECTIONS: the text is longer than 9216 characters. Nothing was changed.");
+}
+
+// A list whose last line has no line end (what a shell's $(...) leaves) gets one before the new
+// line, so the two do not run together into one line that is no range.
+TEST_F(HlpAddressApi, AddEndsTheLastLineFirst) {
+    const struct {
+        const char* connections;
+        const char* after;
+    } cases[] = {
+        {"10.0.0.1 to 10.0.0.2", "10.0.0.1 to 10.0.0.2\r\n10.0.0.5 to 10.0.0.6\r\n"},
+        {"10.0.0.1 to 10.0.0.2\r\n", "10.0.0.1 to 10.0.0.2\r\n10.0.0.5 to 10.0.0.6\r\n"},
+        {"10.0.0.1 to 10.0.0.2\n", "10.0.0.1 to 10.0.0.2\n10.0.0.5 to 10.0.0.6\r\n"},
+        {"10.0.0.1 to 10.0.0.2\r", "10.0.0.1 to 10.0.0.2\r\n10.0.0.5 to 10.0.0.6\r\n"}, // $(...) of a CR LF file
+        {"", "10.0.0.5 to 10.0.0.6\r\n"},
+    };
+    for (const auto& c : cases) {
+        TestBlock b{{"CONNECTIONS", c.connections}, {"FROMIP", "10.0.0.5"}, {"TOIP", "10.0.0.6"}};
+        EXPECT_EQ(WiseAddAddress(b.Get()), 0);
+        EXPECT_EQ(b.Value("CONNECTIONS"), c.after) << c.connections;
+    }
+    TestBlock set{{"CONNECTIONS", "10.0.0.1 to 10.0.0.2"}, {"FROMIP", "10.0.0.5"}, {"TOIP", "10.0.0.6"}};
+    WiseAddAddress(set.Get());
+    EXPECT_EQ(WiseSetAddress(set.Get()), 0);
+    EXPECT_EQ(TakeMessage(), "");
+    EXPECT_EQ(Get(kSecurityKey, "Default Group"),
+              Hex("02 00 00 00 02 00 00 0A 01 00 00 0A 06 00 00 0A 05 00 00 0A"));
 }
 
 TEST_F(HlpAddressApi, AStoredCountBeyondTheRecordOrTheValueReadsOnlyTheWholeRangesThatFit) {

@@ -153,6 +153,23 @@ TEST_F(HlpCallCommand, RefusedInputChangesNothingAndExitsOne) {
     }
 }
 
+// A mistyped store path: a writing export says once that the gateway's configuration is not
+// installed and exits 1, and no store (nor its folder) is left behind.
+TEST_F(HlpCallCommand, AWriteToAStoreThatIsNotThereSaysSoAndMakesNone) {
+    const std::string store = m_dir.File("new/r.db");
+    for (const char* name : {"WiseSetConfig", "WiseSetAddress", "WiseAddLocalUser"}) {
+        Result r = Call({name, "WEBPORT=8080"}, store);
+        EXPECT_EQ(r.status, 1) << name;
+        EXPECT_EQ(r.err, "Norvo Tamble: " + std::string(name) +
+                             ": the gateway's configuration is not installed: the settings store " + store +
+                             " has no key HKEY_LOCAL_MACHINE\\Software\\Norvo\\Gateway\\3.0. Open the administration "
+                             "sheet once to install it (norvo control, or Norvo Gateway in the Control Panel). Nothing "
+                             "was changed.\n");
+        EXPECT_EQ(r.out, "WEBPORT=8080\n");
+        EXPECT_FALSE(std::filesystem::exists(m_dir.File("new"))) << name;
+    }
+}
+
 TEST_F(HlpCallCommand, ABridgeSurvivesGetThenSetThroughTheProgram) {
     const auto stored =
         Concat({Hex("09 00 00 00 28 23 00 00 17 00 00 00 2C 01 00 00 05 00 00 00"), Bytes("host"), Hex("00")});
@@ -317,7 +334,7 @@ TEST_F(HlpCallCommand, AnUnwritableStandardOutputFails) {
     EXPECT_EQ(r.err, "norvo: cannot write to standard output\n");
 }
 
-// A store that cannot be written: one warning before the export runs; the export keeps its result.
+// A store that cannot be written: one warning before the export runs, then the export fails as its write does.
 TEST_F(HlpCallCommand, AReadOnlyStoreIsNamedOnce) {
     const std::string store = m_dir.File("registry.db");
     const std::string out = m_dir.File("out"), err = m_dir.File("err");
@@ -356,10 +373,13 @@ TEST_F(HlpCallCommand, AReadOnlyStoreIsNamedOnce) {
         status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     }
     std::string errText = ReadFile(err);
-    EXPECT_EQ(status, 0) << errText;
-    EXPECT_EQ(errText,
-              "norvo: warning: the settings store " + store + " cannot be written; changes will not be saved\n");
-    EXPECT_EQ(ReadFile(out), "LOCALUSER=ann\nLOCALUSERLIST=\n");
+    // The write that did not land fails the export, after the host's one warning.
+    EXPECT_EQ(status, 1) << errText;
+    EXPECT_EQ(errText, "norvo: warning: the settings store " + store +
+                           " cannot be written; changes will not be saved\n"
+                           "Norvo Tamble: WiseAddLocalUser: the settings store " + store +
+                           " could not be written (access denied). Nothing was changed.\n");
+    EXPECT_EQ(ReadFile(out), "LOCALUSER=ann\n");
     EXPECT_FALSE(Get(kPop3Key, "POP3Config"));
 }
 

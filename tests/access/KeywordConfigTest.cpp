@@ -362,9 +362,35 @@ TEST_F(HlpKeywordConfig, WithoutThePop3KeyTheFetchTimesAreNotStored) {
     EXPECT_EQ(Get(kRasKey, "RASUserName"), Sz("joe"));
 }
 
-TEST_F(HlpKeywordConfig, TextsAreCutToTheirLimits) {
-    TestBlock set{{"NNTPPORT", "119"}, {"NNTPHOST", std::string(300, 'n')}, {"RASUSER", std::string(300, 'u')}};
-    WiseSetConfig(set.Get());
+// The texts are names, passwords and host names the store keeps up to 255 characters: a longer one,
+// or one with a line feed, a tab or an escape byte, is refused naming its keyword, not stored cut.
+TEST_F(HlpKeywordConfig, LongTextsAndControlCharactersAreRefusedNamingTheKeyword) {
+    PutString(kRasKey, "RASUserName", "old");
+    PutBinary(kResourcesKey, "Resources", Hex("05 00 00 00 77 00 00 00 77 00 00 00 84 03 00 00 04 00 00 00 6F 6C 64 00"));
+    const char* keywords[] = {"PROXYHHOST", "NNTPHOST",   "IRCHOST", "POP3HOST", "SMTPHOST",
+                              "DNSHOST",    "OURRASCONN", "RASUSER", "RASPASS"};
+    const struct {
+        std::string value;
+        std::string refusal;
+    } values[] = {
+        {std::string(256, 'x'), "the text is longer than 255 characters."},
+        {"news\nevil", "\"news\\nevil\" holds a control character."},
+        {"a\tb", "\"a\\x09b\" holds a control character."},
+        {"\x1b[2J", "\"\\x1b[2J\" holds a control character."},
+    };
+    const std::string before = Export();
+    for (const char* keyword : keywords) {
+        for (const auto& v : values) {
+            TestBlock set{{keyword, v.value}, {"NNTPPORT", "119"}, {"PROXYPROXY", "A"}, {"PROXYHPORT", "3128"}};
+            EXPECT_EQ(WiseSetConfig(set.Get()), 1) << keyword;
+            EXPECT_EQ(TakeMessage(), "Norvo Tamble: " + std::string(keyword) + ": " + v.refusal + " Nothing was changed.");
+            EXPECT_EQ(Export(), before) << keyword;
+        }
+    }
+    // 255 characters are stored whole.
+    TestBlock fits{{"NNTPPORT", "119"}, {"NNTPHOST", std::string(255, 'n')}, {"RASUSER", std::string(255, 'u')}};
+    EXPECT_EQ(WiseSetConfig(fits.Get()), 0);
+    EXPECT_EQ(TakeMessage(), "");
     EXPECT_EQ(StoredResources("Resources").at(0).hostText, std::string(255, 'n'));
     EXPECT_EQ(Get(kRasKey, "RASUserName"), Sz(std::string(255, 'u')));
 }

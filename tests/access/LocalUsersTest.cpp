@@ -184,6 +184,21 @@ TEST_F(HlpLocalUsersNt, MailUsersComeFirstThenTheFirstBatchOfAccounts) {
     EXPECT_TRUE(m_presenter.messages.empty());
 }
 
+// Script variables hold Windows-1252 text, as the store does: account names are converted to it, and
+// a name it cannot hold is left out with a message naming it ('?' for what cannot be shown).
+TEST_F(HlpLocalUsersNt, AccountNamesAreListedInTheStoresTextOrLeftOutNamingThem) {
+    platform::ScopedLibraryDirectory accounts(Variant("accounts-names"));
+    TestBlock b;
+    EXPECT_EQ(WiseGetLocalUserList(b.Get()), 0);
+    EXPECT_EQ(b.Value("LOCALUSERLIST"), "Jos\xE9\r\nann\r\ncaf\xE9\x80\r\n");
+    const std::string reason = " cannot be stored: the settings hold Windows-1252 (Western European) text.";
+    EXPECT_EQ(Shown(), (std::vector<std::pair<std::string, std::string>>{
+                           {"Norvo Tamble",
+                            "LOCALUSERLIST: the account name \"x?y\" is left out: the character U+1F600" + reason},
+                           {"Norvo Tamble",
+                            "LOCALUSERLIST: the account name \"?mega\" is left out: the character U+03A9" + reason}}));
+}
+
 TEST_F(HlpLocalUsersNt, ThisMachinesAccountsAreListed) {
     TestBlock b;
     WiseGetLocalUserList(b.Get());

@@ -2,6 +2,7 @@
 
 #include "tests/access/AccessTest.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
 
 using namespace hlp;
@@ -157,6 +158,102 @@ TEST(HlpMappingValue, OnlyWholeMappingsThatFit4096BytesAreStored) {
     auto bytes = EncodeMailMappings(entries);
     EXPECT_EQ(bytes.size(), 36u * 111u); // 111 bytes each
     EXPECT_EQ(DecodeMailMappings(bytes).size(), 36u);
+}
+
+/// `count` mappings "uNNN <-- r!p@h:110", each 15 bytes stored, each line ended by "\r\n".
+std::string MappingLines(int count) {
+    std::string lines;
+    for (int i = 0; i < count; ++i) {
+        char local[16];
+        std::snprintf(local, sizeof local, "u%03d", i);
+        lines += std::string(local) + " <-- r!p@h:110\r\n";
+    }
+    return lines;
+}
+
+// The gateway reads 4096 bytes of "POP3Check", and "MAPPINGS" is read up to 16095 characters: a
+// list beyond either is refused whole, saying what fits, never stored cut.
+TEST_F(HlpMailMappings, AListBeyondTheStoredValueIsRefusedWhole) {
+    const struct {
+        std::string mappings;
+        std::string refusal; // empty: stored
+    } cases[] = {
+        {MappingLines(273), ""}, // 4095 bytes
+        {MappingLines(274), "MAPPINGS: 274 mappings take 4110 bytes, and the stored list holds 4096: the first 273 of "
+                            "them fit."},
+        {MappingLines(400), "MAPPINGS: 400 mappings take 6000 bytes, and the stored list holds 4096: the first 273 of "
+                            "them fit."},
+        {std::string(kMaxMappingsText + 1, 'x'), "MAPPINGS: the text is longer than 16095 characters."},
+    };
+    for (const auto& c : cases) {
+        PutBinary(kPop3Key, "POP3Check", Hex(kMapping38));
+        const std::string before = Export();
+        TestBlock b{{"MAPPINGS", c.mappings}};
+        EXPECT_EQ(WiseSetMappings(b.Get()), c.refusal.empty() ? 0 : 1) << c.refusal;
+        if (c.refusal.empty()) {
+            EXPECT_EQ(TakeMessage(), "");
+            EXPECT_EQ(Get(kPop3Key, "POP3Check")->size(), 273u * 15u);
+        } else {
+            EXPECT_EQ(TakeMessage(), "Norvo Tamble: " + c.refusal + " Nothing was changed.");
+            EXPECT_EQ(Export(), before) << c.refusal;
+        }
+    }
+}
+
+TEST_F(HlpMailMappings, AddToAFullOrOverlongListIsRefused) {
+    const std::string overlong(kMaxMappingsText + 1, 'x');
+    const struct {
+        std::string mappings;
+        std::string refusal; // empty: added
+    } cases[] = {
+        {MappingLines(272), ""},
+        {MappingLines(273), "MAPPINGS: the list is full: the stored list holds 4096 bytes. The line was not added."},
+        {overlong, "MAPPINGS: the text is longer than 16095 characters. Nothing was changed."},
+    };
+    for (const auto& c : cases) {
+        TestBlock b{{"MAPPINGS", c.mappings}, {"LOCALUSER", "u999"}, {"RPOP3USER", "r"},
+                    {"RPOP3PASS", "p"},       {"RPOP3HOST", "h"},    {"RPOP3PORT", "110"}};
+        EXPECT_EQ(WiseAddMapping(b.Get()), c.refusal.empty() ? 0 : 1) << c.refusal;
+        if (c.refusal.empty()) {
+            EXPECT_EQ(b.Value("MAPPINGS"), c.mappings + "u999 <-- r!p@h:110\r\n");
+            EXPECT_EQ(TakeMessage(), "");
+        } else {
+            EXPECT_EQ(b.Value("MAPPINGS"), c.mappings);
+            EXPECT_EQ(TakeMessage(), "Norvo Tamble: " + c.refusal);
+        }
+    }
+    TestBlock del{{"MAPPINGS", overlong}, {"MAPPING", "u999 <-- r!p@h:110"}};
+    EXPECT_EQ(WiseDeleteMapping(del.Get()), 1);
+    EXPECT_EQ(del.Value("MAPPINGS"), overlong);
+    EXPECT_EQ(TakeMessage(), "Norvo Tamble: MAPPINGS: the text is longer than 16095 characters. Nothing was changed.");
+}
+
+// A list whose last line has no line end (what a shell's $(...) leaves) gets one before the new
+// line; run together, the two lines would be stored as one mapping with a garbage password.
+TEST_F(HlpMailMappings, AddEndsTheLastLineFirst) {
+    const struct {
+        const char* mappings;
+        const char* after;
+    } cases[] = {
+        {"a <-- b!c@d:110", "a <-- b!c@d:110\r\nz <-- z!z@y:995\r\n"},
+        {"a <-- b!c@d:110\r\n", "a <-- b!c@d:110\r\nz <-- z!z@y:995\r\n"},
+        {"a <-- b!c@d:110\n", "a <-- b!c@d:110\nz <-- z!z@y:995\r\n"},
+        {"a <-- b!c@d:110\r", "a <-- b!c@d:110\r\nz <-- z!z@y:995\r\n"},
+        {"", "z <-- z!z@y:995\r\n"},
+    };
+    for (const auto& c : cases) {
+        TestBlock b{{"MAPPINGS", c.mappings}, {"LOCALUSER", "z"}, {"RPOP3USER", "z"},
+                    {"RPOP3PASS", "z"},       {"RPOP3HOST", "y"}, {"RPOP3PORT", "995"}};
+        EXPECT_EQ(WiseAddMapping(b.Get()), 0);
+        EXPECT_EQ(b.Value("MAPPINGS"), c.after) << c.mappings;
+    }
+    TestBlock set{{"MAPPINGS", "a <-- b!c@d:110"}, {"LOCALUSER", "z"}, {"RPOP3USER", "z"},
+                  {"RPOP3PASS", "z"},               {"RPOP3HOST", "y"}, {"RPOP3PORT", "995"}};
+    WiseAddMapping(set.Get());
+    EXPECT_EQ(WiseSetMappings(set.Get()), 0);
+    EXPECT_EQ(TakeMessage(), "");
+    EXPECT_EQ(Get(kPop3Key, "POP3Check"), Hex("01 64 6E 00 00 00 01 62 01 63 01 61"
+                                              "01 79 E3 03 00 00 01 7A 01 7A 01 7A"));
 }
 
 TEST_F(HlpMailMappings, AddAppendsALine) {

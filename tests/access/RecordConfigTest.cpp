@@ -3,6 +3,7 @@
 #include "store/ProtocolKind.h"
 #include "tests/access/AccessTest.h"
 
+#include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
 
@@ -47,6 +48,45 @@ TEST_F(HlpRecordConfig, GetConfigTakesEachKindIntoItsField) {
     EXPECT_EQ(r.masterProxyPort, 0x5678);
     EXPECT_STREQ(r.masterProxyHost, "up.example");
     EXPECT_EQ(r.masterProxyInUse, 1);
+}
+
+// Each kind lands in its own field of the record, at the byte offsets the record's callers rely on,
+// and touches nothing else; the kinds the record has no field for touch nothing at all.
+TEST_F(HlpRecordConfig, EachKindFillsItsOwnFieldsAtTheirOffsets) {
+    DeleteKey(kCacheKey);
+    const struct {
+        std::int32_t kind;
+        int portOffset; // -1: no field
+        int hostOffset; // -1: no host field
+    } cases[] = {
+        {0, 522, -1},     {1, 524, -1},    {2, 534, 536},   {3, 1048, 1050}, {4, 526, -1},    {5, 1562, 1564},
+        {6, 2076, 2078},  {7, 2590, 2592}, {8, 528, -1},    {9, -1, -1},     {10, -1, -1},    {11, 530, -1},
+        {12, 532, -1},    {13, -1, -1},    {14, 3106, -1},  {15, 3108, -1},  {16, 3104, -1},  {17, -1, -1},
+    };
+    for (const auto& c : cases) {
+        const std::string host = "h" + std::to_string(c.kind);
+        const auto port = static_cast<std::uint16_t>(0x1200 + c.kind);
+        PutBinary(kResourcesKey, "Resources", Encode({{c.kind, port, 7, 60, 0, host}}));
+        std::vector<std::uint8_t> expected(sizeof(GatewayConfigRecord), 0x11);
+        if (c.portOffset >= 0) {
+            expected[c.portOffset] = static_cast<std::uint8_t>(port);
+            expected[c.portOffset + 1] = 0x12;
+        }
+        if (c.hostOffset >= 0) {
+            std::copy(host.begin(), host.end(), expected.begin() + c.hostOffset);
+            expected[c.hostOffset + host.size()] = 0;
+        }
+        GatewayConfigRecord r;
+        std::memset(&r, 0x11, sizeof r);
+        EXPECT_EQ(GetConfig(&r, nullptr), 1);
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(&r);
+        std::vector<std::size_t> differing; // offsets, so that a failure names the fields
+        for (std::size_t i = 0; i < sizeof r; ++i) {
+            if (bytes[i] != expected[i])
+                differing.push_back(i);
+        }
+        EXPECT_EQ(differing, std::vector<std::size_t>{}) << "kind " << c.kind;
+    }
 }
 
 TEST_F(HlpRecordConfig, GetConfigWithoutCacheValuesGivesTheUnreadableNumbers) {

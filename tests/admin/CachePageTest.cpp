@@ -3,6 +3,7 @@
 // Cancel while it runs, the context menu with Open, Remove and Properties, the find bar, and
 // closing the sheet in the middle of a load or a refresh.
 
+#include "admin/RunSheet.h"
 #include "admin/pages/CCache.h"
 #include "cache/CacheIndex.h"
 #include "cache/CacheName.h"
@@ -453,6 +454,36 @@ TEST_F(CachePageTest, AMissingIndexOffersARefresh) {
     EXPECT_EQ(Browser()->StatusBar()->currentMessage(), "Ready...");
 }
 
+// When no refresh follows a load that found no index (the user declines it, or the pictures of
+// the pages, which never offer one), the display says that the load ended with no index: no
+// "Loading the Cache Information." and no part-filled bar stay behind.
+TEST_F(CachePageTest, ALoadWithoutAnIndexSaysSoWhenNoRefreshFollows) {
+    for (const bool pictures : {false, true}) {
+        SCOPED_TRACE(pictures ? "pictures" : "refresh declined");
+        fs::remove(cache::CacheIndexPath(Root()));
+        if (pictures) {
+            OpenSheet();
+            m_index = PageIndex(200);
+            testing_support::TempDir drawn;
+            ASSERT_TRUE(admin::WritePagePictures(*m_sheet, QString::fromStdString(drawn.File("pages"))));
+        } else {
+            ShowCache({platform::Answer::Cancel});
+        }
+        WaitForBrowser();
+        if (pictures) {
+            EXPECT_THAT(m_presenter.Texts(), ::testing::Not(Contains(Message(133))));
+        } else {
+            EXPECT_THAT(m_presenter.Texts(), Contains(Message(133)));
+        }
+        EXPECT_EQ(Shown(), "Cache Root\n");
+        EXPECT_EQ(Browser()->StatusBar()->currentMessage().toStdString(), resources::kCacheNoIndex);
+        EXPECT_EQ(Browser()->ProgressBar()->value(), 0);
+        EXPECT_FALSE(fs::exists(cache::CacheIndexPath(Root())));
+        m_presenter.messages.clear();
+        CloseSheet();
+    }
+}
+
 TEST_F(CachePageTest, ARefreshThatCannotWriteTheIndexSaysSoInTheStatusBar) {
     cache_fixture::MakeStore(Root());
     ShowCache();
@@ -462,7 +493,9 @@ TEST_F(CachePageTest, ARefreshThatCannotWriteTheIndexSaysSoInTheStatusBar) {
     m_presenter.messages.clear();
     ClickPage(kRefresh);
     WaitForBrowser();
-    const std::string cannot = "Cannot (re)create cache file \"" + cache::CacheIndexPath(cache::NormalizeCacheRoot(Root())) + "\".";
+    const std::string cannot = "Cannot (re)create cache file \"" +
+                               cache::CacheIndexPath(cache::NormalizeCacheRoot(Root())) +
+                               "\". Cause: the name is a folder.";
     EXPECT_THAT(m_presenter.Texts(), Contains(cannot));
     EXPECT_EQ(Browser()->StatusBar()->currentMessage().toStdString(), cannot);
     EXPECT_TRUE(PageButton(kRefresh)->isEnabled());

@@ -3,10 +3,12 @@
 
 #include "service/FirstTimeSetup.h"
 
+#include "admin/settings/SheetSettings.h"
 #include "platform/Presenter.h"
 #include "platform/ServiceManager.h"
 #include "platform/SystemInfo.h"
 #include "tests/admin/AdminTestSupport.h"
+#include "tests/admin/RegistryDoubles.h"
 
 #include <gtest/gtest.h>
 #include <set>
@@ -109,6 +111,39 @@ TEST_F(FirstTimeSetupTest, EveryPageSavesEvenAfterOneFails) {
     logging.succeeds = false;
     EXPECT_EQ(InstallConfiguration(Pages()), kMsgSaveDefaultsFailed);
     EXPECT_EQ(saves.size(), 7u) << "and no folders are made for defaults that were not stored";
+    EXPECT_FALSE(KeyExists("Software")) << "no key is left to pass for an installation";
+}
+
+// The key tree and every page's defaults are one transaction: a write that fails (any of them,
+// also one a page's save used to drop) or a commit that fails leaves no key at all, so the next
+// opening installs again instead of taking a half-made tree for an installation.
+TEST_F(FirstTimeSetupTest, AFailureLeavesNoKeyBehind) {
+    const struct {
+        const char* what;
+        const char* refused; // a value whose writes fail; none: the commit fails
+    } cases[] = {
+        {"the services' copy under \"Default Group\"", "Default Group"},
+        {"the General page's timestamp checking", "TimeStampCheck"},
+        {"the Statistics page's view", "StatsStatView"},
+        {"the commit", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        RefusingValueRegistry failing(Registry(), c.refused ? c.refused : "");
+        if (!c.refused)
+            failing.FailLanding(platform::ERROR_BADDB);
+        admin::SheetSettings settings;
+        platform::SetCurrentRegistry(&failing);
+        EXPECT_EQ(InstallConfiguration(settings.SetupPages()), kMsgSaveDefaultsFailed);
+        platform::SetCurrentRegistry(&Registry());
+        EXPECT_FALSE(KeyExists("Software"));
+
+        admin::SheetSettings again;
+        EXPECT_EQ(InstallConfiguration(again.SetupPages()), 0) << "the next opening installs";
+        EXPECT_TRUE(Get(Key("\\Resources"), "Default Group"));
+        ASSERT_EQ(Registry().DeleteTree(platform::HKEY_LOCAL_MACHINE, "Software"), platform::ERROR_SUCCESS);
+        m_presenter.messages.clear();
+    }
 }
 
 TEST_F(FirstTimeSetupTest, AStoreThatCannotBeWrittenGivesMessage116) {

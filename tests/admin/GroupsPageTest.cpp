@@ -142,6 +142,59 @@ TEST_F(GroupsPageTest, WithoutGroupsApplyStoresTheDefaultGroupWithNoRanges) {
     EXPECT_EQ(GetValue("\\Resources\\Security", "Default Group"), Hex("00 00 00 00"));
 }
 
+// "TyrGroups" lists no group, but a script (`WiseSetAddress`) stored ranges for "Default Group":
+// the group the page creates takes them (at most 256, as any load), and OK lists it in "TyrGroups"
+// so that they take effect, rather than storing it empty.
+TEST_F(GroupsPageTest, TheDefaultGroupThePageCreatesTakesTheRangesStoredForIt) {
+    // 10.0.0.1 to 10.0.0.9 and 192.168.0.1 to 192.168.0.254, To first in each pair.
+    const std::vector<std::uint8_t> two = Hex("02 00 00 00 09 00 00 0A 01 00 00 0A FE 00 A8 C0 01 00 A8 C0");
+    // 300 ranges 10.i.0.0 to 10.i.0.255 and 11.(i-256).0.0 to ..., counted 300.
+    std::vector<std::uint8_t> many = Hex("2C 01 00 00");
+    std::vector<store::AddressRange> first256;
+    for (std::uint32_t i = 0; i < 300; ++i) {
+        std::uint32_t network = (i < 256 ? 0x0A000000u | i << 16 : 0x0B000000u | (i - 256) << 16);
+        for (std::uint32_t address : {network | 0xFF, network})
+            for (int shift = 0; shift < 32; shift += 8)
+                many.push_back(static_cast<std::uint8_t>(address >> shift));
+        if (i < 256)
+            first256.push_back({network, network | 0xFF});
+    }
+    auto sorted = [](std::vector<store::AddressRange> r) {
+        std::sort(r.begin(), r.end(), [](const auto& a, const auto& b) { return a.from < b.from; });
+        return r;
+    };
+    struct Case {
+        const char* what;
+        std::vector<std::uint8_t> stored;
+        std::vector<store::AddressRange> kept;
+    };
+    const Case cases[] = {
+        {"two ranges", two, {{0x0A000001, 0x0A000009}, {0xC0A80001, 0xC0A800FE}}},
+        {"300 ranges", many, first256},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenSheet();
+        CloseSheet();
+        ASSERT_EQ(GetValue("\\Resources", "TyrGroups"), Hex("00")) << "first run";
+        StoreAddresses("Default Group", c.stored);
+        OpenGroups();
+        EXPECT_EQ(Lines().size(), c.kept.size());
+        if (c.kept.size() == 2)
+            EXPECT_THAT(Lines(), ElementsAre("From: 10.0.0.1 To: 10.0.0.9", "From: 192.168.0.1 To: 192.168.0.254"));
+        Click(kOk);
+        EXPECT_THAT(m_presenter.Texts(), IsEmpty()) << "nothing to ask: the page loaded the script's ranges";
+        EXPECT_EQ(GetValue("\\Resources", "TyrGroups"), kDefaultGroupName);
+        auto stored = GetValue("\\Resources\\Security", "Default Group");
+        ASSERT_TRUE(stored);
+        if (c.kept.size() == 2)
+            EXPECT_EQ(*stored, two);
+        EXPECT_EQ(sorted(store::DecodeAddressList(*stored)), sorted(c.kept));
+        CloseSheet();
+        ASSERT_EQ(Registry().DeleteTree(platform::HKEY_LOCAL_MACHINE, kRoot), platform::ERROR_SUCCESS);
+    }
+}
+
 TEST_F(GroupsPageTest, TheOctetFieldsMoveTheFocusOn) {
     OpenGroups();
     // Three digits in range move on, with the next field's text selected.

@@ -66,33 +66,38 @@ TEST(ResourcesRules, TheEditorOnceAKindIsChosen) {
         EditorTexts texts; // From port, To server, To port
         bool plugin;
         const char* shown;
+        const char* defaults; // short name, suggested port, time-out
     } cases[] = {
-        {"first activation", 0, {"", "", ""}, false, "'8080' 'Any allowed' '8080' locked disabled"},
-        {"with the plug-in", 0, {"", "", ""}, true, "'8080' 'Any allowed' '8080' locked UrlSieve... shown enabled"},
+        {"first activation", 0, {"", "", ""}, false, "'8080' 'Any allowed' '8080' locked disabled",
+         "(S)HTTP/FTP 8080 300"},
+        {"with the plug-in", 0, {"", "", ""}, true, "'8080' 'Any allowed' '8080' locked UrlSieve... shown enabled",
+         "(S)HTTP/FTP 8080 300"},
         {"a proxy after a proxy",
          1,
          {"8080", "Any allowed", "8080"},
          true,
-         "'FTP' 'Any allowed' 'FTP' locked Properties... hidden disabled"},
-        {"a bridge after a proxy", 9, {"8080", "Any allowed", "8080"}, false, "'0' '' '0' open disabled"},
-        {"a fixed server filled in", 2, {"25", "mail.example", "587"}, false, "- - - open disabled"},
-        {"no From port", 2, {"", "mail.example", "587"}, false, "'SMTP' - - open disabled"},
-        {"no To port", 6, {"7000", "irc.example", ""}, false, "- - '6667' open disabled"},
-        {"no To server", 2, {"2525", "", "587"}, false, "'SMTP' - 'SMTP' open disabled"},
+         "'FTP' 'Any allowed' 'FTP' locked Properties... hidden disabled",
+         "FTP 2021 360"},
+        {"a bridge after a proxy", 9, {"8080", "Any allowed", "8080"}, false, "'0' '' '0' open disabled", "N/A 0 300"},
+        {"a fixed server filled in", 2, {"25", "mail.example", "587"}, false, "- - - open disabled", "SMTP 25 120"},
+        {"no From port", 2, {"", "mail.example", "587"}, false, "'SMTP' - - open disabled", "SMTP 25 120"},
+        {"no To port", 6, {"7000", "irc.example", ""}, false, "- - '6667' open disabled", "IRC 6667 300"},
+        {"no To server", 2, {"2525", "", "587"}, false, "'SMTP' - 'SMTP' open disabled", "SMTP 25 120"},
         {"a kind the selector cannot show",
          17,
          {"", "cu.example", ""},
          true,
-         "'7648' - '7648' open Properties... hidden disabled"},
-        {"nothing selected", -1, {"1", "ab", "2"}, true, "- - - open Properties... hidden disabled"},
+         "'7648' - '7648' open Properties... hidden disabled",
+         "CU-SeeMe Proxy 7648 120"},
+        {"nothing selected", -1, {"1", "ab", "2"}, true, "- - - open Properties... hidden disabled", "N/A 0 300"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         EditorState s = EditorStateFor(c.kind, c.texts, c.plugin);
         EXPECT_EQ(Shown(s), c.shown);
-        EXPECT_EQ(s.defaults.timeoutSeconds, DefaultsForKind(c.kind).timeoutSeconds);
-        EXPECT_EQ(s.defaults.shortName, DefaultsForKind(c.kind).shortName);
-        EXPECT_EQ(s.defaults.suggestedPort, DefaultsForKind(c.kind).suggestedPort);
+        EXPECT_EQ(s.defaults.shortName + " " + s.defaults.suggestedPort + " " +
+                      std::to_string(s.defaults.timeoutSeconds),
+                  c.defaults);
     }
 }
 

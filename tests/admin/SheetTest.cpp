@@ -8,6 +8,7 @@
 #include "admin/settings/LocalHostName.h"
 #include "admin/settings/SocketLayer.h"
 #include "tests/admin/WidgetTestSupport.h"
+#include "tests/common/FailingRegistry.h"
 
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
@@ -266,6 +267,97 @@ TEST_F(SheetTest, AStoreThatCannotBeWrittenIsSaidAndOkKeepsTheSheetOpen) {
                             notSaved, notSaved));
     EXPECT_THAT(m_presenter.notices, IsEmpty());
     EXPECT_EQ(Snapshot(), before);
+}
+
+// The store's commit fails as the Apply lands (a full disk, a lost lock): the sheet says the
+// changes were not saved, the Apply fails, and every value is as it was.
+TEST_F(SheetTest, ACommitThatFailsIsSaidAndTheApplyFails) {
+    const std::string store = m_dir.File("registry.db");
+    OpenSheet();
+    CloseSheet();
+    const std::string before = Snapshot();
+    m_presenter.messages.clear();
+    testing_support::FailingRegistry failing(*m_registry);
+    {
+        StoreInUse inUse(&failing, store, m_registry.get());
+        OpenSheet();
+        ClickTab(PageIndex(141));
+        ClickTab(0);
+        Click(kTimestampCheck);
+        failing.FailLanding(platform::ERROR_BADDB);
+        EXPECT_FALSE(m_sheet->Apply());
+        EXPECT_TRUE(Button(kApply)->isEnabled()) << "the change is still to apply";
+        m_sheet->reject();
+        CloseSheet();
+    }
+    EXPECT_THAT(m_presenter.Texts(),
+                ElementsAre("The settings store " + store + " could not be written. The changes were not saved."));
+    EXPECT_EQ(Snapshot(), before);
+}
+
+/// A store whose reads fail while its writes still land, as SQLite's does without room for its
+/// shared-memory file.
+class UnreadableRegistry : public testing_support::FailingRegistry {
+public:
+    using FailingRegistry::FailingRegistry;
+    platform::LONG OpenKey(platform::HKEY parent, std::string_view subKey, platform::REGSAM access,
+                           platform::HKEY* result) override {
+        if ((access & platform::KEY_SET_VALUE) == 0)
+            return platform::ERROR_BADDB;
+        return FailingRegistry::OpenKey(parent, subKey, access, result);
+    }
+    platform::LONG QueryValue(platform::HKEY, std::string_view, platform::DWORD*, std::uint8_t*,
+                              platform::DWORD*) override {
+        return platform::ERROR_BADDB;
+    }
+};
+
+// A store that cannot be read is no first run: the sheet says why it cannot be read, writes
+// nothing (setup would have written the defaults over the stored values) and shows no page.
+TEST_F(SheetTest, AStoreThatCannotBeReadIsSaidAndNothingIsWritten) {
+    const std::string store = m_dir.File("registry.db");
+    OpenSheet();
+    CloseSheet();
+    PutDword("", "TimeStampCheck", 1);
+    const std::string installed = Snapshot();
+    const std::string notAStore = m_dir.File("not-a-store.db");
+    const std::string garbage(4096, 'x');
+    {
+        std::FILE* f = std::fopen(notAStore.c_str(), "wb");
+        ASSERT_TRUE(f);
+        std::fwrite(garbage.data(), 1, garbage.size(), f);
+        std::fclose(f);
+    }
+    UnreadableRegistry unreadable(*m_registry);
+    const struct {
+        const char* what;
+        platform::Registry* registry; // null: the file store at `path`
+        std::string path;
+        std::string why;
+    } cases[] = {
+        {"every read fails", &unreadable, store, "the settings store cannot be read or written"},
+        {"not a store", nullptr, notAStore, "not a settings store (not an SQLite database); left untouched"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_presenter.messages.clear();
+        {
+            StoreInUse inUse(c.registry, c.path, m_registry.get());
+            CAdminSheet sheet;
+            EXPECT_EQ(sheet.PageCount(), 0);
+            EXPECT_EQ(sheet.RunModal(), -1);
+            EXPECT_FALSE(sheet.isVisible());
+        }
+        EXPECT_THAT(m_presenter.Texts(), ElementsAre("The settings store " + c.path + " cannot be read: " + c.why +
+                                                     ". The settings cannot be shown; nothing was changed."));
+        EXPECT_EQ(Snapshot(), installed);
+    }
+    std::FILE* f = std::fopen(notAStore.c_str(), "rb");
+    ASSERT_TRUE(f);
+    std::string after(8192, '\0');
+    after.resize(std::fread(after.data(), 1, after.size(), f));
+    std::fclose(f);
+    EXPECT_EQ(after, garbage);
 }
 
 // Pages loaded again while another page is shown take the other program's values into their

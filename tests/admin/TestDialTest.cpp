@@ -10,7 +10,9 @@
 
 #include <chrono>
 #include <fstream>
+#include <future>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sstream>
 #include <sys/stat.h>
 #include <thread>
@@ -115,21 +117,77 @@ TEST_F(TestDialTest, OutcomesAndTheHangUpEachLeaves) {
     }
 }
 
-// A cancel that comes before the library has a handle waits for it, then ends the dial (which
-// would otherwise run for a minute).
+// A cancel that comes before the library has a handle waits for it, looking on the clock, then
+// ends the dial (which would otherwise run for a minute). The dial starts only once the cancel is
+// waiting.
 TEST_F(TestDialTest, ACancelBeforeTheHandleWaitsForIt) {
     DialCommand(0, true);
     DialUpLibrary library;
     ASSERT_EQ(library.Load(), DialUpAvailability::Installed);
     TestDial dial(library, TestDialParameters("Work", "", "", true));
-    auto start = std::chrono::steady_clock::now();
+    std::promise<void> waiting;
+    service_test::FakeClock clock;
+    clock.onSleep = [&] {
+        if (clock.sleeps.size() == 1)
+            waiting.set_value();
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(1)); // not a busy loop meanwhile
+    };
+    platform::ScopedClock scopedClock(clock);
     std::thread cancelling([&dial] { dial.Cancel(); });
+    EXPECT_EQ(waiting.get_future().wait_for(std::chrono::seconds(10)), std::future_status::ready)
+        << "the cancel waits for the handle on the clock";
     dial.Dial();
     cancelling.join();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+    ASSERT_FALSE(clock.sleeps.empty());
+    EXPECT_EQ(clock.sleeps.front(), 10u);
     EXPECT_EQ(dial.Result().outcome, TestDialOutcome::Cancelled);
+    // The hang-up succeeded, so it ended the dial (its command may not have got far).
     EXPECT_FALSE(dial.HangUpPending());
     EXPECT_TRUE(Calls().ends_with("hangup Work\n")) << Calls();
+}
+
+/// The voluntary context switches of the calling thread so far, or nullopt where the system does
+/// not count them.
+std::optional<long> VoluntarySwitches() {
+    std::ifstream status("/proc/thread-self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with("voluntary_ctxt_switches:"))
+            return std::stol(line.substr(line.find(':') + 1));
+    }
+    return std::nullopt;
+}
+
+// The stand-in waits for its dial command to end, or to be hung up, without waking up meanwhile:
+// a dial of a second or more costs its thread a few switches, where a poll would cost one each
+// time it looks.
+TEST_F(TestDialTest, TheStandInWaitsForTheDialCommandWithoutPolling) {
+    if (!VoluntarySwitches())
+        GTEST_SKIP() << "this system does not count a thread's context switches (/proc/thread-self/status)";
+    const std::string release = m_dir.File("release");
+    const std::string path = m_dir.File("dial.sh");
+    std::ofstream(path) << "#!/bin/sh\necho \"$1 $2\" >> '" << m_dir.File("calls") << "'\n"
+                        << "[ \"$1\" = dial ] && while [ ! -e '" << release << "' ]; do sleep 0.05; done\nexit 0\n";
+    chmod(path.c_str(), 0700);
+    m_dial.emplace("NORVO_DIAL", path);
+    DialUpLibrary library;
+    ASSERT_EQ(library.Load(), DialUpAvailability::Installed);
+    TestDial dial(library, TestDialParameters("Work", "", "", true));
+    long switches = 0;
+    std::thread dialing([&] {
+        long before = VoluntarySwitches().value_or(0);
+        dial.Dial();
+        switches = VoluntarySwitches().value_or(0) - before;
+    });
+    EXPECT_TRUE(CallsShow("dial Work\n")) << "the dial command runs";
+    // Long enough for a poll every 50 ms to look twenty times.
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    std::ofstream(release) << "";
+    dialing.join();
+    EXPECT_EQ(dial.Result().outcome, TestDialOutcome::Connected);
+    EXPECT_LT(switches, 10) << switches;
+    dial.HangUp();
 }
 
 } // namespace

@@ -3,11 +3,16 @@
 #include "tests/cache/CacheFixture.h"
 #include "tests/common/TestSupport.h"
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
-#include <sys/stat.h>
 
 using cache_fixture::ReadFile;
 
@@ -65,10 +70,94 @@ TEST_F(CacheCommandTest, RefreshWritesTheIndex) {
     Outcome r = Norvo({"cache", "refresh", Root()});
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, "");
-    // No progress line when stderr is no terminal: only the message about the unreadable file.
+    // No progress line when stderr is no terminal: the message about the unreadable file, and
+    // the closing summary, so that a script's log shows the refresh ran to its end.
     EXPECT_EQ(r.err, "Norvo Gateway Server: Cannot open file " + Root() + std::string(cache_fixture::kUnreadable) +
-                         " from the cache.\n");
+                         " from the cache.\nRefresh End\n");
     EXPECT_EQ(ReadFile(m_store.Path() / "!Proxy.fat"), cache_fixture::kIndex);
+}
+
+// On a terminal the bar ends full and the summary gets a line of its own, whole however narrow
+// the terminal is.
+TEST_F(CacheCommandTest, RefreshOnANarrowTerminalEndsWithAFullBarAndTheWholeSummary) {
+    cache_fixture::WriteFile(m_store.Path() / "AAAAAAAA/00000001.TYR", "a.example/a\r\n");
+    cache_fixture::WriteFile(m_store.Path() / "AAAAAAAA/bad\nname.TYR", "b.example/b\r\n");
+    const std::string program = std::string(std::getenv("NORVO_BIN") ? std::getenv("NORVO_BIN") : ".") + "/norvo";
+    const std::string root = Root();
+
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = 40;
+    int terminal = -1;
+    const pid_t child = forkpty(&terminal, nullptr, nullptr, &size);
+    if (child < 0)
+        GTEST_SKIP() << "no pseudo-terminal can be had here: " << std::strerror(errno);
+    if (child == 0) {
+        execl(program.c_str(), program.c_str(), "cache", "refresh", root.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::string shown;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = read(terminal, buffer, sizeof buffer);
+        if (n > 0)
+            shown.append(buffer, static_cast<std::size_t>(n));
+        else if (n == 0 || errno != EINTR)
+            break; // EIO once the program has ended
+    }
+    close(terminal);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << shown;
+
+    const std::string summary = "Refresh End (1 entry skipped: a control character in the name or the first line)";
+    const std::string ending = "\r[####################]\x1b[K\r\n" + summary + "\r\n";
+    ASSERT_GE(shown.size(), ending.size()) << shown;
+    EXPECT_EQ(shown.substr(shown.size() - ending.size()), ending) << shown;
+    // Every line drawn while it ran fits the 40 columns.
+    std::size_t begin = 0;
+    while (begin < shown.size() - ending.size()) {
+        std::size_t end = shown.find_first_of("\r\n", begin + 1);
+        std::string line = shown.substr(begin, end - begin);
+        if (const std::size_t erase = line.find("\x1b[K"); erase != std::string::npos)
+            line.erase(erase);
+        if (!line.empty() && line[0] == '\r')
+            line.erase(0, 1);
+        EXPECT_LT(line.size(), 40u) << line;
+        begin = end;
+    }
+}
+
+// A full disk is named as the cause; the old index stays whole and nothing is left beside it. A
+// small file system of its own is mounted for the refresh, where the machine lets a test do so.
+TEST_F(CacheCommandTest, RefreshOnAFullDiskNamesTheCause) {
+    if (geteuid() != 0 || std::system("command -v unshare >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "a small file system can be mounted only by root with unshare (util-linux)";
+    const std::filesystem::path disk = m_store.Path() / "disk";
+    std::filesystem::create_directories(disk);
+    const std::string d = Quote(disk.string());
+    const std::string program = Quote(std::string(std::getenv("NORVO_BIN") ? std::getenv("NORVO_BIN") : ".") + "/norvo");
+    const std::string result = m_out.File("result");
+    // Inside its own mount namespace the file system is gone with the shell; what the test checks
+    // is written outside it.
+    const std::string script =
+        "mount -t tmpfs -o size=256k tmpfs " + d + " || exit 77; "
+        "mkdir " + d + "/AAAAAAAA && printf 'a.example/a\\r\\n' >" + d + "/AAAAAAAA/00000001.TYR && "
+        "printf 'old\\r\\n' >" + d + "/!Proxy.fat && "
+        "{ dd if=/dev/zero of=" + d + "/filler bs=4096 2>/dev/null; true; } && " +
+        program + " cache refresh " + d + "/; echo $? >" + Quote(result + "-status") + "; "
+        "cat " + d + "/!Proxy.fat >" + Quote(result + "-index") + "; "
+        "ls -A " + d + " >" + Quote(result + "-names");
+    Outcome r = testing_support::RunShell("unshare -m sh -c " + Quote(script) + " </dev/null", m_out);
+    if (r.status == 77)
+        GTEST_SKIP() << "this machine does not let a test mount a file system: " << r.err;
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(ReadFile(result + "-status"), "1\n");
+    EXPECT_EQ(r.err, "Norvo Gateway Server: Cannot (re)create cache file \"" + disk.string() +
+                         "/!Proxy.fat\". Cause: no space left on the device.\n");
+    EXPECT_EQ(ReadFile(result + "-index"), "old\r\n");
+    EXPECT_EQ(ReadFile(result + "-names"), "!Proxy.fat\nAAAAAAAA\nfiller\n");
 }
 
 // A document the user may not read is named and left out, the rest indexed: run as an ordinary
@@ -89,7 +178,7 @@ TEST_F(CacheCommandTest, ADocumentTheUserCannotReadIsNamedAndLeftOut) {
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "Norvo Gateway Server: Cannot open file " + Root() + "0A1B2C3D/9A2AC3BA.TYR from the cache.\n"
                      "Norvo Gateway Server: Cannot open file " + Root() + std::string(cache_fixture::kUnreadable) +
-                     " from the cache.\n");
+                     " from the cache.\nRefresh End\n");
     std::string expected(cache_fixture::kIndex);
     const std::string line = "http://hostname:80/index.html 0A1B2C3D\\9a2ac3ba.tyr\r\n";
     ASSERT_NE(expected.find(line), std::string::npos);
@@ -106,15 +195,57 @@ TEST_F(CacheCommandTest, ListPrintsTheTree) {
     EXPECT_EQ(r.err, "");
 }
 
-TEST_F(CacheCommandTest, ListWithoutIndexRefreshesFirst) {
-    cache_fixture::MakeStore(m_store.Path());
-    Outcome r = Norvo({"cache", "list", Root()});
-    EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, cache_fixture::kTree);
-    EXPECT_EQ(r.err.rfind("Norvo Gateway Server: Proceed with cache refresh?\n\nIt could be a lengthy process...\n", 0),
-              0u)
-        << r.err;
-    EXPECT_EQ(ReadFile(m_store.Path() / "!Proxy.fat"), cache_fixture::kIndex);
+// A listing never writes: without an index to read it says how to make one and fails, whatever
+// stands in the index's place; nothing is asked and the folder stays as it was.
+TEST_F(CacheCommandTest, ListWithoutAnIndexSaysHowToMakeOne) {
+    namespace fs = std::filesystem;
+    testing_support::TempDir elsewhere;
+    cache_fixture::WriteFile(elsewhere.Path() / "index", "http://a.example/a AAAAAAAA\\00000001.tyr\r\n");
+    const struct {
+        const char* name;
+        std::function<void(const fs::path&)> place; // what stands where the index would be
+    } cases[] = {
+        {"none", [](const fs::path&) {}},
+        {"a folder", [](const fs::path& index) { fs::create_directories(index); }},
+        {"a link", [&](const fs::path& index) { fs::create_symlink(elsewhere.Path() / "index", index); }},
+    };
+    for (const auto& c : cases) {
+        testing_support::TempDir store;
+        // A blank in the folder's name: the command given to copy is quoted for a shell.
+        const std::string root = store.File("my cache");
+        cache_fixture::MakeStore(root);
+        c.place(fs::path(root) / "!Proxy.fat");
+        std::vector<std::string> before;
+        for (const auto& entry : fs::recursive_directory_iterator(root))
+            before.push_back(entry.path().string());
+
+        Outcome r = Norvo({"cache", "list", root + "/"});
+        EXPECT_EQ(r.status, 1) << c.name;
+        EXPECT_EQ(r.out, "") << c.name;
+        EXPECT_EQ(r.err, "norvo: no cache index in " + root + "/ (!Proxy.fat is missing or not a regular file); "
+                         "make one with: norvo cache refresh '" + root + "/'\n")
+            << c.name;
+        std::vector<std::string> after;
+        for (const auto& entry : fs::recursive_directory_iterator(root))
+            after.push_back(entry.path().string());
+        EXPECT_EQ(after, before) << c.name;
+    }
+    EXPECT_EQ(ReadFile(elsewhere.Path() / "index"), "http://a.example/a AAAAAAAA\\00000001.tyr\r\n");
+}
+
+// The naming rule takes whatever does not begin with "http://" for an FTP address: an address
+// without a scheme the cache knows is refused rather than given a wrong file.
+TEST_F(CacheCommandTest, FileRefusesAnAddressWithoutAKnownScheme) {
+    for (const char* address : {"www.example.com/a", "", "HTTP://www.example.com/a", "gopher://x.example/a",
+                                "ftp:/x.example/a", "http:/www.example.com/a"}) {
+        Outcome r = Norvo({"cache", "file", "/c/", address});
+        EXPECT_EQ(r.status, 1) << address;
+        EXPECT_EQ(r.out, "") << address;
+        EXPECT_EQ(r.err, std::string("norvo: cache file: the address '") + address +
+                             "' has no scheme the cache knows: begin it with http:// or ftp:// (in lower case)\n")
+            << address;
+    }
+    EXPECT_EQ(Norvo({"cache", "file", "/c/", "ftp://x.example/a"}).status, 0);
 }
 
 TEST_F(CacheCommandTest, ListShowsTheNotesOfAStoppedRefresh) {
@@ -159,7 +290,8 @@ TEST_F(CacheCommandTest, RefreshSkipsControlCharactersAndLinks) {
     Outcome r = Norvo({"cache", "refresh", Root()});
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(ReadFile(m_store.Path() / "!Proxy.fat"), "http://a.example/a AAAAAAAA\\00000001.tyr\r\n");
-    EXPECT_EQ(r.err, "Norvo Gateway Server: Cannot open file " + Root() + "AAAAAAAA/66666666.TYR from the cache.\n");
+    EXPECT_EQ(r.err, "Norvo Gateway Server: Cannot open file " + Root() + "AAAAAAAA/66666666.TYR from the cache.\n"
+                     "Refresh End (1 entry skipped: a control character in the name or the first line)\n");
     Outcome list = Norvo({"cache", "list", Root()});
     EXPECT_EQ(list.out, "Cache Root\n  a.example\n    http://a.example/a\n");
 }
@@ -204,7 +336,8 @@ TEST_F(CacheCommandTest, Failures) {
     const std::string missing = Root() + "missing/";
     Outcome noDir = Norvo({"cache", "refresh", missing});
     EXPECT_EQ(noDir.status, 1);
-    EXPECT_EQ(noDir.err, "Norvo Gateway Server: Cannot (re)create cache file \"" + missing + "!Proxy.fat\".\n");
+    EXPECT_EQ(noDir.err, "Norvo Gateway Server: Cannot (re)create cache file \"" + missing +
+                             "!Proxy.fat\". Cause: no such file or directory.\n");
 
     for (const std::vector<std::string>& args : {std::vector<std::string>{"cache"},
                                                  {"cache", "hash"},

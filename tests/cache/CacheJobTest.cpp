@@ -330,7 +330,8 @@ TEST_F(CacheJobTest, AStoppedOrFailedRefreshEndsForThePageToo) {
     m_runner.Sink().Answer(m_ticket, platform::Answer::Ok);
     m_runner.Join();
     Drain();
-    EXPECT_EQ(m_messages, std::vector<std::string>{"Cannot (re)create cache file \"" + missing + "!Proxy.fat\"."});
+    EXPECT_EQ(m_messages, std::vector<std::string>{"Cannot (re)create cache file \"" + missing +
+                                                   "!Proxy.fat\". Cause: no such file or directory."});
     EXPECT_EQ(JobOutcome::ResultOf(m_result), static_cast<int>(RefreshResult::IndexFailed));
 }
 

@@ -1,4 +1,5 @@
 #include "cache/CacheIndexLoader.h"
+#include "cache/CacheProgressSink.h"
 #include "cache/CacheTree.h"
 #include "tests/cache/CacheFixture.h"
 #include "tests/common/TestSupport.h"
@@ -172,6 +173,19 @@ TEST_F(CacheLoadTest, NoIndexLeavesTheRootItem) {
     EXPECT_EQ(LoadCacheIndex(Root(), m_tree, m_progress, m_stop), LoadResult::NoIndex);
     EXPECT_EQ(m_tree.Format(), "Cache Root\n");
     EXPECT_TRUE(m_presenter.messages.empty());
+}
+
+// A load without an index has ended: its status says so, not "Loading the Cache Information.",
+// and the bar is empty again, as a display shows them once the load is over.
+TEST_F(CacheLoadTest, NoIndexEndsTheLoadInTheStatusAndTheBar) {
+    for (const std::string& root : {Root(), Root() + "missing/"}) {
+        CacheProgressSink display(m_stop);
+        EXPECT_EQ(LoadCacheIndex(root, m_tree, display, m_stop), LoadResult::NoIndex) << root;
+        const CacheProgressSink::Status status = display.TakeStatus();
+        EXPECT_EQ(status.text, "No cache index to load: a refresh builds one.") << root;
+        EXPECT_EQ(status.position, 0) << root;
+        EXPECT_GT(status.steps, 0u) << root;
+    }
 }
 
 // An index that is a link could show the first field of every line of any file the user may

@@ -7,11 +7,16 @@
 #include "tests/cache/CacheFixture.h"
 #include "tests/common/TestSupport.h"
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <thread>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace cache;
 using cache_fixture::ReadFile;
@@ -108,17 +113,117 @@ TEST_F(CacheRefreshTest, StopRequestedBeforeTheFirstFile) {
     EXPECT_TRUE(m_presenter.messages.empty());
 }
 
+// Message 135 as it stands, and after it why: the system's reason.
 TEST_F(CacheRefreshTest, IndexThatCannotBeCreated) {
     const std::string missing = Root() + "no/such/dir/";
     EXPECT_EQ(RefreshCacheIndex(missing, m_progress, m_stop), RefreshResult::IndexFailed);
-    EXPECT_EQ(m_presenter.Texts(),
-              std::vector<std::string>{"Cannot (re)create cache file \"" + missing + "!Proxy.fat\"."});
+    EXPECT_EQ(m_presenter.Texts(), std::vector<std::string>{"Cannot (re)create cache file \"" + missing +
+                                                            "!Proxy.fat\". Cause: no such file or directory."});
     EXPECT_EQ(m_progress.Texts().back(), m_presenter.Texts().back()) << "no \"Refresh started\" left behind";
 
     // The index's name taken by a directory.
     std::filesystem::create_directories(m_dir.Path() / "!Proxy.fat");
     EXPECT_EQ(RefreshCacheIndex(Root(), m_progress, m_stop), RefreshResult::IndexFailed);
-    EXPECT_EQ(m_presenter.Texts().back(), "Cannot (re)create cache file \"" + Root() + "!Proxy.fat\".");
+    EXPECT_EQ(m_presenter.Texts().back(),
+              "Cannot (re)create cache file \"" + Root() + "!Proxy.fat\". Cause: the name is a folder.");
+}
+
+// Whether the file system of `folder` makes files without a name, which a killed writer cannot
+// leave behind.
+bool OffersUnnamedFiles(const std::filesystem::path& folder) {
+    const int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    close(fd);
+    return true;
+}
+
+// The names in `folder` that a writer of the index puts beside it.
+std::vector<std::string> BesideTheIndex(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with(".!Proxy.fat"))
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A refresh killed while it writes the index leaves the old index whole and, where the file
+// system has unnamed files, nothing beside it; the next refresh clears what a kill left anyway.
+TEST_F(CacheRefreshTest, AKilledRefreshLeavesNothingBesideTheIndex) {
+    cache_fixture::MakeStore(m_dir.Path());
+    WriteFile(m_dir.Path() / "!Proxy.fat", "old\r\n");
+
+    // Killed at its first document, after the index was opened.
+    class KilledAtFirstDocument final : public RecordingProgress {
+    public:
+        void ShowStatusMessage(int id, std::string_view argument, StatusMark mark) override {
+            if (id == 137)
+                raise(SIGKILL);
+            RecordingProgress::ShowStatusMessage(id, argument, mark);
+        }
+    };
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        KilledAtFirstDocument progress;
+        RefreshCacheIndex(Root(), progress, m_stop, nullptr, 0);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    EXPECT_EQ(Index(), "old\r\n");
+    if (OffersUnnamedFiles(m_dir.Path())) {
+        EXPECT_EQ(BesideTheIndex(m_dir.Path()), std::vector<std::string>{});
+    }
+
+    EXPECT_EQ(RefreshCacheIndex(Root(), m_progress, m_stop), RefreshResult::Completed);
+    EXPECT_EQ(Index(), cache_fixture::kIndex);
+    EXPECT_EQ(BesideTheIndex(m_dir.Path()), std::vector<std::string>{});
+}
+
+// A refresh removes the files that refreshes which no longer run left beside the index, and
+// nothing else: not those of a running process, not what only looks alike, not a link.
+TEST_F(CacheRefreshTest, ARefreshRemovesWhatKilledRefreshesLeft) {
+    const pid_t ended = fork();
+    ASSERT_GE(ended, 0);
+    if (ended == 0)
+        _exit(0);
+    ASSERT_EQ(waitpid(ended, nullptr, 0), ended);
+    const std::string dead = std::to_string(ended), running = std::to_string(getppid());
+
+    WriteFile(m_dir.Path() / "AAAAAAAA/00000001.TYR", "a.example/a\r\n");
+    const struct {
+        std::string name;
+        bool removed;
+    } cases[] = {
+        {".!Proxy.fat." + dead + "-0", true},
+        {".!Proxy.fat." + dead + "-17", true},
+        {".!Proxy.fat." + running + "-0", false},
+        {".!Proxy.fat." + std::to_string(getpid()) + "-0", false}, // this very process
+        {".!Proxy.fat." + dead + "-0x", false},
+        {".!Proxy.fat." + dead, false},
+        {".!Proxy.fat.abc-0", false},
+        {".!Proxy.fat." + dead + "-1-2", false},
+        {".!proxy.fat." + dead + "-0", false},
+        {".other." + dead + "-0", false},
+    };
+    for (const auto& c : cases)
+        WriteFile(m_dir.Path() / c.name, "http://leftover.example/ x\r\n");
+    testing_support::TempDir elsewhere;
+    WriteFile(elsewhere.Path() / "kept", "kept");
+    const std::string link = ".!Proxy.fat." + dead + "-5";
+    std::filesystem::create_symlink(elsewhere.Path() / "kept", m_dir.Path() / link);
+
+    EXPECT_EQ(RefreshCacheIndex(Root(), m_progress, m_stop), RefreshResult::Completed);
+    EXPECT_EQ(Index(), "http://a.example/a AAAAAAAA\\00000001.tyr\r\n");
+    for (const auto& c : cases)
+        EXPECT_EQ(std::filesystem::exists(m_dir.Path() / c.name), !c.removed) << c.name;
+    EXPECT_TRUE(std::filesystem::is_symlink(m_dir.Path() / link));
+    EXPECT_EQ(ReadFile(elsewhere.Path() / "kept"), "kept");
 }
 
 TEST_F(CacheRefreshTest, EmptyRootWritesNothing) {

@@ -135,6 +135,18 @@ TEST_F(CheckCommandTest, FreshFirstRunStorePassesAndIsLeftUnchanged) {
     EXPECT_EQ(Tree(m_dir.Path()), before);
 }
 
+TEST_F(CheckCommandTest, ScriptRangesOfAnUnlistedGroupAreNamed) {
+    // A fresh store lists no group; a script's ranges land in "Default Group" all the same.
+    MakeFirstRunStore();
+    SkipUnlessDefaultPortsFree();
+    ASSERT_EQ(Norvo("call WiseSetAddress 'CONNECTIONS=10.0.0.1 to 10.0.0.9\\r\\n' SECURITY=A").status, 0);
+    Outcome run = Norvo("check --no-network");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "warning: Resources\\Security Default Group: holds 2 ranges, but \"TyrGroups\" does not list "
+                       "the group, so the gateway lets in none of them; open the Allowed Connections page and press "
+                       "OK, which lists the group with these ranges\n");
+}
+
 TEST_F(CheckCommandTest, MissingStoreIsAnErrorAndStaysMissing) {
     Outcome run = Norvo("check");
     EXPECT_EQ(run.status, 1);

@@ -80,6 +80,24 @@ protected:
         Put(Key("\\Resources\\Security"), group, platform::REG_BINARY, store::EncodeAddressList(ranges));
     }
 
+    /// Stores `ranges` as the group's address value without listing the group.
+    void PutRanges(const std::string& group, const std::vector<store::AddressRange>& ranges) {
+        Put(Key("\\Resources\\Security"), group, platform::REG_BINARY, store::EncodeAddressList(ranges));
+    }
+    /// The configuration every case of a table starts from.
+    void RestoreClean() {
+        Registry().DeleteTree(platform::HKEY_LOCAL_MACHINE, kRoot);
+        {
+            admin::SheetSettings settings;
+            EXPECT_EQ(service::InstallConfiguration(settings.SetupPages()), 0);
+        }
+        SetRanges("Default Group", {{Address("192.168.0.0"), Address("192.168.0.255")}});
+        fs::remove(CacheDir() + "!Proxy.fat");
+        fs::create_directories(CacheDir());
+        setenv("NORVO_GATEWAY", "/bin/true", 1);
+        m_presenter.messages.clear();
+    }
+
     static check::CheckOptions Offline() {
         check::CheckOptions options;
         options.network = false;
@@ -111,6 +129,14 @@ std::vector<ResourceRecord> DefaultsAnd(std::initializer_list<ResourceRecord> mo
     std::vector<ResourceRecord> records = kDefaults;
     records.insert(records.end(), more);
     return records;
+}
+
+/// `count` ranges of 16 addresses each, one after another from 10.0.0.0: private, none overlapping.
+std::vector<store::AddressRange> PrivateRanges(std::size_t count) {
+    std::vector<store::AddressRange> ranges;
+    for (std::uint32_t i = 0; i < count; ++i)
+        ranges.push_back({Address("10.0.0.0") + 16 * i, Address("10.0.0.0") + 16 * i + 15});
+    return ranges;
 }
 
 TEST_F(ConfigCheckTest, FirstRunConfigurationHasNoProblem) {
@@ -210,10 +236,10 @@ TEST_F(ConfigCheckTest, EachPlantedProblemIsReportedWithItsKeyValueAndHint) {
          "again on the Allowed Connections page with From not above To",
          true},
         {"whole Internet", [&] { SetRanges("Default Group", {{0, 0xFFFFFFFFu}}); },
-         "warning: Resources\\Security Default Group: the range 0.0.0.0 to 255.255.255.255 lets in every address: "
+         "error: Resources\\Security Default Group: the range 0.0.0.0 to 255.255.255.255 lets in every address: "
          "the gateway would serve the whole Internet (an open proxy); allow only your local network's range on "
          "the Allowed Connections page",
-         false},
+         true},
         {"public addresses", [&] { SetRanges("Default Group", {{Address("192.168.0.0"), Address("192.169.0.10")}}); },
          "warning: Resources\\Security Default Group: the range 192.168.0.0 to 192.169.0.10 reaches beyond the "
          "private and loopback blocks: the gateway would serve the Internet (an open proxy); allow only your "
@@ -241,17 +267,68 @@ TEST_F(ConfigCheckTest, EachPlantedProblemIsReportedWithItsKeyValueAndHint) {
          "error: Resources TyrGroups: damaged: of its 16 bytes only 15 hold whole group names (1); apply the "
          "Allowed Connections page to store the groups whole",
          true},
+        {"more ranges than a group holds", [&] { SetRanges("Default Group", PrivateRanges(300)); },
+         "error: Resources\\Security Default Group: holds 300 ranges, more than the 256 a group can hold, so only "
+         "the first 256 are read; store at most 256 ranges for the group",
+         true},
+        {"address value longer than a page reads", [&] { SetRanges("Default Group", PrivateRanges(10000)); },
+         "error: Resources\\Security Default Group: holds 80004 bytes (10000 ranges), more than the 4096 a page "
+         "reads, so none of its ranges is read; store at most 256 ranges for the group",
+         true},
+        {"many ranges ending before they begin",
+         [&] {
+             SetRanges("Default Group", {{Address("10.0.0.9"), Address("10.0.0.1")},
+                                         {Address("10.0.1.0"), Address("10.0.1.9")},
+                                         {Address("10.0.2.9"), Address("10.0.2.1")},
+                                         {Address("10.0.3.9"), Address("10.0.3.1")}});
+         },
+         "error: Resources\\Security Default Group: 3 ranges end before they begin, the first 10.0.0.9 to 10.0.0.1; "
+         "enter them again on the Allowed Connections page with From not above To",
+         true},
+        {"many public ranges",
+         [&] {
+             SetRanges("Default Group", {{Address("1.0.0.1"), Address("1.0.0.9")},
+                                         {Address("10.0.1.0"), Address("10.0.1.9")},
+                                         {Address("2.0.0.1"), Address("2.0.0.9")}});
+         },
+         "warning: Resources\\Security Default Group: 2 ranges reach beyond the private and loopback blocks, the "
+         "first 1.0.0.1 to 1.0.0.9: the gateway would serve the Internet (an open proxy); allow only your local "
+         "network's range on the Allowed Connections page",
+         false},
+        {"many overlapping ranges",
+         [&] {
+             std::vector<store::AddressRange> same(5, {Address("10.0.0.1"), Address("10.0.0.9")});
+             SetRanges("Default Group", same);
+         },
+         "warning: Resources\\Security Default Group: 4 pairs of ranges overlap, the first 10.0.0.1 to 10.0.0.9 and "
+         "10.0.0.1 to 10.0.0.9; join or remove them on the Allowed Connections page",
+         false},
+        {"ranges of a group the list leaves out",
+         [&] { PutRanges("Office", {{Address("10.1.0.0"), Address("10.1.0.255")}, {Address("10.2.0.0"), Address("10.2.0.9")}}); },
+         "warning: Resources\\Security Office: holds 2 ranges, but \"TyrGroups\" does not list the group, so the "
+         "gateway lets in none of them; enter the ranges on the Allowed Connections page, or delete the value",
+         false},
+        {"a script's ranges while no group is listed",
+         [&] {
+             Put(Key("\\Resources"), "TyrGroups", platform::REG_BINARY, Hex("00"));
+             PutRanges("Default Group", {{Address("10.0.0.1"), Address("10.0.0.9")}});
+         },
+         "warning: Resources\\Security Default Group: holds 1 range, but \"TyrGroups\" does not list the group, so "
+         "the gateway lets in none of them; open the Allowed Connections page and press OK, which lists the group "
+         "with these ranges",
+         false},
         // Web Cache.
         {"cache folder missing but creatable", [&] { fs::remove_all(CacheDir()); },
          "warning: Cache CacheDir: \"" + CacheDir() +
              "\" does not exist yet; it can be created; open the Web Cache page, which creates it, or create it "
              "yourself",
          false},
-        {"cache folder that cannot be created", [&] { PutSz("\\Cache", "CacheDir", aFile + "/cache/"); },
+        {"cache folder below a file", [&] { PutSz("\\Cache", "CacheDir", aFile + "/cache/"); },
          "error: Cache CacheDir: \"" + aFile + "/cache/\" does not exist and cannot be created (" + aFile +
-             " is not a folder this user may write into); choose another folder on the Web Cache page, or create "
-             "it with the rights it needs",
+             " is not a folder); choose another folder on the Web Cache page, or create it with the rights it needs",
          true},
+        {"cache folder that is a file with a separator", [&] { PutSz("\\Cache", "CacheDir", aFile + "/"); },
+         "error: Cache CacheDir: \"" + aFile + "/\" is not a folder; choose a folder on the Web Cache page", true},
         {"cache folder that is a file", [&] { PutSz("\\Cache", "CacheDir", aFile); },
          "error: Cache CacheDir: \"" + aFile + "\" is not a folder; choose a folder on the Web Cache page", true},
         {"relative cache folder", [&] { PutSz("\\Cache", "CacheDir", "C:\\CACHE\\"); },
@@ -285,15 +362,20 @@ TEST_F(ConfigCheckTest, EachPlantedProblemIsReportedWithItsKeyValueAndHint) {
          "loop; point it at the real server",
          true},
         // Logging.
-        {"log folder that cannot be created",
+        {"log folder below a file",
          [&] {
              PutDword("\\Logs", "Enable", 1);
              PutSz("\\Logs", "Dir", aFile + "/logs/");
          },
          "error: Logs Dir: \"" + aFile + "/logs/\" does not exist and cannot be created (" + aFile +
-             " is not a folder this user may write into); choose another folder on the Logging page, or create it "
-             "with the rights it needs",
+             " is not a folder); choose another folder on the Logging page, or create it with the rights it needs",
          true},
+        {"log folder that is a file with a separator",
+         [&] {
+             PutDword("\\Logs", "Enable", 1);
+             PutSz("\\Logs", "Dir", aFile + "\\");
+         },
+         "error: Logs Dir: \"" + aFile + "\\\" is not a folder; choose a folder on the Logging page", true},
         {"log size beyond the page's limit", [&] { PutDword("\\Logs", "MaxSize", 2001); },
          "warning: Logs MaxSize: 2001 MB is outside the page's 1..2000; set the size on the Logging page", false},
         {"unknown recycle period", [&] { PutDword("\\Logs", "Recycle", 7); },
@@ -327,18 +409,44 @@ TEST_F(ConfigCheckTest, EachPlantedProblemIsReportedWithItsKeyValueAndHint) {
         EXPECT_EQ(check::HasError(problems), c.error);
         EXPECT_THAT(m_presenter.messages, IsEmpty());
 
-        // Back to the clean configuration for the next case.
-        Registry().DeleteTree(platform::HKEY_LOCAL_MACHINE, kRoot);
-        {
-            admin::SheetSettings settings;
-            EXPECT_EQ(service::InstallConfiguration(settings.SetupPages()), 0);
-        }
-        SetRanges("Default Group", {{Address("192.168.0.0"), Address("192.168.0.255")}});
-        fs::remove(CacheDir() + "!Proxy.fat");
-        fs::create_directories(CacheDir());
-        setenv("NORVO_GATEWAY", "/bin/true", 1);
-        m_presenter.messages.clear();
+        RestoreClean();
         ASSERT_EQ(Snapshot(), clean);
+    }
+}
+
+// Two problems of one page or one value: each is reported, neither hides the other.
+TEST_F(ConfigCheckTest, ProblemsOfOnePageAreEachReported) {
+    std::vector<store::AddressRange> reversed = PrivateRanges(300);
+    for (store::AddressRange& r : reversed)
+        std::swap(r.from, r.to);
+    const struct {
+        const char* name;
+        std::function<void()> plant;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"a timeout that cannot be read, and a connection missing from the phone book",
+         [&] {
+             PutDword("\\RAS", "RASTimeout", 0xFFFFFFFFu);
+             PutDword("\\RAS", "RASActive", 1);
+             PutSz("\\RAS", "RASConnName", "Home");
+         },
+         {"error: RAS RASTimeout: holds FFFFFFFF, which reads as -1, so the Internet Connection page shows message "
+          "104 \"Error reading Registry value\" and takes its default; set it on the Internet Connection page and "
+          "apply",
+          "error: RAS RASConnName: \"Home\" is no entry of the phone book; choose an existing connection on the "
+          "Internet Connection page"}},
+        {"more ranges than a group holds, each ending before it begins",
+         [&] { SetRanges("Default Group", reversed); },
+         {"error: Resources\\Security Default Group: holds 300 ranges, more than the 256 a group can hold, so only "
+          "the first 256 are read; store at most 256 ranges for the group",
+          "error: Resources\\Security Default Group: 256 ranges end before they begin, the first 10.0.0.15 to "
+          "10.0.0.0; enter them again on the Allowed Connections page with From not above To"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.plant();
+        EXPECT_EQ(Lines(), c.lines);
+        RestoreClean();
     }
 }
 

@@ -5,6 +5,7 @@
 #include "platform/UniqueFd.h"
 #include "tests/common/TestSupport.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -165,6 +166,49 @@ TEST_F(TargetFileTest, DevicesAndFolders) {
     EXPECT_FALSE(WriteTargetFile(m_dir.File("missing/file"), "x", NewFileMode::Shared, &error));
     EXPECT_EQ(error, "No such file or directory");
     EXPECT_EQ(Names(), std::vector<std::string>{"folder"});
+}
+
+// Where the file system makes files without a name, the new file has none until it is whole, so
+// that a writer killed on the way leaves nothing beside the target; the commit then puts it in
+// place with the mode asked for.
+TEST_F(TargetFileTest, TheNewFileHasNoNameUntilItIsCommitted) {
+    const int probe = open(m_dir.Path().c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (probe < 0)
+        GTEST_SKIP() << "the file system of the temporary folder makes no unnamed files";
+    close(probe);
+    std::string error;
+    for (const platform::LinkRule links : {platform::LinkRule::Follow, platform::LinkRule::Replace}) {
+        const std::string target = m_dir.File("target");
+        TargetFile file;
+        ASSERT_TRUE(file.Open(target, NewFileMode::OwnerOnly, &error, links)) << error;
+        EXPECT_TRUE(file.Write("whole"));
+        EXPECT_EQ(Names(), std::vector<std::string>{});
+        ASSERT_TRUE(file.Commit(&error)) << error;
+        EXPECT_EQ(ReadFile(target), "whole");
+        EXPECT_EQ(Mode(target) & 07777, 0600u);
+        EXPECT_EQ(Names(), std::vector<std::string>{"target"});
+        fs::remove(target);
+    }
+}
+
+// A failure tells the system's number behind it (a full disk: ENOSPC), or none when the reason
+// is the name's own.
+TEST_F(TargetFileTest, AFailureTellsItsErrorNumber) {
+    TargetFile file;
+    std::string error;
+    EXPECT_FALSE(file.Open(m_dir.File("missing/file"), NewFileMode::Shared, &error));
+    EXPECT_EQ(file.LastError(), ENOENT);
+    fs::create_directory(m_dir.File("folder"));
+    EXPECT_FALSE(file.Open(m_dir.File("folder"), NewFileMode::Shared, &error));
+    EXPECT_EQ(file.LastError(), 0);
+    if (access("/dev/full", W_OK) == 0) {
+        ASSERT_TRUE(file.Open("/dev/full", NewFileMode::Shared, &error)) << error;
+        file.Write("no room");
+        EXPECT_FALSE(file.Commit(&error));
+        EXPECT_EQ(file.LastError(), ENOSPC);
+    }
+    ASSERT_TRUE(file.Open(m_dir.File("fine"), NewFileMode::Shared, &error)) << error;
+    EXPECT_EQ(file.LastError(), 0) << "a new Open forgets the last failure";
 }
 
 } // namespace
