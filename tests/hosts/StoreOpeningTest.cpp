@@ -97,7 +97,8 @@ TEST_F(StoreOpeningTest, CommandsThatReadNeverMakeAStore) {
     EXPECT_FALSE(Exists(m_dir.File("home")));
 }
 
-// Commands that write make the store, owner-only, and the folders it lies in.
+// Commands that write make the store, owner-only, and the folders it lies in. A script's write
+// needs an installed configuration: on a store that is not there it says so and makes nothing.
 TEST_F(StoreOpeningTest, CommandsThatWriteMakeTheStore) {
     const std::string file = m_dir.File("in.reg");
     std::ofstream(file) << "REGEDIT4\r\n\r\n[HKLM\\Software\\I]\r\n\"v\"=\"x\"\r\n";
@@ -107,7 +108,6 @@ TEST_F(StoreOpeningTest, CommandsThatWriteMakeTheStore) {
     } cases[] = {
         {"a", "reg add HKLM\\\\Software\\\\P /v n /d x"},
         {"b", "reg import '" + file + "'"},
-        {"c", "call WiseAddLocalUser LOCALUSER=ann LOCALUSERPASS=pw"},
     };
     for (const auto& c : cases) {
         const std::string store = m_dir.File(std::string(c.folder) + "/sub/registry.db");
@@ -121,6 +121,12 @@ TEST_F(StoreOpeningTest, CommandsThatWriteMakeTheStore) {
         r = Norvo("--registry '" + store + "' reg query HKLM");
         EXPECT_EQ(r.status, 0) << c.command << ": " << r.err;
     }
+
+    const std::string store = m_dir.File("c/sub/registry.db");
+    Result r = Norvo("--registry '" + store + "' call WiseAddLocalUser LOCALUSER=ann LOCALUSERPASS=pw");
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("the gateway's configuration is not installed"), std::string::npos) << r.err;
+    EXPECT_FALSE(Exists(m_dir.File("c")));
 }
 
 // An empty store path is no path: a usage error, and the default store is not touched.
@@ -135,8 +141,8 @@ TEST_F(StoreOpeningTest, AnEmptyStorePathIsAUsageError) {
     EXPECT_FALSE(Exists(m_dir.File("home")));
 }
 
-// NorvoHlp, loaded by a host that hands it a store path, reads without making the store; its
-// first write makes it.
+// NorvoHlp, loaded by a host that hands it a store path, reads without making the store; a write
+// on a store that holds no configuration is refused and makes none either.
 TEST_F(StoreOpeningTest, TheScriptLibraryReadsWithoutMakingTheStore) {
     const std::string store = m_dir.File("typo/registry.db");
     const std::string library = testing_support::BinDir() + "/libNorvoHlp.so";
@@ -168,13 +174,13 @@ TEST_F(StoreOpeningTest, TheScriptLibraryReadsWithoutMakingTheStore) {
         std::memcpy(values.data(), "ann", 4);
         std::memcpy(values.data() + 16384, "pw", 3);
         add(&block);
-        _exit(Exists(store) ? 0 : 13);
+        _exit(Exists(store) ? 13 : 0);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_NE(WEXITSTATUS(status), 12) << "reading made the store";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "10: not loaded, 11: exports missing, 13: writing made no store";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10: not loaded, 11: exports missing, 13: a refused write made a store";
 }
 
 // A store in a folder its reader cannot write (SQLite cannot make the files it keeps beside the
