@@ -135,7 +135,7 @@ int RunJob(cache::CacheJobRunner& runner, TerminalLine& terminal, const std::str
 int Usage(const std::string& problem) {
     UsageError("cache: " + problem);
     std::fprintf(stderr,
-                 "usage: norvo [--registry PATH] cache hash TEXT | file ROOT ADDRESS | refresh ROOT | list ROOT\n");
+                 "usage: norvo cache hash TEXT | file ROOT ADDRESS | refresh ROOT | list ROOT\n");
     return kUsageError;
 }
 

@@ -59,7 +59,7 @@ constexpr Help kHelp[] = {
             "HKLM\\Software\\Norvo\\Gateway\\3.0\\... (or HKEY_LOCAL_MACHINE\\...). export writes REGEDIT4\n"
             "text to FILE or stdout with values in stored order; import reads REGEDIT4 or version 5.00\n"
             "files. Changing or removing what exists needs /f; the tool never asks.\n"},
-    {"cache", "usage: norvo [--registry PATH] cache hash TEXT | file ROOT ADDRESS | refresh ROOT | list ROOT\n"
+    {"cache", "usage: norvo cache hash TEXT | file ROOT ADDRESS | refresh ROOT | list ROOT\n"
               "\n"
               "The proxy's disk cache below ROOT:\n"
               "\n"
@@ -67,7 +67,8 @@ constexpr Help kHelp[] = {
               "  file ROOT ADDRESS  the document file of an http:// or ftp:// address, a blank and HTTP or FTP\n"
               "  refresh ROOT       rebuild ROOT/!Proxy.fat as the cache browser does; a summary on stderr\n"
               "  list ROOT          the cached sites and documents, indented two blanks per level;\n"
-              "                     writes nothing: without an index it says how to make one (exit 1)\n"},
+              "                     writes nothing: without an index it says how to make one (exit 1)\n",
+     false},
     {"service", "usage: norvo [--registry PATH] service state|start|stop|pause|restart\n"
                 "\n"
                 "The service controller: asks for or changes the gateway's state and prints the result\n"

@@ -50,6 +50,9 @@ inline constexpr std::string_view kStoreReadOnly =
     "The settings store %1 cannot be written. Changes made here will not be saved.";
 inline constexpr std::string_view kStoreNotSaved =
     "The settings store %1 could not be written. The changes were not saved.";
+// The same, when the store named a cause the user can act on; %2: the cause.
+inline constexpr std::string_view kStoreNotSavedBecause =
+    "The settings store %1 could not be written: %2. The changes were not saved.";
 // %1: the store's file; %2: why it cannot be read.
 inline constexpr std::string_view kStoreUnreadable =
     "The settings store %1 cannot be read: %2. The settings cannot be shown; nothing was changed.";

@@ -210,6 +210,8 @@ SaveResult SavePagesTogether(std::span<const PageToSave> pages) {
         }
         if (notInstalled)
             ShowStoreMessage(resources::kConfigNotInstalled, platform::FullKeyName(store::ConfigKeyPath("")));
+        else if (status == platform::ERROR_DISK_FULL || landed == platform::ERROR_DISK_FULL)
+            ShowStoreMessage(resources::kStoreNotSavedBecause, platform::RegistryStatusText(platform::ERROR_DISK_FULL));
         else
             ShowStoreMessage(resources::kStoreNotSaved);
         return result;

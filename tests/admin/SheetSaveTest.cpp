@@ -299,19 +299,33 @@ TEST_F(SheetSaveTest, AFailedWriteOfAnyValueFailsTheApply) {
 // The store's commit fails (a full disk, a lost lock): the Apply says the changes were not saved,
 // fails, and every value is as it was.
 TEST_F(SheetSaveTest, ACommitThatFailsSavesNothing) {
-    GeneralSettings general;
-    StatisticsSettings statistics;
-    const std::string before = Snapshot();
-    testing_support::FailingRegistry failing(Registry());
-    failing.FailLanding(platform::ERROR_BADDB);
-    platform::SetCurrentRegistry(&failing);
-    general.timestampCheck = 1;
-    statistics.refreshInterval = 9;
-    PageToSave pages[] = {{&general, "General Properties"}, {&statistics, "Statistics"}};
-    EXPECT_FALSE(SavePagesTogether(pages).saved);
-    platform::SetCurrentRegistry(&Registry());
-    EXPECT_THAT(m_presenter.Texts(), ElementsAre(NotSaved()));
-    EXPECT_EQ(Snapshot(), before);
+    // A full disk is named, since the user can free space and apply again.
+    const struct {
+        platform::LONG failure;
+        std::string message;
+    } cases[] = {
+        {platform::ERROR_BADDB, NotSaved()},
+        {platform::ERROR_DISK_FULL, "The settings store " + m_store +
+                                        " could not be written: no space left on the device. The changes were "
+                                        "not saved."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.failure);
+        m_presenter.messages.clear();
+        GeneralSettings general;
+        StatisticsSettings statistics;
+        const std::string before = Snapshot();
+        testing_support::FailingRegistry failing(Registry());
+        failing.FailLanding(c.failure);
+        platform::SetCurrentRegistry(&failing);
+        general.timestampCheck = 1;
+        statistics.refreshInterval = 9;
+        PageToSave pages[] = {{&general, "General Properties"}, {&statistics, "Statistics"}};
+        EXPECT_FALSE(SavePagesTogether(pages).saved);
+        platform::SetCurrentRegistry(&Registry());
+        EXPECT_THAT(m_presenter.Texts(), ElementsAre(c.message));
+        EXPECT_EQ(Snapshot(), before);
+    }
 }
 
 // A page's subkey that is missing (deleted by a script before the sheet opened, or while it was

@@ -347,7 +347,7 @@ TEST_F(CacheCommandTest, Failures) {
                                                  {"cache", "tidy", "/c"}}) {
         Outcome r = Norvo(args);
         EXPECT_EQ(r.status, 2) << args.size();
-        EXPECT_NE(r.err.find("usage: norvo [--registry PATH] cache hash TEXT"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("usage: norvo cache hash TEXT"), std::string::npos) << r.err;
     }
 }
 

@@ -37,7 +37,7 @@ TEST_F(HelpTest, AskedForTextGoesToStdoutAndExits0) {
         {"ism -h", "usage: norvo [--registry PATH] ism [--helper] "},
         {"call --help", "usage: norvo [--registry PATH] call EXPORT "},
         {"reg --help", "usage: norvo [--registry PATH] reg query KEY "},
-        {"cache --help", "usage: norvo [--registry PATH] cache hash TEXT "},
+        {"cache --help", "usage: norvo cache hash TEXT "},
         {"service --help", "usage: norvo [--registry PATH] service state|start|stop|pause|restart\n"},
         {"gateway --help", "usage: norvo gateway stat|expire\n"},
     };
@@ -67,10 +67,12 @@ TEST_F(HelpTest, OnlyCommandsThatReadTheSettingsOfferTheStore) {
         Result run = Norvo(std::string(command) + " --help");
         EXPECT_NE(run.out.find("--registry PATH"), std::string::npos) << command;
     }
-    Result run = Norvo("gateway --help");
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out.find("--registry"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("  --help"), std::string::npos) << run.out;
+    for (const char* command : {"gateway", "cache"}) {
+        Result run = Norvo(std::string(command) + " --help");
+        EXPECT_EQ(run.status, 0) << command;
+        EXPECT_EQ(run.out.find("--registry"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("  --help"), std::string::npos) << run.out;
+    }
 }
 
 // Asked-for text that cannot be written is a failure, as any other output is.

@@ -45,4 +45,13 @@ for keyword in $changed; do
     grep -qx "$keyword" <<<"$named" ||
         fail "the recipe changed $keyword, which it does not name: $({ diff "$work/before" "$work/after" || true; } | tr '\n' ' ')"
 done
-echo "manual page: key paths whole; the recipe changes only $(echo $changed)"
+# The address recipe adds its range to those stored and keeps the rest.
+addresses=$(awk 'BEGIN { RS = ""; FS = "\n" } /WiseSetAddress/ && /^\t/ {
+    for (i = 1; i <= NF; i++) { line = $i; sub(/^\t/, "", line); sub(/\+\+$/, "", line); print line } }' <<<"$blocks")
+[ -n "$addresses" ] || fail "the EXAMPLES store no address range"
+norvo call WiseSetAddress 'CONNECTIONS=10.0.0.20 to 10.0.0.30\r\n' SECURITY=A >/dev/null
+(cd "$work" && bash -euo pipefail -c "$addresses") >/dev/null || fail "the address recipe failed:"$'\n'"$addresses"
+stored=$(norvo call WiseGetAddress)
+[ "$stored" = $'CONNECTIONS=10.0.0.20 to 10.0.0.30\\r\\n10.0.0.1 to 10.0.0.9\\r\\n\nSECURITY=A' ] ||
+    fail "the address recipe left: $stored"
+echo "manual page: key paths whole; the recipe changes only $(echo $changed); the address recipe adds its range"
