@@ -20,7 +20,6 @@ constexpr int kNoCachePath = 141;
 constexpr int kNoSiteArray = 142;
 constexpr int kStatusReady = 144;
 constexpr int kStatusLoading = 148;
-constexpr int kStatusInterrupted = 151;
 constexpr std::size_t kInitialCapacity = 25;
 constexpr std::string_view kRootText = "Cache Root";
 
@@ -203,7 +202,7 @@ bool CacheIndexLoader::TakeLine(std::string_view line, bool endsWithLf) {
 
 bool CacheIndexLoader::TakeParsed(std::string_view line, const ParsedLine& parsed, bool endsWithLf) {
     if (m_stop.load(std::memory_order_relaxed)) {
-        m_progress.ShowStatusMessage(kStatusInterrupted, {}, StatusMark::Reset);
+        m_progress.ShowStatusMessage(resources::kIdRefreshInterrupted, {}, StatusMark::Reset);
         m_ended = LoadResult::Stopped;
         m_running = false;
         return false;

@@ -29,7 +29,6 @@ constexpr int kCannotCreateIndex = 135;
 constexpr int kCannotOpenFile = 136;
 constexpr int kStatusAdded = 137;
 constexpr int kStatusEnd = 138;
-constexpr int kStatusInterrupted = 151;
 // The most of a document file read while indexing it.
 constexpr std::size_t kFirstLineBytes = 1023;
 
@@ -449,7 +448,7 @@ RefreshResult RefreshCacheIndex(std::string_view rootText, CacheProgress& progre
         return failed();
 
     const auto stopped = [&] {
-        progress.ShowStatusMessage(kStatusInterrupted, {}, StatusMark::Reset);
+        progress.ShowStatusMessage(resources::kIdRefreshInterrupted, {}, StatusMark::Reset);
         index.Append(kStoppedNoteLines);
         index.Close();
         if (skippedCount)

@@ -26,7 +26,6 @@ namespace {
 
 constexpr auto kDrawEvery = std::chrono::milliseconds(100);
 constexpr auto kLookEvery = std::chrono::milliseconds(5);
-constexpr int kStatusInterrupted = 151;
 
 std::atomic<bool> g_stopRequest{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "the stop request is set from a signal handler");
@@ -182,7 +181,7 @@ int Refresh(const std::string& root) {
         std::fprintf(stderr, "%s\n", TerminalText(summary).c_str());
         return 0;
     case cache::RefreshResult::Stopped:
-        return Failure(std::string(resources::LoadMessage(kStatusInterrupted)));
+        return Failure(std::string(resources::LoadMessage(resources::kIdRefreshInterrupted)));
     case cache::RefreshResult::IndexFailed:
         break; // the presenter has shown why
     }
@@ -270,7 +269,7 @@ int List(const std::string& root) {
     case cache::LoadResult::Stopped:
         break;
     }
-    return Failure(std::string(resources::LoadMessage(kStatusInterrupted)));
+    return Failure(std::string(resources::LoadMessage(resources::kIdRefreshInterrupted)));
 }
 
 } // namespace

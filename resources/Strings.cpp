@@ -48,7 +48,7 @@ constexpr Entry kTable[] = {
     {149, "This will stop the current Cache refresh,\nresulting in incomplete cache information.\n\n"
           "Do you want to cancel the Refresh?"},
     {150, "The current Cache refresh will be lost. Please refresh later."},
-    {151, "Refresh Operation Interupted."},
+    {kIdRefreshInterrupted, "Refresh Operation Interupted."},
     {153, "%lu KB"},
     {154, "%lu KB Free on %c:"},
     {155, "Unavailable"},

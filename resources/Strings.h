@@ -16,6 +16,9 @@ constexpr int kIdParseIntRange = 61714; // "Please enter an integer between %1 a
 constexpr int kIdParseByte = 61718;     // "Please enter an integer between 0 and 255."
 constexpr int kIdParseUInt = 61719;     // "Please enter a positive integer."
 
+// Messages shown by more than one part of the system.
+constexpr int kIdRefreshInterrupted = 151; // "Refresh Operation Interupted."
+
 // Fixed texts without a number.
 inline constexpr std::string_view kApplicationTitle = "Norvo Gateway Server";
 inline constexpr std::string_view kHelperTitle = "Norvo Tamble";
@@ -29,6 +32,14 @@ inline constexpr std::string_view kUrlSieveFailedToInitialize = "UrlSieve Plugin
 inline constexpr std::string_view kDialSucceeded =
     "Dial has succeded.\r\rNow try to reach a server on the internet.\rYou can do this by using a Web Browser, or "
     "the Ping command.\r\rWhen you are ready to hangup the connection,\rpress the OK button.";
+
+// What the busy box says while the work behind it runs.
+inline constexpr std::string_view kStartingServer = "Starting Norvo Gateway Server...";
+inline constexpr std::string_view kStoppingServer = "Stopping Norvo Gateway Server...";
+inline constexpr std::string_view kDialing = "Dialing...";
+inline constexpr std::string_view kHangingUp = "Hanging up...";
+// A failed test dial whose error the dial-up library has no text for; %1: the error number.
+inline constexpr std::string_view kDialFailed = "Dial failed with error %1.";
 
 // Our own texts for limits the stored formats set.
 inline constexpr std::string_view kServerNameTooLong = "The server name is too long: at most 255 characters.";

@@ -9,15 +9,21 @@
 #include <QtWidgets/QVBoxLayout>
 
 namespace admin {
+namespace {
 
-CBusyBox::CBusyBox(QWidget* owner, const QString& text, std::function<void()> onCancel)
+QString ToQt(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+} // namespace
+
+CBusyBox::CBusyBox(QWidget* owner, std::string_view text, std::function<void()> onCancel)
     : QDialog(owner), m_onCancel(std::move(onCancel)) {
     setObjectName(QStringLiteral("busyBox"));
-    setWindowTitle(QString::fromUtf8(resources::kApplicationTitle.data(),
-                                     static_cast<qsizetype>(resources::kApplicationTitle.size())));
+    setWindowTitle(ToQt(resources::kApplicationTitle));
     setModal(true);
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    m_text = new QLabel(text, this);
+    m_text = new QLabel(ToQt(text), this);
     m_text->setObjectName(QStringLiteral("busyText"));
     m_text->setMinimumWidth(240);
     m_cancel = new QPushButton(tr("Cancel"), this);
@@ -37,8 +43,8 @@ CBusyBox::~CBusyBox() {
         thread.join();
 }
 
-void CBusyBox::SetText(const QString& text) {
-    m_text->setText(text);
+void CBusyBox::SetText(std::string_view text) {
+    m_text->setText(ToQt(text));
 }
 
 void CBusyBox::SetCancelEnabled(bool enabled) {

@@ -5,6 +5,7 @@
 
 #include <QtWidgets/QDialog>
 #include <functional>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -19,11 +20,11 @@ class CBusyBox : public QDialog {
 public:
     /// `onCancel`, when given, is offered as the Cancel button (and Escape and the close box); it
     /// runs on the sheet's thread and must not block: it starts more work instead.
-    CBusyBox(QWidget* owner, const QString& text, std::function<void()> onCancel = {});
+    CBusyBox(QWidget* owner, std::string_view text, std::function<void()> onCancel = {});
     /// Waits for every piece of work still running.
     ~CBusyBox() override;
 
-    void SetText(const QString& text);
+    void SetText(std::string_view text);
     void SetCancelEnabled(bool enabled);
     /// Runs `work` on a thread of its own.
     void Start(std::function<void()> work);

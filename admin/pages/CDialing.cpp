@@ -22,7 +22,7 @@ void Show(std::string_view text, platform::Icon icon = platform::Icon::Warning) 
 void HangUpBehindBox(QWidget* owner, TestDial& dial) {
     if (!dial.HangUpPending())
         return;
-    CBusyBox box(owner, QStringLiteral("Hanging up..."));
+    CBusyBox box(owner, resources::kHangingUp);
     box.Start([&dial] { dial.HangUp(); });
     box.RunModal();
 }
@@ -165,8 +165,8 @@ void CDialing::OnTest() {
     // Cancel hangs up, which ends a dial still in progress.
     {
         CBusyBox* box = nullptr;
-        CBusyBox dialing(this, QStringLiteral("Dialing..."), [&box, &dial] {
-            box->SetText(QStringLiteral("Hanging up..."));
+        CBusyBox dialing(this, resources::kDialing, [&box, &dial] {
+            box->SetText(resources::kHangingUp);
             box->Start([&dial] { dial.Cancel(); });
         });
         box = &dialing;

@@ -4,6 +4,7 @@
 #include "admin/DataExchange.h"
 #include "admin/pages/CBusyBox.h"
 #include "admin/settings/AboutInfo.h"
+#include "resources/Strings.h"
 #include "ui_CGeneral.h"
 
 namespace admin {
@@ -60,8 +61,8 @@ void CGeneral::SetCaption(std::string_view caption) {
 service::GatewayState CGeneral::ChangeBehindBox(service::GatewayRequest request) {
     service::GatewayState state = service::GatewayUndetermined;
     {
-        CBusyBox box(this, request == service::RequestStart ? tr("Starting Norvo Gateway Server...")
-                                                            : tr("Stopping Norvo Gateway Server..."));
+        CBusyBox box(this, request == service::RequestStart ? resources::kStartingServer
+                                                            : resources::kStoppingServer);
         // The controller shows nothing and touches no window, so it may run off the sheet's thread.
         box.Start([&state, request] { state = service::ChangeGatewayState(request); });
         box.RunModal();

@@ -1,6 +1,8 @@
 #include "admin/settings/TestDial.h"
 
 #include "platform/Clock.h"
+#include "platform/Text.h"
+#include "resources/Strings.h"
 
 namespace admin {
 namespace {
@@ -48,7 +50,7 @@ TestDialResult TestDial::Result() const {
         return {TestDialOutcome::Connected, {}};
     std::string text = m_library.ErrorText(m_error);
     if (text.empty())
-        text = "Dial failed with error " + std::to_string(m_error) + ".";
+        text = platform::FormatMessageText(resources::kDialFailed, {std::to_string(m_error)});
     return {TestDialOutcome::Failed, text};
 }
 
