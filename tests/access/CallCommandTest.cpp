@@ -5,15 +5,13 @@
 #include "tests/access/AccessTest.h"
 
 #include <algorithm>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <spawn.h>
+#include <memory>
 #include <sstream>
 #include <sys/stat.h>
 #include <sys/utsname.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace hlp_test;
@@ -34,16 +32,6 @@ protected:
         std::vector<std::string> argv = {testing_support::BinDir() + "/norvo", "--registry",
                                          store.empty() ? m_dir.File("registry.db") : store, "call"};
         argv.insert(argv.end(), args.begin(), args.end());
-        std::vector<char*> cargv;
-        for (auto& a : argv)
-            cargv.push_back(a.data());
-        cargv.push_back(nullptr);
-        std::string outFile = m_dir.File("out"), errFile = m_dir.File("err");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, output.empty() ? outFile.c_str() : output.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         std::vector<std::string> env = {"NORVO_MARKER=norvo-hlp-test-" + std::to_string(getpid()),
                                         "NORVO_CONTROL_PORT=1", "NORVO_GATEWAY=/nonexistent/Zelta.exe",
                                         "NORVO_PHONEBOOK=" + m_dir.File("phonebook"), "ASAN_OPTIONS=detect_leaks=0"};
@@ -52,21 +40,7 @@ protected:
             if (!entry.starts_with("NORVO_") && !entry.starts_with("ASAN_OPTIONS="))
                 env.push_back(entry);
         }
-        std::vector<char*> cenv;
-        for (auto& e : env)
-            cenv.push_back(e.data());
-        cenv.push_back(nullptr);
-        pid_t pid = 0;
-        Result r;
-        if (posix_spawn(&pid, cargv[0], &actions, nullptr, cargv.data(), cenv.data()) == 0) {
-            int status = 0;
-            waitpid(pid, &status, 0);
-            r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        r.out = ReadFile(outFile);
-        r.err = ReadFile(errFile);
-        return r;
+        return testing_support::RunProgram(argv, m_dir, {env, output});
     }
     /// The KEYWORD=VALUE line of `keyword` in an output, or empty.
     static std::string Line(const std::string& out, const std::string& keyword) {
@@ -288,20 +262,14 @@ TEST_F(HlpCallCommand, ScriptsRunningAtOnceKeepEveryUser) {
     const std::string library = testing_support::BinDir() + "/libNorvoHlp.so";
     const std::string store = m_dir.File("registry.db");
     const std::string count = std::to_string(kEach);
-    pid_t children[2] = {};
     const char* prefixes[2] = {"a", "b"};
-    for (int i = 0; i < 2; ++i) {
-        std::vector<std::string> argv = {program, library, store, prefixes[i], count};
-        std::vector<char*> cargv;
-        for (auto& a : argv)
-            cargv.push_back(a.data());
-        cargv.push_back(nullptr);
-        ASSERT_EQ(posix_spawn(&children[i], cargv[0], nullptr, nullptr, cargv.data(), environ), 0);
-    }
-    for (pid_t child : children) {
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    std::vector<std::unique_ptr<testing_support::RunningProgram>> children;
+    for (const char* prefix : prefixes)
+        children.push_back(std::make_unique<testing_support::RunningProgram>(
+            std::vector<std::string>{program, library, store, prefix, count}, m_dir.File("add-users-errors")));
+    for (auto& child : children) {
+        ASSERT_TRUE(child->Started());
+        EXPECT_EQ(child->Wait(), 0) << testing_support::ReadFile(m_dir.File("add-users-errors"));
     }
     auto stored = Get(kPop3Key, "POP3Config");
     ASSERT_TRUE(stored);

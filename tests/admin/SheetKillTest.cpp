@@ -7,17 +7,11 @@
 #include "tests/admin/AdminTestSupport.h"
 
 #include <chrono>
-#include <csignal>
-#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <gmock/gmock.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace admin_test {
 namespace {
@@ -29,59 +23,11 @@ constexpr const char* kPauseMs = "15";
 constexpr int kKills = 6;
 
 /// The probe as a child, its standard input and output on pipes.
-class Probe {
+class Probe : public testing_support::RunningProgram {
 public:
-    Probe(const std::string& store, const char* mode, const std::string& errors) {
-        int in[2], out[2];
-        if (pipe(in) != 0 || pipe(out) != 0) {
-            ADD_FAILURE() << "no pipes";
-            return;
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        for (int fd : {in[0], in[1], out[0], out[1]})
-            posix_spawn_file_actions_addclose(&actions, fd);
-        posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-        const std::string program = testing_support::BinDir() + "/sheet_kill_probe";
-        std::vector<std::string> args = {program, store, mode, kPauseMs};
-        std::vector<char*> argv;
-        for (std::string& a : args)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-        if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), environ) != 0) {
-            ADD_FAILURE() << "cannot start " << program;
-            m_pid = -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        close(in[0]);
-        close(out[1]);
-        m_in = in[1];
-        m_out = out[0];
-    }
-    Probe(const Probe&) = delete;
-    Probe& operator=(const Probe&) = delete;
-    ~Probe() {
-        if (m_pid > 0) {
-            kill(m_pid, SIGKILL);
-            Wait();
-        }
-        close(m_in);
-        close(m_out);
-    }
+    Probe(const std::string& store, const char* mode, const std::string& errors)
+        : RunningProgram({testing_support::BinDir() + "/sheet_kill_probe", store, mode, kPauseMs}, errors) {}
 
-    /// The next line the probe prints; empty once it has ended.
-    std::string Line() {
-        std::string line;
-        char c;
-        while (read(m_out, &c, 1) == 1) {
-            if (c == '\n')
-                return line;
-            line += c;
-        }
-        return line;
-    }
     /// Reads lines until `expected`; false when the probe ended first.
     bool Until(const std::string& expected) {
         for (std::string line = Line(); !line.empty(); line = Line()) {
@@ -90,19 +36,7 @@ public:
         }
         return false;
     }
-    void Go() { EXPECT_EQ(write(m_in, "go\n", 3), 3); }
-    void Kill() { kill(m_pid, SIGKILL); }
-    /// Waits for the probe's end; its exit status, or -1 when it was killed.
-    int Wait() {
-        int status = 0;
-        waitpid(m_pid, &status, 0);
-        m_pid = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-private:
-    pid_t m_pid = -1;
-    int m_in = -1, m_out = -1;
+    void Go() { EXPECT_TRUE(Write("go\n")); }
 };
 
 class SheetKillTest : public AdminTest {

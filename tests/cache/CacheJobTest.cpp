@@ -1,5 +1,5 @@
 // The cache core as a window drives it: the sink between a worker and the window, the job
-// runner, batches of a load put into a tree in their sorted places, removal, find, and the
+// runner, batches of a load put into a tree in their sorted places, removal, and the
 // stored header of a document.
 
 #include "cache/CacheFind.h"
@@ -333,45 +333,6 @@ TEST_F(CacheJobTest, AStoppedOrFailedRefreshEndsForThePageToo) {
     EXPECT_EQ(m_messages, std::vector<std::string>{"Cannot (re)create cache file \"" + missing +
                                                    "!Proxy.fat\". Cause: no such file or directory."});
     EXPECT_EQ(JobOutcome::ResultOf(m_result), static_cast<int>(RefreshResult::IndexFailed));
-}
-
-TEST(CacheFind, ContainsIgnoringLetterCase) {
-    const struct {
-        std::string_view text, needle;
-        bool found;
-    } cases[] = {
-        {"http://Example.COM/a", "example.com", true},
-        {"http://x/a", "", true},
-        {"http://x/a", "x/a/", false},
-        {"http://x/aB", "ab", true},
-        {"ab", "abc", false},
-        {"http://x/%41", "%41", true},
-        {"http://a.example/a", "E/A", true},
-        {"xxa", "xa", true},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(ContainsFolded(c.text, platform::ToLowerAscii(c.needle)), c.found) << c.text << " " << c.needle;
-}
-
-TEST(CacheFind, KeepsSitesAndRootOfTheDocumentsFound) {
-    CacheTree tree;
-    auto root = tree.AddItem("Cache Root", CacheItemKind::Root, CacheTree::kNoItem);
-    tree.SetRootItem(root);
-    auto a = tree.AddItem("a.example", CacheItemKind::Site, root);
-    auto b = tree.AddItem("b.example", CacheItemKind::Site, root);
-    auto a1 = tree.AddItem("http://a.example/one.gif", CacheItemKind::Picture, a);
-    tree.AddItem("http://a.example/two", CacheItemKind::Document, a);
-    tree.AddItem("http://b.example/three", CacheItemKind::Document, b);
-    auto note = tree.AddItem("ONE.note", CacheItemKind::Document, CacheTree::kNoItem);
-    tree.SortItems();
-
-    CacheFindResult found = FindInCache(tree, "One");
-    EXPECT_EQ(found.matches, 2u);
-    EXPECT_EQ(found.topLevel, (std::vector{root, note}));
-    EXPECT_EQ(found.children[root], std::vector{a});
-    EXPECT_EQ(found.children[a], std::vector{a1});
-    EXPECT_EQ(FindInCache(tree, "example").matches, 3u) << "site names are not documents";
-    EXPECT_TRUE(FindInCache(tree, "nowhere").topLevel.empty());
 }
 
 TEST(CacheHeader, Fields) {

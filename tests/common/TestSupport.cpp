@@ -6,8 +6,13 @@
 #include <fstream>
 #include <sstream>
 #include <thread>
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace testing_support {
 
@@ -163,6 +168,118 @@ RunResult RunShell(const std::string& command, const TempDir& dir) {
     const std::string out = dir.File("run-out" + number), err = dir.File("run-err" + number);
     const int raw = std::system((command + " >" + ShellQuote(out) + " 2>" + ShellQuote(err)).c_str());
     return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, ReadFile(out), ReadFile(err)};
+}
+
+namespace {
+
+/// Starts `argv[0]` with `actions` done in the child first; -1 (and a test failure) when it cannot start.
+pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+            const posix_spawn_file_actions_t* actions) {
+    std::vector<std::string> args = argv, env = environment;
+    std::vector<char*> cargs, cenv;
+    for (std::string& a : args)
+        cargs.push_back(a.data());
+    cargs.push_back(nullptr);
+    for (std::string& e : env)
+        cenv.push_back(e.data());
+    cenv.push_back(nullptr);
+    pid_t pid = -1;
+    if (args.empty() ||
+        posix_spawn(&pid, cargs[0], actions, nullptr, cargs.data(), environment.empty() ? environ : cenv.data()) != 0) {
+        ADD_FAILURE() << "cannot start " << (args.empty() ? std::string("(no program)") : args[0]);
+        return -1;
+    }
+    return pid;
+}
+
+int WaitFor(pid_t pid) {
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid)
+        return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+} // namespace
+
+RunResult RunProgram(const std::vector<std::string>& argv, const TempDir& dir, const ProgramOptions& options) {
+    static std::atomic<int> runs{0};
+    const std::string number = std::to_string(runs++);
+    const std::string out = options.output.empty() ? dir.File("program-out" + number) : options.output;
+    const std::string err = dir.File("program-err" + number);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    RunResult result;
+    if (const pid_t pid = Spawn(argv, options.environment, &actions); pid > 0)
+        result.status = WaitFor(pid);
+    posix_spawn_file_actions_destroy(&actions);
+    if (options.output.empty())
+        result.out = ReadFile(out);
+    result.err = ReadFile(err);
+    return result;
+}
+
+RunningProgram::RunningProgram(const std::vector<std::string>& argv, const std::string& errors) {
+    int in[2], out[2];
+    if (pipe2(in, O_CLOEXEC) != 0)
+        ADD_FAILURE() << "no pipe";
+    else if (pipe2(out, O_CLOEXEC) != 0) {
+        ADD_FAILURE() << "no pipe";
+        close(in[0]);
+        close(in[1]);
+    } else {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_addopen(&actions, 2, errors.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        m_pid = Spawn(argv, {}, &actions);
+        posix_spawn_file_actions_destroy(&actions);
+        close(in[0]);
+        close(out[1]);
+        m_in = in[1];
+        m_out = out[0];
+    }
+}
+
+RunningProgram::~RunningProgram() {
+    if (m_pid > 0) {
+        Kill();
+        Wait();
+    }
+    if (m_in >= 0)
+        close(m_in);
+    if (m_out >= 0)
+        close(m_out);
+}
+
+std::string RunningProgram::Line() {
+    std::string line;
+    char c;
+    while (m_out >= 0 && read(m_out, &c, 1) == 1) {
+        if (c == '\n')
+            return line;
+        line += c;
+    }
+    return line;
+}
+
+bool RunningProgram::Write(std::string_view text) {
+    return m_in >= 0 && write(m_in, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+}
+
+void RunningProgram::Kill() {
+    if (m_pid > 0)
+        kill(m_pid, SIGKILL);
+}
+
+int RunningProgram::Wait() {
+    if (m_pid <= 0)
+        return -1;
+    const int status = WaitFor(m_pid);
+    m_pid = -1;
+    return status;
 }
 
 OrdinaryUser PrepareOrdinaryUser(const TempDir& dir, std::initializer_list<const char*> programs) {

@@ -100,6 +100,44 @@ std::string ShellQuote(std::string_view text);
 /// (appended to the command: in a pipeline, those of its last program).
 RunResult RunShell(const std::string& command, const TempDir& dir);
 
+/// How RunProgram and RunningProgram start a program.
+struct ProgramOptions {
+    /// Its whole environment, NAME=VALUE each; empty: this process's environment.
+    std::vector<std::string> environment;
+    /// Where its standard output goes (truncated); empty: a file of the test's folder, read into
+    /// the result. A file given here is not read back (it may be /dev/full).
+    std::string output;
+};
+
+/// Runs the program `argv[0]` with the arguments `argv`, without a shell (the arguments reach it
+/// as they are), its standard output and error going to files of `dir`, and waits for its end.
+RunResult RunProgram(const std::vector<std::string>& argv, const TempDir& dir, const ProgramOptions& options = {});
+
+/// The program `argv[0]` left running, its standard input and output on pipes of this process,
+/// its standard error appended to the file `errors`: for tests that talk to a program line by line
+/// and kill it part-way. Killed and waited for with the object when still running.
+class RunningProgram {
+public:
+    RunningProgram(const std::vector<std::string>& argv, const std::string& errors);
+    RunningProgram(const RunningProgram&) = delete;
+    RunningProgram& operator=(const RunningProgram&) = delete;
+    ~RunningProgram();
+
+    /// False when the program could not be started (a test failure is recorded).
+    bool Started() const { return m_pid > 0; }
+    /// The next line it prints, without its line end; empty once it has ended.
+    std::string Line();
+    /// Writes `text` to its standard input; false when not all of it was written.
+    bool Write(std::string_view text);
+    void Kill();
+    /// Waits for its end: its exit status, or -1 when it did not exit (killed).
+    int Wait();
+
+private:
+    int m_pid = -1;
+    int m_in = -1, m_out = -1;
+};
+
 /// The folder holding the built programs (`norvo`, helpers of the tests).
 std::string BinDir();
 
