@@ -1,9 +1,9 @@
 // The development gateway's parts that need no process: request recognition, the statistics
 // text, the settings it reads, and cache expiry.
 
-#include "gateway/DevGateway.h"
+#include "standins/gateway/DevGateway.h"
 
-#include "gateway/CacheExpiry.h"
+#include "standins/gateway/CacheExpiry.h"
 #include "platform/Registry.h"
 #include "store/ConfigStore.h"
 #include "tests/common/TestSupport.h"

@@ -1,8 +1,8 @@
 // Zelta.exe: the development gateway (see DevGateway.h and README.md). Run by the start command
 // "Zelta.exe service"; `--registry PATH` names the settings store for a run by hand.
 
-#include "gateway/DevGateway.h"
-#include "gateway/GatewayLog.h"
+#include "standins/gateway/DevGateway.h"
+#include "standins/gateway/GatewayLog.h"
 #include "platform/Registry.h"
 
 #include <cstdio>

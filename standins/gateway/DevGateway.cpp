@@ -1,7 +1,7 @@
-#include "gateway/DevGateway.h"
+#include "standins/gateway/DevGateway.h"
 
-#include "gateway/CacheExpiry.h"
-#include "gateway/GatewayLog.h"
+#include "standins/gateway/CacheExpiry.h"
+#include "standins/gateway/GatewayLog.h"
 #include "platform/Clock.h"
 #include "platform/GatewayNames.h"
 #include "platform/Registry.h"

@@ -1,4 +1,4 @@
-#include "gateway/GatewayLog.h"
+#include "standins/gateway/GatewayLog.h"
 
 #include <ctime>
 #include <fcntl.h>

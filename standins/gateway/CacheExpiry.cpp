@@ -1,4 +1,4 @@
-#include "gateway/CacheExpiry.h"
+#include "standins/gateway/CacheExpiry.h"
 
 #include "platform/TextEncoding.h"
 

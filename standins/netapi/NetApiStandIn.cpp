@@ -1,5 +1,5 @@
 // The local accounts stand-in, built as libnetapi32.so and loaded by the name "netapi32.dll". See
-// NetApi.h for what it lists.
+// platform/netapi/NetApi.h for what it lists.
 //
 // Test builds choose other behaviour: NORVO_NETAPI_FAKE_ACCOUNTS=N lists N made-up accounts
 // ("user000", ...) instead of the machine's, NORVO_NETAPI_NAMES_BEYOND_ASCII lists names beyond

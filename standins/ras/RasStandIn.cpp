@@ -1,5 +1,5 @@
 // The dial-up stand-in, built as librasapi32.so and loaded by the name "rasapi32.dll". The phone
-// book and the dial command are described in RasApi.h.
+// book and the dial command are described in platform/ras/RasApi.h.
 //
 // Test builds may leave one function out (NORVO_RAS_OMIT_CONNECT_STATUS) to stand for a library
 // that is installed incorrectly.
