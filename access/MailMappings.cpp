@@ -82,10 +82,10 @@ int WiseSetMappings(InstallerVariableBlock* block) {
         }
         // The gateway reads 4096 bytes of the value: a longer list is refused whole, not stored cut.
         if (std::size_t fit = store::MailMappingsThatFit(entries); fit < entries.size()) {
-            return RefuseInput(FormatMessageText(kRefusedMappingsDoNotFit,
-                                                 {"MAPPINGS", std::to_string(entries.size()),
-                                                  std::to_string(store::EncodedMailMappingsSize(entries)),
-                                                  std::to_string(fit)}));
+            return RefuseInput(
+                FormatMessageText(kRefusedMappingsDoNotFit,
+                                  {"MAPPINGS", std::to_string(entries.size()),
+                                   std::to_string(store::EncodedMailMappingsSize(entries)), std::to_string(fit)}));
         }
         if (store::SilentConfigKey key(KEY_SET_VALUE, store::kPop3Suffix); key)
             writes.Binary(key.Get(), store::kMailMappingsValue, store::EncodeMailMappings(entries));
