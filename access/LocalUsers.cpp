@@ -13,10 +13,10 @@
 namespace hlp {
 
 using namespace platform;
+using store::LocalMailUser;
 
 namespace {
 
-constexpr std::string_view kUsersValue = "POP3Config";
 constexpr std::size_t kInputLimit = 255;
 
 // NetQueryDisplayInformation's first and only batch.
@@ -66,23 +66,12 @@ bool AccountName(const char16_t* name, std::size_t limit, std::string* stored, s
     return held;
 }
 
-bool ReadCountedText(std::span<const std::uint8_t> bytes, std::size_t* offset, std::string* text) {
-    if (*offset >= bytes.size())
-        return false;
-    auto n = static_cast<std::int8_t>(bytes[*offset]);
-    if (n < 0 || bytes.size() - *offset - 1 < static_cast<std::size_t>(n))
-        return false;
-    text->assign(reinterpret_cast<const char*>(bytes.data() + *offset + 1), static_cast<std::size_t>(n));
-    *offset += 1 + static_cast<std::size_t>(n);
-    return true;
-}
-
 std::vector<LocalMailUser> ReadStoredUsers() {
     store::SilentConfigKey key(KEY_READ, store::kPop3Suffix);
     std::vector<std::uint8_t> bytes;
-    if (!key || !store::ReadConfigBinary(key.Get(), kUsersValue, &bytes))
+    if (!key || !store::ReadConfigBinary(key.Get(), store::kLocalUsersValue, &bytes))
         return {};
-    return DecodeLocalUsers(bytes);
+    return store::DecodeLocalUsers(bytes);
 }
 
 /// Whether `list` has a line ("\r\n"- or "\n"-ended, or the last) equal to `name`.
@@ -91,30 +80,6 @@ bool ListHasLine(std::string_view list, std::string_view name) {
 }
 
 } // namespace
-
-std::vector<LocalMailUser> DecodeLocalUsers(std::span<const std::uint8_t> bytes) {
-    std::vector<LocalMailUser> users;
-    std::size_t offset = 0;
-    while (offset + 1 < bytes.size()) {
-        LocalMailUser u;
-        if (!ReadCountedText(bytes, &offset, &u.name) || !ReadCountedText(bytes, &offset, &u.password))
-            break;
-        users.push_back(std::move(u));
-    }
-    return users;
-}
-
-std::vector<std::uint8_t> EncodeLocalUsers(std::span<const LocalMailUser> users) {
-    std::vector<std::uint8_t> out;
-    for (const auto& u : users) {
-        out.push_back(static_cast<std::uint8_t>(u.name.size()));
-        out.insert(out.end(), u.name.begin(), u.name.end());
-        out.push_back(static_cast<std::uint8_t>(u.password.size()));
-        out.insert(out.end(), u.password.begin(), u.password.end());
-    }
-    out.push_back(0);
-    return out;
-}
 
 std::string MachineAccountList() {
     SystemLibrary library;
@@ -186,17 +151,17 @@ int WiseAddLocalUser(InstallerVariableBlock* block) {
         // A name is a duplicate when it equals a whole line of the list: bob is not bobby.
         if (ListHasLine(*list, name))
             return RefuseInput(kDuplicateUser);
-        if (name.size() > kMaxLocalUserName)
+        if (name.size() > store::kMaxLocalUserName)
             return RefuseInput(resources::kHelperUserNameTooLong);
-        if (password.size() > kMaxLocalUserPassword)
+        if (password.size() > store::kMaxLocalUserPassword)
             return RefuseInput(resources::kHelperPasswordTooLong);
         std::vector<LocalMailUser> users = ReadStoredUsers();
         users.push_back({name, password});
-        std::vector<std::uint8_t> bytes = EncodeLocalUsers(users);
+        std::vector<std::uint8_t> bytes = store::EncodeLocalUsers(users);
         if (users.size() > kMaxLocalUsers || bytes.size() > store::kMaxValueBytes)
             return RefuseInput(resources::kHelperUserListFull);
         if (store::SilentConfigKey key(KEY_SET_VALUE, store::kPop3Suffix); key)
-            writes.Binary(key.Get(), kUsersValue, bytes);
+            writes.Binary(key.Get(), store::kLocalUsersValue, bytes);
         return 0;
     });
     // The list is set again only once the user is stored (or "\POP3", missing, stored nothing).

@@ -1,37 +1,19 @@
 #pragma once
-// The local user API and the "POP3Config" value under "\POP3": the gateway's mail-only users.
-//
-// "POP3Config" holds the users back to back, each a length byte and the name, a length byte and
-// the password (texts without NUL), then one byte 00; an empty list is the single byte 00. Length
-// bytes are read as signed.
+// The local user API over the "POP3Config" value under "\POP3" (store/LocalUserRecord.h): the
+// gateway's mail-only users, listed with this machine's accounts.
 
 #include "access/InstallerVariableBlock.h"
+#include "store/LocalUserRecord.h"
 
-#include <cstdint>
-#include <span>
+#include <cstddef>
 #include <string>
-#include <vector>
 
 namespace hlp {
 
-struct LocalMailUser {
-    std::string name;     // at most 63 characters
-    std::string password; // at most 31 characters
-    bool operator==(const LocalMailUser&) const = default;
-};
-
-constexpr std::size_t kMaxLocalUserName = 63;
-constexpr std::size_t kMaxLocalUserPassword = 31;
 /// WiseAddLocalUser holds this many users, the new one included.
 constexpr std::size_t kMaxLocalUsers = 1024;
 /// The longest "LOCALUSERLIST" text (a 4096-byte buffer).
 constexpr std::size_t kMaxUserListText = 4095;
-
-/// The whole users held in a stored value: a length byte of 128 or more, or a user cut short by
-/// the end of the value, ends the walk.
-std::vector<LocalMailUser> DecodeLocalUsers(std::span<const std::uint8_t> bytes);
-/// The stored form, with its terminator byte.
-std::vector<std::uint8_t> EncodeLocalUsers(std::span<const LocalMailUser> users);
 
 /// The first batch of this machine's accounts from the accounts library (Windows NT only), each
 /// name followed by "\r\n", in the store's text (Windows-1252) as every script variable; the load

@@ -15,6 +15,11 @@ inline constexpr std::string_view kIndexLineEnd = "\r\n";
 /// it off and shows the rest as a top-level item.
 inline constexpr std::string_view kStoppedNoteLines =
     "Refersh.operation.did.not.complete. \r\nPartial.Cache.displayed. \r\n";
+/// Each of the two without its line end, as a reader of the index compares its lines.
+inline constexpr std::string_view kStoppedNoteLine = kStoppedNoteLines.substr(0, kStoppedNoteLines.find(kIndexLineEnd));
+inline constexpr std::string_view kPartialNoteLine =
+    kStoppedNoteLines.substr(kStoppedNoteLine.size() + kIndexLineEnd.size(),
+                             kStoppedNoteLines.size() - kStoppedNoteLine.size() - 2 * kIndexLineEnd.size());
 
 /// A control character: C0 (the line ends among them) or DEL. No text the index holds has one:
 /// a refresh skips what would bring one in, and a load shows a damaged line escaped.

@@ -47,8 +47,10 @@ using store::ResourceRecord;
 constexpr std::uint64_t kLowSpaceBytes = 100ull * 1024 * 1024;
 constexpr std::string_view kRootKey = "(root)";
 constexpr std::string_view kGatewayKey = "Gateway";
-// The Resources page's limits.
-constexpr int kMaxTimeoutSeconds = 3600;
+/// "lo..hi", a range the page's controls keep to.
+template <typename T> std::string PageRange(T lo, T hi) {
+    return std::to_string(lo) + ".." + std::to_string(hi);
+}
 
 /// The key of a subkey suffix as the lines show it: without its leading backslash.
 std::string KeyName(std::string_view suffix) {
@@ -206,10 +208,12 @@ void Checker::CheckResourceValue(std::string_view valueName, const store::Resour
             Error(key, value, which + " is the gateway's control port",
                   "choose another From port on the Resources page");
         }
-        if (r.timeoutSeconds < 0 || r.timeoutSeconds > kMaxTimeoutSeconds)
+        if (r.timeoutSeconds < 0 || r.timeoutSeconds > admin::kMaxTimeoutSpin)
             Warning(key, value,
-                    which + ": the time-out " + std::to_string(r.timeoutSeconds) + " s is outside the page's 0..3600",
-                    "set a time-out from 0 to 3600 seconds on the Resources page");
+                    which + ": the time-out " + std::to_string(r.timeoutSeconds) + " s is outside the page's " +
+                        PageRange(0, admin::kMaxTimeoutSpin),
+                    "set a time-out from 0 to " + std::to_string(admin::kMaxTimeoutSpin) +
+                        " seconds on the Resources page");
         if (kind == nullptr || kind->anyServer)
             continue;
         if (r.toPort < 1 || r.toPort > 65535)
@@ -426,7 +430,7 @@ void Checker::CheckGroups(admin::GroupsSettings& settings, const store::GroupLoa
         allowedRanges += ranges.size();
         RangeFinding reversed, everyAddress, beyondLocal, overlaps;
         for (const AddressRange& r : ranges) {
-            if (r.from > r.to)
+            if (!admin::RangeInOrder(r))
                 reversed.Add(RangeText(r));
             else if (r.from == 0 && r.to == 0xFFFFFFFFu)
                 everyAddress.Add(RangeText(r));
@@ -435,7 +439,7 @@ void Checker::CheckGroups(admin::GroupsSettings& settings, const store::GroupLoa
         }
         // Overlaps: in From order, each range against the one reaching furthest before it.
         std::vector<AddressRange> sorted = ranges;
-        std::erase_if(sorted, [](const AddressRange& r) { return r.from > r.to; });
+        std::erase_if(sorted, [](const AddressRange& r) { return !admin::RangeInOrder(r); });
         std::stable_sort(sorted.begin(), sorted.end(),
                          [](const AddressRange& a, const AddressRange& b) { return a.from < b.from; });
         for (std::size_t i = 1, reach = 0; i < sorted.size(); ++i) {
@@ -568,7 +572,7 @@ bool IsHex(std::string_view text) {
 
 /// An index line as a refresh writes it: address, blank, "HHHHHHHH\HHHHHHHH.ext".
 bool WholeIndexLine(std::string_view line) {
-    if (line == "Refersh.operation.did.not.complete. " || line == "Partial.Cache.displayed. ")
+    if (line == cache::kStoppedNoteLine || line == cache::kPartialNoteLine)
         return true;
     cache::IndexLine fields = cache::SplitIndexLine(line);
     if (!fields.address.starts_with("http://") && !fields.address.starts_with("ftp://"))
@@ -601,7 +605,7 @@ void Checker::CheckCacheIndex(const std::string& folder) {
         const bool ended = line.ends_with('\r');
         if (ended)
             line.pop_back();
-        stopped = stopped || line == "Refersh.operation.did.not.complete. ";
+        stopped = stopped || line == cache::kStoppedNoteLine;
         if ((!ended || !WholeIndexLine(line)) && damaged++ == 0)
             first = number;
     }
@@ -624,11 +628,15 @@ void Checker::CheckWebCache(const admin::CacheSettings& cache, const admin::Load
         CheckCacheIndex(folder);
     if (!report.Unreadable("DaysCached") &&
         (cache.daysCached < admin::kMinDaysCached || cache.daysCached > admin::kMaxDaysCached))
-        Warning(key, "DaysCached", std::to_string(cache.daysCached) + " days is outside the page's 0..32672",
+        Warning(key, "DaysCached",
+                std::to_string(cache.daysCached) + " days is outside the page's " +
+                    PageRange(admin::kMinDaysCached, admin::kMaxDaysCached),
                 "set the days on the Web Cache page");
     if (!report.Unreadable("MasterProxyPort") &&
         (cache.masterProxyPort < admin::kMinMasterProxyPort || cache.masterProxyPort > admin::kMaxMasterProxyPort))
-        Warning(key, "MasterProxyPort", "port " + std::to_string(cache.masterProxyPort) + " is outside the page's 1..32000",
+        Warning(key, "MasterProxyPort",
+                "port " + std::to_string(cache.masterProxyPort) + " is outside the page's " +
+                    PageRange(admin::kMinMasterProxyPort, admin::kMaxMasterProxyPort),
                 "set the master proxy's port on the Web Cache page");
     if (!cache.masterProxy.empty()) {
         if (cache.masterProxy.find(' ') != std::string::npos)
@@ -647,7 +655,9 @@ void Checker::CheckLogging(const admin::LoggingSettings& logging, const admin::L
     if (logging.enable != 0 && !report.Unreadable("Dir"))
         CheckFolder(store::kLogsSuffix, "Dir", logging.directory, "Logging", false);
     if (!report.Unreadable("MaxSize") && (logging.maxSize < admin::kMinLogSize || logging.maxSize > admin::kMaxLogSize))
-        Warning(key, "MaxSize", std::to_string(logging.maxSize) + " MB is outside the page's 1..2000",
+        Warning(key, "MaxSize",
+                std::to_string(logging.maxSize) + " MB is outside the page's " +
+                    PageRange(admin::kMinLogSize, admin::kMaxLogSize),
                 "set the size on the Logging page");
     if (!report.Unreadable("Recycle") && admin::RecycleButton(logging.recycle) < 0)
         Warning(key, "Recycle",

@@ -164,14 +164,14 @@ void CGroups::AddRange() {
                static_cast<std::uint32_t>(m_octets[first + 1]) << 16 |
                static_cast<std::uint32_t>(m_octets[first + 2]) << 8 | m_octets[first + 3];
     };
-    std::uint32_t from = address(0), to = address(4);
-    if (from > to) {
+    const store::AddressRange range{address(0), address(4)};
+    if (!RangeInOrder(range)) {
         ShowFixedMessage(resources::kRangeOutOfOrder);
         m_fields[4]->setFocus(Qt::OtherFocusReason);
         m_fields[4]->selectAll();
         return;
     }
-    if (!AddLine(RangeLine(DottedQuad(from), DottedQuad(to))))
+    if (!AddLine(RangeLine(DottedQuad(range.from), DottedQuad(range.to))))
         return;
     for (QLineEdit* field : m_fields)
         field->setText(QStringLiteral("0"));

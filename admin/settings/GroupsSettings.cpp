@@ -132,6 +132,10 @@ store::AddressRange ParseRangeLine(std::string_view line) {
     return {ParseDottedQuad(fromText), ParseDottedQuad(toText)};
 }
 
+bool RangeInOrder(const store::AddressRange& range) {
+    return range.from <= range.to;
+}
+
 std::vector<std::string> RangeLineOctets(std::string_view line) {
     std::vector<std::string> octets;
     std::string current;

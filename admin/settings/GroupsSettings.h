@@ -50,6 +50,9 @@ std::string RangeLine(std::string_view fromText, std::string_view toText);
 /// The range of a list line: the From text between "From: " and " To:", the To text after
 /// " To: ", each read as a dotted address.
 store::AddressRange ParseRangeLine(std::string_view line);
+/// Whether a range is in order, From not above To: the page refuses a range out of order, and a
+/// stored one is a fault the check reports.
+bool RangeInOrder(const store::AddressRange& range);
 /// The eight numbers of a list line, split at its separators; fewer when the line is damaged.
 std::vector<std::string> RangeLineOctets(std::string_view line);
 

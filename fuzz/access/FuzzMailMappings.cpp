@@ -5,11 +5,11 @@
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    auto entries = hlp::DecodeMailMappings({data, size});
-    auto bytes = hlp::EncodeMailMappings(entries);
+    auto entries = store::DecodeMailMappings({data, size});
+    auto bytes = store::EncodeMailMappings(entries);
     if (bytes.size() > 4096)
         std::abort();
-    auto again = hlp::DecodeMailMappings(bytes);
+    auto again = store::DecodeMailMappings(bytes);
     if (size <= 4096 && again != entries)
         std::abort();
     for (const auto& e : again)

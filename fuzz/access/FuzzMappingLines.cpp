@@ -9,10 +9,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     std::string_view text(reinterpret_cast<const char*>(data), size);
     auto entries = hlp::ParseMappingLines(text);
-    auto bytes = hlp::EncodeMailMappings(entries);
+    auto bytes = store::EncodeMailMappings(entries);
     if (bytes.empty() || bytes.size() > 4096)
         std::abort();
-    hlp::DecodeMailMappings(bytes);
+    store::DecodeMailMappings(bytes);
     // Deleting a line: the first line of the text against the whole text.
     std::string all(text);
     std::string_view first = text.substr(0, text.find("\r\n"));

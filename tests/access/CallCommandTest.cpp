@@ -1,7 +1,7 @@
 // `norvo call` as a script runs it: the whole program, on this test's store.
 
-#include "access/LocalUsers.h"
 #include "platform/TextEncoding.h"
+#include "store/LocalUserRecord.h"
 #include "tests/access/AccessTest.h"
 
 #include <algorithm>
@@ -274,7 +274,7 @@ TEST_F(HlpCallCommand, ScriptsRunningAtOnceKeepEveryUser) {
     auto stored = Get(kPop3Key, "POP3Config");
     ASSERT_TRUE(stored);
     std::vector<std::string> names;
-    for (const auto& user : hlp::DecodeLocalUsers(*stored))
+    for (const auto& user : store::DecodeLocalUsers(*stored))
         names.push_back(user.name);
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names.size(), 2u * kEach);

@@ -10,6 +10,9 @@
 
 using namespace hlp;
 using namespace hlp_test;
+using store::DecodeLocalUsers;
+using store::EncodeLocalUsers;
+using store::LocalMailUser;
 using testing_support::BinDir;
 using testing_support::Bytes;
 using testing_support::Hex;

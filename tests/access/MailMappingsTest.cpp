@@ -7,6 +7,9 @@
 
 using namespace hlp;
 using namespace hlp_test;
+using store::DecodeMailMappings;
+using store::EncodeMailMappings;
+using store::MailMappingEntry;
 using testing_support::Bytes;
 using testing_support::Hex;
 
@@ -89,14 +92,6 @@ TEST(HlpMappingLines, BlankLinesAreSkippedAndABareLineFeedEndsALine) {
     EXPECT_EQ(lf[1].localUser, "e");
 }
 
-TEST(HlpMappingLines, PortsAreTheirLeadingDigits) {
-    EXPECT_EQ(MappingPortNumber("110"), 110u);
-    EXPECT_EQ(MappingPortNumber("995x"), 995u);
-    EXPECT_EQ(MappingPortNumber("pop3"), 0u);
-    EXPECT_EQ(MappingPortNumber(""), 0u);
-    EXPECT_EQ(MappingPortNumber("4294967295"), 4294967295u);
-}
-
 TEST_F(HlpMailMappings, APasswordWithAnAtSignSurvivesStoringAndReading) {
     const std::string line = "joey <-- joe!p@ss@mail.example:110\r\n";
     TestBlock b{{"MAPPINGS", line}};
@@ -132,32 +127,6 @@ TEST_F(HlpMailMappings, TextsLongerThanTheirFieldsAreCut) {
     EXPECT_EQ(stored[0].remotePassword, std::string(31, 'p'));
     EXPECT_EQ(stored[0].localUser, std::string(63, 'l'));
     EXPECT_EQ(stored[0].remotePort, "110");
-}
-
-TEST(HlpMappingValue, DamagedValuesDecodeToTheirWholeMappings) {
-    const auto one = Hex(kMapping38);
-    const struct {
-        const char* what;
-        std::vector<std::uint8_t> bytes;
-        std::size_t mappings;
-    } cases[] = {
-        {"whole", one, 1},
-        {"cut in the last text", std::vector<std::uint8_t>(one.begin(), one.end() - 1), 0},
-        {"cut in the port", std::vector<std::uint8_t>(one.begin(), one.begin() + 14), 0},
-        {"second cut short", Concat({one, Hex("05 61 62")}), 1},
-        {"negative length", Concat({one, Hex("80 00 00 00 00 00 00 00 00")}), 1},
-        {"single zero", Hex("00"), 0},
-        {"empty", {}, 0},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(DecodeMailMappings(c.bytes).size(), c.mappings) << c.what;
-}
-
-TEST(HlpMappingValue, OnlyWholeMappingsThatFit4096BytesAreStored) {
-    std::vector<MailMappingEntry> entries(40, MailMappingEntry{std::string(100, 'h'), "1", "u", "p", "l"});
-    auto bytes = EncodeMailMappings(entries);
-    EXPECT_EQ(bytes.size(), 36u * 111u); // 111 bytes each
-    EXPECT_EQ(DecodeMailMappings(bytes).size(), 36u);
 }
 
 /// `count` mappings "uNNN <-- r!p@h:110", each 15 bytes stored, each line ended by "\r\n".

@@ -133,6 +133,22 @@ TEST(GroupsRules, AddressesAndRangeLines) {
     EXPECT_THAT(RangeLineOctets("From: To:"), IsEmpty());
 }
 
+TEST(GroupsRules, ARangeIsInOrderWhenFromIsNotAboveTo) {
+    const struct {
+        std::uint32_t from, to;
+        bool inOrder;
+    } cases[] = {
+        {0x0A000001, 0x0A000009, true},
+        {0x0A000001, 0x0A000001, true},
+        {0x0A000009, 0x0A000001, false},
+        {0x00000000, 0xFFFFFFFF, true},
+        {0xFFFFFFFF, 0x00000000, false},
+        {0x0A000100, 0x0A0000FF, false}, // 10.0.1.0 is above 10.0.0.255: the higher octets decide
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RangeInOrder({c.from, c.to}), c.inOrder) << DottedQuad(c.from) << " to " << DottedQuad(c.to);
+}
+
 TEST(GroupsRules, SubnetLinesOfTheHostsAddresses) {
     EXPECT_THAT(SubnetLines({0x0A010203, 0x7F000001}),
                 ElementsAre("From: 10.1.2.0 To: 10.1.2.255", "From: 127.0.0.0 To: 127.0.0.255"));
