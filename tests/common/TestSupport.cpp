@@ -199,6 +199,23 @@ int WaitFor(pid_t pid) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+/// WaitFor, killing the program once `limit` has passed.
+int WaitAtMost(pid_t pid, std::chrono::seconds limit, const std::string& name) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    int status = 0;
+    pid_t ended = 0;
+    while ((ended = waitpid(pid, &status, WNOHANG)) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            ADD_FAILURE() << name << " did not end";
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return ended == pid && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 } // namespace
 
 RunResult RunProgram(const std::vector<std::string>& argv, const TempDir& dir, const ProgramOptions& options) {
@@ -208,11 +225,12 @@ RunResult RunProgram(const std::vector<std::string>& argv, const TempDir& dir, c
     const std::string err = dir.File("program-err" + number);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     RunResult result;
     if (const pid_t pid = Spawn(argv, options.environment, &actions); pid > 0)
-        result.status = WaitFor(pid);
+        result.status = WaitAtMost(pid, std::chrono::seconds(60), argv[0]);
     posix_spawn_file_actions_destroy(&actions);
     if (options.output.empty())
         result.out = ReadFile(out);

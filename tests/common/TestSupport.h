@@ -110,7 +110,8 @@ struct ProgramOptions {
 };
 
 /// Runs the program `argv[0]` with the arguments `argv`, without a shell (the arguments reach it
-/// as they are), its standard output and error going to files of `dir`, and waits for its end.
+/// as they are), its standard input empty, its standard output and error going to files of `dir`,
+/// and waits for its end; one that has not ended after a minute is killed (a test failure).
 RunResult RunProgram(const std::vector<std::string>& argv, const TempDir& dir, const ProgramOptions& options = {});
 
 /// The program `argv[0]` left running, its standard input and output on pipes of this process,

@@ -23,7 +23,6 @@
 #include <regex>
 #include <set>
 #include <signal.h>
-#include <spawn.h>
 #include <sstream>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -103,48 +102,9 @@ protected:
         std::vector<std::string> envText;
         for (const auto& [name, value] : env)
             envText.push_back(name + "=" + value);
-        std::vector<char*> envp;
-        for (auto& e : envText)
-            envp.push_back(e.data());
-        envp.push_back(nullptr);
-
-        std::string path = BinDir() + "/" + program;
-        std::vector<std::string> argvText{program};
-        argvText.insert(argvText.end(), args.begin(), args.end());
-        std::vector<char*> argv;
-        for (auto& a : argvText)
-            argv.push_back(a.data());
-        argv.push_back(nullptr);
-
-        std::string outPath = m_dir.File("stdout"), errPath = m_dir.File("stderr");
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        pid_t pid = 0;
-        int rc = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv.data(), envp.data());
-        posix_spawn_file_actions_destroy(&actions);
-        Result result;
-        if (rc != 0) {
-            ADD_FAILURE() << "cannot run " << path;
-            return result;
-        }
-        int status = 0;
-        auto deadline = std::chrono::steady_clock::now() + 60s;
-        while (::waitpid(pid, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                ::kill(pid, SIGKILL);
-                ::waitpid(pid, &status, 0);
-                ADD_FAILURE() << program << " did not end";
-                break;
-            }
-            std::this_thread::sleep_for(5ms);
-        }
-        result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        result.out = ReadFile(outPath);
-        result.err = ReadFile(errPath);
-        return result;
+        std::vector<std::string> argv{BinDir() + "/" + program};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return testing_support::RunProgram(argv, m_dir, {envText});
     }
 
     Result Norvo(const std::vector<std::string>& args, const std::map<std::string, std::string>& extraEnv = {}) {
