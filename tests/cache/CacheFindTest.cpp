@@ -6,6 +6,7 @@
 #include "cache/CacheIndexLoader.h"
 #include "cache/CacheTree.h"
 #include "platform/Text.h"
+#include "tests/cache/LoadedTree.h"
 #include "tests/common/TestSupport.h"
 
 #include <atomic>
@@ -16,29 +17,7 @@ using namespace cache;
 
 namespace {
 
-class CacheFindTest : public ::testing::Test {
-protected:
-    void Load(std::string_view index) {
-        CacheIndexLoader loader(m_tree, m_progress, m_stop);
-        ASSERT_TRUE(loader.Start());
-        loader.Feed(index);
-        ASSERT_EQ(loader.Finish(), LoadResult::Loaded);
-    }
-
-    /// The document whose whole text is `text`.
-    CacheTree::ItemId Document(std::string_view text) const {
-        for (CacheTree::ItemId id = 0; id < m_tree.ItemCount(); ++id) {
-            if (m_tree.Kind(id) >= CacheItemKind::Document && m_tree.Text(id) == text)
-                return id;
-        }
-        ADD_FAILURE() << "no document " << text;
-        return CacheTree::kNoItem;
-    }
-
-    CacheTree m_tree;
-    CacheProgress m_progress;
-    std::atomic<bool> m_stop{false};
-};
+class CacheFindTest : public cache_test::LoadedTreeTest {};
 
 TEST(CacheFind, ContainsIgnoringLetterCase) {
     const struct {

@@ -4,6 +4,7 @@
 #include "cache/CacheFind.h"
 #include "cache/CacheIndexLoader.h"
 #include "cache/CacheTree.h"
+#include "tests/cache/LoadedTree.h"
 #include "tests/common/TestSupport.h"
 
 #include <algorithm>
@@ -20,29 +21,7 @@ std::string Bracketed(std::string_view text) {
     return "<" + std::string(text) + ">";
 }
 
-class CacheTreeTest : public ::testing::Test {
-protected:
-    void Load(std::string_view index) {
-        CacheIndexLoader loader(m_tree, m_progress, m_stop);
-        ASSERT_TRUE(loader.Start());
-        loader.Feed(index);
-        ASSERT_EQ(loader.Finish(), LoadResult::Loaded);
-    }
-
-    /// The document whose whole text is `text`.
-    CacheTree::ItemId Document(std::string_view text) const {
-        for (CacheTree::ItemId id = 0; id < m_tree.ItemCount(); ++id) {
-            if (m_tree.Kind(id) >= CacheItemKind::Document && m_tree.Text(id) == text)
-                return id;
-        }
-        ADD_FAILURE() << "no document " << text;
-        return CacheTree::kNoItem;
-    }
-
-    CacheTree m_tree;
-    CacheProgress m_progress;
-    std::atomic<bool> m_stop{false};
-};
+class CacheTreeTest : public cache_test::LoadedTreeTest {};
 
 // Room lent for another thread to touch is not written by the tree until it is returned, and
 // is then used like any other room: every text stays whole, whatever was written into it.

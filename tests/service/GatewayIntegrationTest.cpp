@@ -104,7 +104,9 @@ protected:
             envText.push_back(name + "=" + value);
         std::vector<std::string> argv{BinDir() + "/" + program};
         argv.insert(argv.end(), args.begin(), args.end());
-        return testing_support::RunProgram(argv, m_dir, {envText});
+        testing_support::ProgramOptions options;
+        options.environment = std::move(envText);
+        return testing_support::RunProgram(argv, m_dir, options);
     }
 
     Result Norvo(const std::vector<std::string>& args, const std::map<std::string, std::string>& extraEnv = {}) {
