@@ -26,7 +26,8 @@ constexpr int kKills = 6;
 class Probe : public testing_support::RunningProgram {
 public:
     Probe(const std::string& store, const char* mode, const std::string& errors)
-        : RunningProgram({testing_support::BinDir() + "/sheet_kill_probe", store, mode, kPauseMs}, errors) {}
+        : RunningProgram({testing_support::BinDir() + "/sheet_kill_probe", store, mode, kPauseMs}, errors),
+          m_apply(std::string(mode) == "apply") {}
 
     /// Reads lines until `expected`; false when the probe ended first.
     bool Until(const std::string& expected) {
@@ -36,7 +37,19 @@ public:
         }
         return false;
     }
-    void Go() { EXPECT_TRUE(Write("go\n")); }
+    /// An Apply waits until its sheet is open, lets `whileOpen` run (another program's change), and
+    /// then applies; the other modes run straight on.
+    void Start(const std::function<void()>& whileOpen) {
+        if (!m_apply)
+            return;
+        EXPECT_TRUE(Until("ready"));
+        if (whileOpen)
+            whileOpen();
+        EXPECT_TRUE(Write("go\n"));
+    }
+
+private:
+    bool m_apply;
 };
 
 class SheetKillTest : public AdminTest {
@@ -64,12 +77,7 @@ protected:
     Clock::duration RunWhole(const char* mode, const std::string& from, const std::string& to,
                              const std::function<void()>& whileOpen = {}) {
         Probe probe(m_store, mode, m_dir.File("probe-errors"));
-        if (std::string(mode) == "apply") {
-            EXPECT_TRUE(probe.Until("ready"));
-            if (whileOpen)
-                whileOpen();
-            probe.Go();
-        }
+        probe.Start(whileOpen);
         EXPECT_TRUE(probe.Until(from));
         Clock::time_point start = Clock::now();
         EXPECT_TRUE(probe.Until(to));
@@ -81,12 +89,7 @@ protected:
     bool KillAfter(const char* mode, const std::string& from, Clock::duration after,
                    const std::function<void()>& whileOpen = {}) {
         Probe probe(m_store, mode, m_dir.File("probe-errors"));
-        if (std::string(mode) == "apply") {
-            EXPECT_TRUE(probe.Until("ready"));
-            if (whileOpen)
-                whileOpen();
-            probe.Go();
-        }
+        probe.Start(whileOpen);
         EXPECT_TRUE(probe.Until(from));
         std::this_thread::sleep_for(after);
         probe.Kill();
