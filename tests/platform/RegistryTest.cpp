@@ -42,7 +42,7 @@ TEST_F(RegistryTest, CreateReportsWhetherTheKeyWasNewAndKeepsValues) {
 // The class is the creator's: creating the key again under another class keeps it.
 TEST_F(RegistryTest, CreatingAnExistingKeyKeepsItsClass) {
     if (testing_support::RunningUnderWine())
-        GTEST_SKIP() << "Wine before 9 gives an existing key the class of the latest creation, where Windows keeps it";
+        GTEST_SKIP() << "Wine 8 gives an existing key the class of its latest creation, where Windows keeps the first";
     HKEY again = 0;
     ASSERT_EQ(m_registry->CreateKey(HKEY_LOCAL_MACHINE, "software\\TEST", "Other", KEY_ALL_ACCESS, &again, nullptr),
               ERROR_SUCCESS);
