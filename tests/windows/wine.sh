@@ -325,7 +325,7 @@ tables)
     # The test tables both builds share, against the Windows registry backend; each program prints
     # its own summary and fails when a case fails.
     [ -n "${TABLES:-}" ] ||
-        skip "the test tables were not built: GoogleTest's sources are missing (/usr/src/googletest, Debian package libgtest-dev)"
+        skip "no test tables were built: GoogleTest's sources are missing (/usr/src/googletest, libgtest-dev)"
     for table in $TABLES; do
         case="$table.exe"
         [ -f "$WINDOWS_BIN/$table.exe" ] || { fail "$case was not built"; continue; }
