@@ -33,7 +33,12 @@ HKEY Ours(::HKEY key) {
 
 class WindowsRegistry final : public Registry {
 public:
+    // Key paths follow the rules every backend shares (ValidKeyPath): the system itself takes a
+    // doubled or trailing backslash, and a name longer than the limit, in places.
     LONG OpenKey(HKEY parent, std::string_view subKey, REGSAM access, HKEY* result) override {
+        *result = 0;
+        if (!ValidKeyPath(subKey))
+            return ERROR_FILE_NOT_FOUND;
         ::HKEY opened = nullptr;
         LONG rc = RegOpenKeyExA(Native(parent), std::string(subKey).c_str(), 0, View(access), &opened);
         *result = rc == ERROR_SUCCESS ? Ours(opened) : 0;
@@ -42,6 +47,11 @@ public:
 
     LONG CreateKey(HKEY parent, std::string_view subKey, std::string_view className, REGSAM access, HKEY* result,
                    bool* created) override {
+        *result = 0;
+        if (created)
+            *created = false;
+        if (subKey.empty() || !ValidKeyPath(subKey))
+            return ERROR_INVALID_PARAMETER;
         ::HKEY opened = nullptr;
         ::DWORD disposition = 0;
         std::string klass(className);
@@ -66,6 +76,15 @@ public:
     }
 
     LONG SetValue(HKEY key, std::string_view name, DWORD type, const std::uint8_t* data, DWORD size) override {
+        // Given text that does not end in a zero byte, the system reads the byte after it and,
+        // when that is zero, stores it too (a terminator it takes as forgotten). A copy that a
+        // non-zero byte follows keeps the stored bytes those given, and the read inside them.
+        const bool text = type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
+        if (text && data && size > 0 && data[size - 1] != 0) {
+            std::vector<std::uint8_t> copy(data, data + size);
+            copy.push_back(1);
+            return RegSetValueExA(Native(key), std::string(name).c_str(), 0, type, copy.data(), size);
+        }
         return RegSetValueExA(Native(key), std::string(name).c_str(), 0, type, data, size);
     }
 
@@ -127,7 +146,7 @@ public:
     }
 
     LONG DeleteTree(HKEY parent, std::string_view subKey) override {
-        if (subKey.empty())
+        if (subKey.empty() || !ValidKeyPath(subKey))
             return ERROR_INVALID_PARAMETER;
         ::HKEY key = nullptr;
         LONG rc = RegOpenKeyExA(Native(parent), std::string(subKey).c_str(), 0,

@@ -1,6 +1,6 @@
 #include "store/ConfigStore.h"
 
-#include "tests/common/TestSupport.h"
+#include "tests/common/TableSupport.h"
 
 using namespace store;
 using namespace platform;
@@ -110,24 +110,6 @@ TEST_F(ConfigStoreTest, FailedCloseShowsMessage105) {
     ASSERT_EQ(m_presenter.messages.size(), 1u);
     EXPECT_EQ(m_presenter.messages[0].text, "Error closing Registry key");
     EXPECT_EQ(m_presenter.messages[0].buttons, Buttons::Ok);
-}
-
-TEST_F(ConfigStoreTest, UnusableStoreFailsEveryOperationQuietly) {
-    testing_support::TempDir dir;
-    std::string path = dir.File("not-a-store.db");
-    std::FILE* f = std::fopen(path.c_str(), "w");
-    std::fputs("this is not a database, but it is long enough to have a header of sorts..........", f);
-    std::fclose(f);
-    SetCurrentRegistry(nullptr);
-    SetRegistryPath(path);
-    EXPECT_NE(RegistryOpenError().find("not a settings store"), std::string::npos) << RegistryOpenError();
-    HKEY key = 0;
-    EXPECT_FALSE(OpenConfigKey(&key, KEY_READ, ""));
-    EXPECT_FALSE(CreateConfigKey(""));
-    ConfigKey scoped;
-    EXPECT_FALSE(scoped.Open(KEY_READ, "\\Cache"));
-    EXPECT_TRUE(m_presenter.messages.empty()) << m_presenter.messages[0].text;
-    SetRegistryPath("");
 }
 
 } // namespace

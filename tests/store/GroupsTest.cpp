@@ -1,7 +1,7 @@
 #include "store/Groups.h"
 
 #include "store/ConfigStore.h"
-#include "tests/common/TestSupport.h"
+#include "tests/common/TableSupport.h"
 
 using namespace store;
 using namespace platform;

@@ -1,6 +1,6 @@
 #include "store/LocalUserRecord.h"
 
-#include "tests/common/TestSupport.h"
+#include "tests/common/TableSupport.h"
 
 using namespace store;
 using testing_support::Hex;

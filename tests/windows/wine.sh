@@ -1,8 +1,9 @@
 #!/bin/sh
 # The x86_64 Windows build of norvo.exe and NorvoHlp.dll, run under Wine.
-#   wine.sh setup|cleanup|cases|bytes|gateway|cache|text
+#   wine.sh setup|cleanup|cases|bytes|gateway|cache|text|tables
 # Needs in the environment: WINDOWS_BIN (folder of norvo.exe), LINUX_BIN (folder of the Linux
-# norvo), WORK (a scratch folder of this test), WINEPREFIX (the prefix, in the build tree).
+# norvo), WORK (a scratch folder of this test), WINEPREFIX (the prefix, in the build tree), and for
+# `tables` TABLES (the names of the test table programs built, blank-separated).
 # Exit 77 (a skip) with the reason when Wine or the build is missing.
 set -eu
 mode=$1
@@ -319,6 +320,20 @@ text)
     done
     win control --help
     [ "$status" -eq 1 ] || fail "$case: control --help exit $status"
+    ;;
+tables)
+    # The test tables both builds share, against the Windows registry backend; each program prints
+    # its own summary and fails when a case fails.
+    [ -n "${TABLES:-}" ] ||
+        skip "no test tables were built: GoogleTest's sources are missing (/usr/src/googletest, libgtest-dev)"
+    for table in $TABLES; do
+        case="$table.exe"
+        [ -f "$WINDOWS_BIN/$table.exe" ] || { fail "$case was not built"; continue; }
+        status=0
+        "$wine" "$WINDOWS_BIN/$table.exe" --gtest_color=no >"$WORK/$table.out" 2>&1 </dev/null || status=$?
+        tr -d '\r' <"$WORK/$table.out"
+        [ "$status" -eq 0 ] || fail "$case: exit $status"
+    done
     ;;
 *)
     echo "unknown mode $mode"
