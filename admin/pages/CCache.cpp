@@ -2,10 +2,10 @@
 
 #include "admin/Artwork.h"
 #include "admin/DataExchange.h"
-#include "admin/settings/EnsureDirectory.h"
-#include "admin/settings/Messages.h"
 #include "cache/browser/CCacheBrowser.h"
 #include "platform/Presenter.h"
+#include "settings/EnsureDirectory.h"
+#include "settings/Messages.h"
 #include "ui_CCache.h"
 
 #include <QtCore/QEvent>

@@ -2,10 +2,10 @@
 
 #include "admin/DataExchange.h"
 #include "admin/pages/CBusyBox.h"
-#include "admin/settings/DialUp.h"
-#include "admin/settings/TestDial.h"
 #include "platform/Presenter.h"
 #include "resources/Strings.h"
+#include "settings/DialUp.h"
+#include "settings/TestDial.h"
 #include "ui_CDialing.h"
 
 #include <climits>

@@ -1,10 +1,10 @@
 #pragma once
 // The Internet Connection page (dialog 300): whether and how the gateway dials out, and a test
-// dial. Settings and the enabling rules live in admin/settings/DialingSettings.h, the dial-up
-// library's calls in admin/settings/DialUp.h; this class wires them to the controls of CDialing.ui.
+// dial. Settings and the enabling rules live in settings/DialingSettings.h, the dial-up
+// library's calls in settings/DialUp.h; this class wires them to the controls of CDialing.ui.
 
 #include "admin/CAdminPage.h"
-#include "admin/settings/DialingSettings.h"
+#include "settings/DialingSettings.h"
 
 #include <memory>
 

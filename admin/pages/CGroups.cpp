@@ -1,10 +1,10 @@
 #include "admin/pages/CGroups.h"
 
 #include "admin/DataExchange.h"
-#include "admin/settings/LocalHostName.h"
 #include "platform/Presenter.h"
 #include "platform/Text.h"
 #include "resources/Strings.h"
+#include "settings/LocalHostName.h"
 #include "ui_CGroups.h"
 
 namespace admin {

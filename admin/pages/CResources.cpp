@@ -2,11 +2,11 @@
 
 #include "admin/Artwork.h"
 #include "admin/DataExchange.h"
-#include "admin/settings/LocalHostName.h"
-#include "admin/settings/UrlFilter.h"
 #include "platform/Presenter.h"
 #include "platform/Text.h"
 #include "resources/Strings.h"
+#include "settings/LocalHostName.h"
+#include "settings/UrlFilter.h"
 #include "store/ProtocolKind.h"
 #include "ui_CResources.h"
 

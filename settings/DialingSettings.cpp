@@ -1,0 +1,168 @@
+#include "settings/DialingSettings.h"
+
+#include "platform/Presenter.h"
+#include "platform/Registry.h"
+#include "platform/Text.h"
+#include "settings/LoadReport.h"
+#include "settings/Messages.h"
+#include "store/ConfigStore.h"
+
+#include <cstdio>
+#include <string_view>
+
+namespace admin {
+namespace {
+
+constexpr std::string_view kConnNameValue = "RASConnName";
+constexpr std::string_view kActiveValue = "RASActive";
+constexpr std::string_view kPasswordValue = "RASPassword";
+constexpr std::string_view kUserNameValue = "RASUserName";
+constexpr std::string_view kUseDefaultValue = "RASUseDefault";
+constexpr std::string_view kTimeoutValue = "RASTimeout";
+constexpr std::string_view kKeepAliveValue = "RASKeepAlive";
+
+} // namespace
+
+DialingSettings::DialingSettings() {
+    RememberStored();
+    LoadReport report;
+    Load(&report);
+    if (report.keyMissing || !report.unreadable.empty())
+        platform::ShowMessageNumber(kMsgReadFailed);
+    if (report.closeFailed)
+        platform::ShowMessageNumber(kMsgCloseFailed);
+}
+
+std::vector<ValueRef> DialingSettings::OwnedValues() const {
+    std::vector<ValueRef> owned;
+    for (std::string_view name : {kKeepAliveValue, kTimeoutValue, kActiveValue, kUseDefaultValue, kConnNameValue,
+                                  kUserNameValue, kPasswordValue})
+        owned.push_back({store::kRasSuffix, std::string(name)});
+    return owned;
+}
+
+void DialingSettings::Reload() {
+    *this = DialingSettings();
+}
+
+DialingSettings::DialingSettings(LoadReport* report) {
+    Load(report);
+}
+
+void DialingSettings::Load(LoadReport* report) {
+    store::SilentConfigKey key;
+    if (!key.Open(platform::KEY_READ, store::kRasSuffix)) {
+        report->keyMissing = true;
+        return;
+    }
+    std::uint32_t timeout = ReadReportedDword(key.Get(), kTimeoutValue, report);
+    std::uint32_t keepAlive = ReadReportedDword(key.Get(), kKeepAliveValue, report);
+    std::uint32_t active = ReadReportedDword(key.Get(), kActiveValue, report);
+    ReadReportedString(key.Get(), kConnNameValue, &connectionName, report);
+    ReadReportedString(key.Get(), kPasswordValue, &password, report);
+    ReadReportedString(key.Get(), kUserNameValue, &userName, report);
+    if (!report->unreadable.empty()) {
+        connectUsingRas = 0;
+        keepConnectionOpen = 0;
+        useDefaultAccount = 0;
+        hangUpSeconds = kDefaultHangUpSeconds;
+    } else {
+        hangUpSeconds = timeout;
+        keepConnectionOpen = keepAlive;
+        connectUsingRas = active;
+    }
+    report->closeFailed = !key.Close();
+}
+
+bool DialingSettings::SaveSettings() {
+    store::SilentConfigKey key;
+    if (!key.Open(platform::KEY_SET_VALUE, store::kRasSuffix))
+        return false;
+    if (hangUpAfterTimeout != 1)
+        hangUpSeconds = 0;
+    const store::ConfigField fields[] = {
+        {kKeepAliveValue, keepConnectionOpen},
+        {kTimeoutValue, hangUpSeconds},
+        {kActiveValue, connectUsingRas},
+        {kUseDefaultValue, useDefaultAccount},
+        {kConnNameValue, connectionName},
+        {kUserNameValue, userName},
+        {kPasswordValue, password},
+    };
+    bool written = store::WriteConfigFields(key.Get(), fields);
+    bool closed = key.Close();
+    return written && closed;
+}
+
+int FindConnectionItem(const std::vector<std::string>& items, std::string_view name) {
+    auto count = static_cast<int>(items.size());
+    for (int step = 1; step <= count; ++step) {
+        int i = step % count;
+        const std::string& item = items[static_cast<std::size_t>(i)];
+        if (platform::StartsWithNoCaseWindows1252(item, name))
+            return i;
+    }
+    return -1;
+}
+
+std::string NoLongerExistsMessage(std::string_view name) {
+    char buffer[512];
+    std::string text(name);
+    std::snprintf(buffer, sizeof buffer, "The RAS/DUN Connection \"%s\" no longer exists.", text.c_str());
+    return buffer;
+}
+
+void DialingSettings::ApplyStoredTimeout() {
+    if (hangUpSeconds == 0)
+        hangUpAfterTimeout = 0;
+}
+
+DialingEnables ActivationEnables(const DialingSettings& settings, bool dialUpInstalled) {
+    bool connect = settings.connectUsingRas != 0;
+    DialingEnables e;
+    e.connect = dialUpInstalled;
+    e.connectionList = e.seconds = e.keepOpen = e.useDefault = e.hangUp = e.test = connect;
+    e.userName = e.password = true;
+    if (settings.hangUpSeconds == 0)
+        e.seconds = false;
+    if (connect) {
+        if (settings.hangUpAfterTimeout == 1) {
+            e.hangUp = true;
+            e.keepOpen = false;
+        } else {
+            e.keepOpen = true;
+        }
+    }
+    if (settings.useDefaultAccount == 1 || !connect)
+        e.userName = e.password = false;
+    return e;
+}
+
+DialingEnables ConnectClickedEnables(bool connect, bool hangUpTicked, bool useDefaultTicked) {
+    DialingEnables e;
+    e.connectionList = e.seconds = e.keepOpen = e.userName = e.password = e.useDefault = e.hangUp = e.test = connect;
+    if (hangUpTicked) {
+        e.keepOpen = false;
+        e.seconds = connect;
+    } else {
+        e.seconds = false;
+    }
+    if (useDefaultTicked)
+        e.userName = e.password = false;
+    return e;
+}
+
+DialingEnables HangUpClickedEnables(bool hangUpTicked) {
+    DialingEnables e;
+    e.seconds = hangUpTicked;
+    e.keepOpen = !hangUpTicked;
+    return e;
+}
+
+DialingEnables UseDefaultClickedEnables(bool useDefaultTicked) {
+    DialingEnables e;
+    e.userName = e.password = !useDefaultTicked;
+    return e;
+}
+
+} // namespace admin
