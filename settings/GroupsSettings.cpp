@@ -1,9 +1,11 @@
 #include "settings/GroupsSettings.h"
 
 #include "platform/Network.h"
+#include "platform/Text.h"
 #include "resources/Strings.h"
 #include "store/ConfigStore.h"
 
+#include <algorithm>
 #include <deque>
 
 namespace admin {
@@ -155,6 +157,38 @@ std::vector<std::string> RangeLineOctets(std::string_view line) {
     if (octets.size() > 8)
         octets.resize(8);
     return octets;
+}
+
+OctetTyping OctetTyped(std::string_view kept, std::size_t length) {
+    OctetTyping typing;
+    std::string text(kept);
+    // Only a text no longer than the field is judged by its last character.
+    if (length > 0 && length <= static_cast<std::size_t>(kOctetLength) && text.back() == '.') {
+        // "." completes the octet: it is taken out again and counts as the octet's end.
+        text.pop_back();
+        typing.text = text;
+        ++length;
+    }
+    const std::int32_t value = platform::DecimalValue(text);
+    typing.advance = length > 2 && value > 0 && value < 256;
+    typing.validate = !typing.advance && !text.empty();
+    return typing;
+}
+
+bool AddRangeEnabled(const std::array<std::string, 8>& octetTexts) {
+    return std::none_of(octetTexts.begin(), octetTexts.end(), [](const std::string& t) { return t.empty(); });
+}
+
+store::AddressRange RangeOfOctets(const std::array<std::uint8_t, 8>& octets) {
+    auto address = [&](std::size_t first) {
+        return static_cast<std::uint32_t>(octets[first]) << 24 | static_cast<std::uint32_t>(octets[first + 1]) << 16 |
+               static_cast<std::uint32_t>(octets[first + 2]) << 8 | octets[first + 3];
+    };
+    return {address(0), address(4)};
+}
+
+bool RangeListFull(std::size_t lineCount) {
+    return lineCount >= store::kMaxRanges;
 }
 
 std::vector<std::string> SubnetLines(const std::vector<std::uint32_t>& addresses) {

@@ -7,6 +7,7 @@
 #include "settings/PageSettings.h"
 #include "store/Groups.h"
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -55,6 +56,38 @@ store::AddressRange ParseRangeLine(std::string_view line);
 bool RangeInOrder(const store::AddressRange& range);
 /// The eight numbers of a list line, split at its separators; fewer when the line is damaged.
 std::vector<std::string> RangeLineOctets(std::string_view line);
+
+/// The length of each of the eight octet fields: three digits.
+constexpr int kOctetLength = 3;
+
+/// What changing the text of an octet field by typing leads to.
+struct OctetTyping {
+    /// The field's text once a "." that ended the octet is taken out again; empty when the text
+    /// stays as typed.
+    std::optional<std::string> text;
+    /// The octet is complete (three characters, or a "." after fewer) with a value from 1 to
+    /// 255: the next field gets the focus with its text selected, after the last To octet ">".
+    bool advance = false;
+    /// Otherwise a field that is not empty is checked at once, so that a value outside 0 to 255
+    /// is said as soon as it is typed.
+    bool validate = false;
+
+    bool operator==(const OctetTyping&) const = default;
+};
+
+/// The octet field's rule after its text changed: `kept` is its first kOctetLength characters
+/// (UTF-8), `length` the number of characters it holds.
+OctetTyping OctetTyped(std::string_view kept, std::size_t length);
+
+/// ">" is enabled exactly when each of the eight octet fields holds text.
+bool AddRangeEnabled(const std::array<std::string, 8>& octetTexts);
+
+/// The range of the eight octet fields, From then To, each highest octet first.
+store::AddressRange RangeOfOctets(const std::array<std::uint8_t, 8>& octets);
+
+/// The list holds as many ranges as a group can: ">" and "Generate" add no more, and the page
+/// says so (a fixed message).
+bool RangeListFull(std::size_t lineCount);
 
 /// The lines "Generate" adds for the host's addresses: each address's network with the last
 /// octet from 0 to 255, at most 32, in the order given.

@@ -6,6 +6,7 @@
 #include "settings/ResourcesSettings.h"
 #include "settings/UrlFilter.h"
 
+#include <array>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -147,6 +148,47 @@ TEST(GroupsRules, ARangeIsInOrderWhenFromIsNotAboveTo) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(RangeInOrder({c.from, c.to}), c.inOrder) << DottedQuad(c.from) << " to " << DottedQuad(c.to);
+}
+
+TEST(GroupsRules, TypingAnOctetMovesOnOnceItIsComplete) {
+    const struct {
+        const char* kept; // the field's first three characters
+        std::size_t length;
+        OctetTyping typing;
+    } cases[] = {
+        {"", 0, {}},
+        {"1", 1, {std::nullopt, false, true}},
+        {"12", 2, {std::nullopt, false, true}},
+        {"123", 3, {std::nullopt, true, false}},
+        {"255", 3, {std::nullopt, true, false}},
+        {"256", 3, {std::nullopt, false, true}}, // checked, so that the range is said
+        {"000", 3, {std::nullopt, false, true}}, // 0 is no address octet to move on from
+        {"1.", 2, {"1", true, false}},           // "." ends the octet and is taken out
+        {"12.", 3, {"12", true, false}},
+        {"0.", 2, {"0", false, true}},
+        {".", 1, {"", false, false}},
+        {"1.2", 3, {std::nullopt, true, false}}, // three characters, read as far as they are digits
+        {"12.", 4, {std::nullopt, true, false}}, // longer than the field: the "." is not looked at
+        {"12a", 3, {std::nullopt, true, false}},
+        {"abc", 3, {std::nullopt, false, true}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(OctetTyped(c.kept, c.length), c.typing) << "\"" << c.kept << "\" of " << c.length;
+}
+
+TEST(GroupsRules, TheAddButtonTheOctetsAndAFullList) {
+    std::array<std::string, 8> texts{"10", "0", "0", "1", "10", "0", "0", "9"};
+    EXPECT_TRUE(AddRangeEnabled(texts));
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        std::array<std::string, 8> one = texts;
+        one[i].clear();
+        EXPECT_FALSE(AddRangeEnabled(one)) << "field " << i << " empty";
+    }
+    EXPECT_EQ(RangeOfOctets({10, 1, 2, 3, 192, 168, 0, 254}), (store::AddressRange{0x0A010203, 0xC0A800FE}));
+    EXPECT_EQ(RangeOfOctets({255, 255, 255, 255, 0, 0, 0, 0}), (store::AddressRange{0xFFFFFFFF, 0}));
+    EXPECT_FALSE(RangeListFull(255));
+    EXPECT_TRUE(RangeListFull(256));
+    EXPECT_TRUE(RangeListFull(300));
 }
 
 TEST(GroupsRules, SubnetLinesOfTheHostsAddresses) {
