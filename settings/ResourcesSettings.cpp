@@ -63,13 +63,31 @@ EditorState EditorStateFor(std::int32_t kind, const EditorTexts& texts, bool plu
         s.fromPort = s.toPort = p;
     }
     s.toLocked = s.defaults.anyServer;
-    const bool www = kind == store::KindWwwProxy;
+    const bool www = UrlFilterKind(kind);
     if (pluginPresent) {
         s.filterCaption = std::string(www ? kUrlFilterCaption : kUrlFilterOtherCaption);
         s.filterVisible = www;
     }
     s.filterEnabled = www && pluginPresent;
     return s;
+}
+
+std::int32_t EditorKind(int selectorIndex, std::int32_t heldKind) {
+    return selectorIndex >= 0 ? selectorIndex : heldKind;
+}
+
+std::int32_t KindToAdd(std::int32_t editorKind) {
+    return editorKind < 0 ? store::KindTcpBridge : editorKind;
+}
+
+TakenBackKind TakeBackKind(std::int32_t kind) {
+    if (kind >= 0 && kind < store::kSelectableKindCount)
+        return {kind, -1};
+    return {-1, kind};
+}
+
+bool UrlFilterKind(std::int32_t kind) {
+    return kind == store::KindWwwProxy;
 }
 
 bool PortsShownByName(std::int32_t kind) {
@@ -92,8 +110,28 @@ bool NeedsServerName(std::int32_t kind) {
     }
 }
 
+bool ServerTextLongEnough(std::string_view hostText) {
+    return hostText.size() >= 2;
+}
+
+bool ServerNameHasBlank(std::string_view hostText) {
+    return hostText.find(' ') != std::string_view::npos;
+}
+
+bool ServerNameRefused(std::int32_t kind, std::string_view hostText) {
+    return NeedsServerName(kind) && ServerNameHasBlank(hostText);
+}
+
 bool AddEnabled(std::string_view fromText, std::string_view hostText, std::string_view toText) {
-    return !fromText.empty() && hostText.size() >= 2 && !toText.empty();
+    return !fromText.empty() && ServerTextLongEnough(hostText) && !toText.empty();
+}
+
+EditorContents EditorAfterAdd() {
+    return {};
+}
+
+bool TakeBackEnabled(int selectedRow) {
+    return selectedRow >= 0;
 }
 
 } // namespace admin

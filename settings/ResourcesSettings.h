@@ -82,12 +82,52 @@ struct EditorState {
 /// "Any allowed" and sets both ports too. The URL filter button belongs to the WWW proxy (0).
 EditorState EditorStateFor(std::int32_t kind, const EditorTexts& texts, bool pluginPresent);
 
+/// The kind the editor stands for: the selector's choice (its index is the kind), else the kind
+/// held beside an empty selector (-1: none).
+std::int32_t EditorKind(int selectorIndex, std::int32_t heldKind);
+/// The kind ">" stores: the editor's, or the TCP bridge (9) when it stands for none.
+std::int32_t KindToAdd(std::int32_t editorKind);
+
+/// Where "<" puts the kind of the row it takes back.
+struct TakenBackKind {
+    /// The selector's entry; -1 leaves the selector empty.
+    int selectorIndex = -1;
+    /// A kind the selector cannot show (17, or one unknown), held so that ">" stores it as it
+    /// was; -1 when the selector shows the kind.
+    std::int32_t heldKind = -1;
+
+    bool operator==(const TakenBackKind&) const = default;
+};
+TakenBackKind TakeBackKind(std::int32_t kind);
+
+/// The URL filter's button configures the plug-in for the WWW proxy (0) only.
+bool UrlFilterKind(std::int32_t kind);
+
 /// The kinds 1 to 5 show their short name in the port fields instead of a number.
 bool PortsShownByName(std::int32_t kind);
 /// The kinds that relay to one fixed server need a server name without spaces.
 bool NeedsServerName(std::int32_t kind);
-/// ">" is enabled exactly when a From port is typed, the To server holds at least two
-/// characters and a To port is typed. The texts are stored text, one byte a character.
+/// A To server of at least two characters (stored text, one byte a character): ">" takes no
+/// shorter one, and the check reports a stored one as no server name.
+bool ServerTextLongEnough(std::string_view hostText);
+/// A server name with a blank names no server: ">" refuses one for the kinds that need a server
+/// name, and the check reports a stored one (and a master proxy with a blank).
+bool ServerNameHasBlank(std::string_view hostText);
+/// ">" refuses the To server with `resources::kNeedServerName` and adds nothing.
+bool ServerNameRefused(std::int32_t kind, std::string_view hostText);
+/// ">" is enabled exactly when a From port is typed, the To server is long enough and a To port
+/// is typed. The texts are stored text, one byte a character.
 bool AddEnabled(std::string_view fromText, std::string_view hostText, std::string_view toText);
+
+/// The editor's texts and time-out as ">" leaves them once it added the service: all empty, the
+/// time-out 0 (and ">" disabled, as AddEnabled has it for empty texts).
+struct EditorContents {
+    EditorTexts texts;
+    std::int32_t timeoutSeconds = 0;
+};
+EditorContents EditorAfterAdd();
+
+/// "<" is enabled exactly when a row of the list is selected (`selectedRow` -1: none).
+bool TakeBackEnabled(int selectedRow);
 
 } // namespace admin

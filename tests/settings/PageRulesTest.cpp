@@ -115,6 +115,64 @@ TEST(ResourcesRules, ServerNamesAndTheAddButton) {
     EXPECT_FALSE(AddEnabled("1", "ab", ""));
 }
 
+TEST(ResourcesRules, ServerNamesTheAddButtonRefuses) {
+    const struct {
+        int kind;
+        const char* host;
+        bool refused;
+    } cases[] = {
+        {2, "mail.example.com", false},
+        {2, "mail example", true},
+        {2, " ", true},
+        {9, "host ", true},
+        {0, "Any allowed", false}, // the WWW proxy relays to any server
+        {13, "a b", false},        // the simple UDP bridge needs no name
+        {17, "a b", true},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ServerNameRefused(c.kind, c.host), c.refused) << c.kind << " \"" << c.host << "\"";
+    EXPECT_FALSE(ServerTextLongEnough("a"));
+    EXPECT_TRUE(ServerTextLongEnough("ab"));
+    EXPECT_TRUE(ServerNameHasBlank("a b"));
+    EXPECT_FALSE(ServerNameHasBlank("a\tb")) << "only a blank";
+}
+
+TEST(ResourcesRules, TheKindTheEditorStandsForAndStores) {
+    EXPECT_EQ(EditorKind(3, -1), 3);
+    EXPECT_EQ(EditorKind(-1, 17), 17) << "a kind the selector cannot show, held";
+    EXPECT_EQ(EditorKind(-1, -1), -1);
+    EXPECT_EQ(KindToAdd(-1), 9) << "none selected: the TCP bridge";
+    EXPECT_EQ(KindToAdd(0), 0);
+    EXPECT_EQ(KindToAdd(17), 17);
+
+    const struct {
+        int kind;
+        TakenBackKind taken;
+    } cases[] = {{0, {0, -1}}, {16, {16, -1}}, {17, {-1, 17}}, {42, {-1, 42}}, {-3, {-1, -3}}};
+    for (const auto& c : cases)
+        EXPECT_EQ(TakeBackKind(c.kind), c.taken) << c.kind;
+}
+
+TEST(ResourcesRules, TheFilterButtonTheEditorAfterAddAndTakeBack) {
+    std::vector<int> filtered;
+    for (int kind = -1; kind < 18; ++kind) {
+        if (UrlFilterKind(kind))
+            filtered.push_back(kind);
+    }
+    EXPECT_THAT(filtered, ElementsAre(0));
+
+    const EditorContents cleared = EditorAfterAdd();
+    EXPECT_EQ(cleared.texts.fromPort, "");
+    EXPECT_EQ(cleared.texts.toServer, "");
+    EXPECT_EQ(cleared.texts.toPort, "");
+    EXPECT_EQ(cleared.timeoutSeconds, 0);
+    EXPECT_FALSE(AddEnabled(cleared.texts.fromPort, cleared.texts.toServer, cleared.texts.toPort));
+
+    EXPECT_FALSE(TakeBackEnabled(-1));
+    EXPECT_TRUE(TakeBackEnabled(0));
+    EXPECT_TRUE(TakeBackEnabled(5));
+}
+
 TEST(UrlFilterRules, TheKeyThePluginIsGiven) {
     EXPECT_EQ(UrlFilterKeyPath(), "Software\\Norvo\\Gateway\\3.0\\UrlSieve");
 }
