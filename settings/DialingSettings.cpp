@@ -112,6 +112,16 @@ std::string NoLongerExistsMessage(std::string_view name) {
     return buffer;
 }
 
+ConnectionChoice ChooseConnection(const ConnectionList& list, const std::vector<std::string>& items,
+                                  std::string_view connectionName, bool connecting) {
+    if (!list.holdsEntries)
+        return {0, true, {}}; // the "not installed" text; the stored name stays as it is
+    const int found = FindConnectionItem(items, connectionName);
+    if (found < 0 && connecting)
+        return {items.empty() ? -1 : 0, true, NoLongerExistsMessage(connectionName)};
+    return {found, false, {}};
+}
+
 void DialingSettings::ApplyStoredTimeout() {
     if (hangUpSeconds == 0)
         hangUpAfterTimeout = 0;

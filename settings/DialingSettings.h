@@ -4,6 +4,7 @@
 
 #include "settings/PageSettings.h"
 
+#include <climits>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -59,6 +60,42 @@ int FindConnectionItem(const std::vector<std::string>& items, std::string_view n
 /// "The RAS/DUN Connection "NAME" no longer exists.", cut to 511 characters as the product's
 /// 512-byte buffer does.
 std::string NoLongerExistsMessage(std::string_view name);
+
+/// The seconds field takes any whole number of 32 bits; it is stored as "RASTimeout" as it is.
+constexpr std::int32_t kMinHangUpSeconds = INT32_MIN;
+constexpr std::int32_t kMaxHangUpSeconds = INT32_MAX;
+
+/// What the connection list holds once the page filled it.
+struct ConnectionList {
+    /// The dial-up library is installed: the list holds the phone book's entries, else only the
+    /// text that says it is not.
+    bool holdsEntries = false;
+    /// The phone book was listed.
+    bool phoneBookListed = false;
+
+    /// Whether the list's text is taken as the connection name: neither the "not installed" text
+    /// nor the empty list of a phone book that could not be listed replaces the stored name.
+    bool TextIsConnectionName() const { return holdsEntries && phoneBookListed; }
+};
+
+/// Which entry the connection list selects when the page is shown.
+struct ConnectionChoice {
+    /// -1: none.
+    int index = -1;
+    /// Connecting is switched off (in the page, until it is saved).
+    bool switchOff = false;
+    /// NoLongerExistsMessage, shown once the entry is selected; empty when nothing is said.
+    std::string message;
+
+    bool operator==(const ConnectionChoice&) const = default;
+};
+
+/// Without the dial-up library the list's only item (its text) is selected and connecting is
+/// switched off. Otherwise the stored name is searched for (FindConnectionItem): when it is not
+/// found while connecting is on, connecting is switched off, the first entry selected (none in an
+/// empty list) and the connection said to no longer exist; else the entry found is selected.
+ConnectionChoice ChooseConnection(const ConnectionList& list, const std::vector<std::string>& items,
+                                  std::string_view connectionName, bool connecting);
 
 /// Which of the page's controls to enable or disable; an empty one keeps its state.
 struct DialingEnables {

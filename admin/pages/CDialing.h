@@ -40,12 +40,8 @@ private:
 
     DialingSettings& m_settings;
     std::unique_ptr<Ui::DialingPageForm> m_ui;
-    /// False while the list shows only the "not installed" text: that text is never taken as the
-    /// connection name.
-    bool m_listHoldsEntries = false;
-    /// Whether the phone book was listed: only then is the list's text taken as the connection
-    /// name (an unreadable phone book would otherwise erase it).
-    bool m_phoneBookListed = false;
+    /// What the list holds: whether its text is taken as the connection name.
+    ConnectionList m_list;
     /// The list's text before the user's last choice.
     QString m_listText;
 };

@@ -125,5 +125,35 @@ TEST(DialingRules, WhatEachClickEnables) {
         EXPECT_EQ(Shown(c.enables), c.expected) << c.what;
 }
 
+TEST(DialingRules, WhenTheListsTextIsTheConnectionName) {
+    EXPECT_TRUE((ConnectionList{true, true}.TextIsConnectionName()));
+    EXPECT_FALSE((ConnectionList{true, false}.TextIsConnectionName())) << "the phone book could not be listed";
+    EXPECT_FALSE((ConnectionList{false, false}.TextIsConnectionName())) << "the \"not installed\" text";
+}
+
+TEST(DialingRules, WhichConnectionIsSelectedAndWhenConnectingIsSwitchedOff) {
+    const std::vector<std::string> book{"My ISP", "Work", "Work VPN"};
+    const std::string gone = "The RAS/DUN Connection \"Home\" no longer exists.";
+    const struct {
+        const char* what;
+        ConnectionList list;
+        std::vector<std::string> items;
+        const char* name;
+        bool connecting;
+        ConnectionChoice choice;
+    } cases[] = {
+        {"not installed", {false, false}, {}, "Work", true, {0, true, ""}},
+        {"not installed, not connecting", {false, false}, {}, "Work", false, {0, true, ""}},
+        {"found", {true, true}, book, "work", true, {1, false, ""}},
+        {"found from the second item on", {true, true}, book, "Work V", true, {2, false, ""}},
+        {"missing while connecting", {true, true}, book, "Home", true, {0, true, gone}},
+        {"missing, not connecting", {true, true}, book, "Home", false, {-1, false, ""}},
+        {"an empty phone book", {true, true}, {}, "Home", true, {-1, true, gone}},
+        {"a phone book that could not be listed", {true, false}, {}, "Home", true, {-1, true, gone}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ChooseConnection(c.list, c.items, c.name, c.connecting), c.choice) << c.what;
+}
+
 } // namespace
 } // namespace admin_test
