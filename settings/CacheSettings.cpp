@@ -75,8 +75,28 @@ void CacheSettings::Load(LoadReport* report) {
 }
 
 void CacheSettings::MakeFolders() {
-    if (!EnsureDirectory(cacheDirectory))
-        platform::ShowMessageNumber(kMsgDirectoryFailed);
+    MakeDirectory(cacheDirectory);
+}
+
+void CacheSettings::ApplyActivation() {
+    ApplyStoredDays();
+    cacheStatView = 0;
+}
+
+bool CacheSettings::BrowserTakesCommands() const {
+    return cacheStatView == 0;
+}
+
+void CacheSettings::DefaultPressed(bool expireTicked) {
+    expireEnabled = expireTicked;
+    RestoreDefaults();
+}
+
+std::string CacheSettings::TakeDirectoryText(const std::string& text) {
+    std::string normal = WithTrailingSeparator(text);
+    if (normal != text)
+        cacheDirectory = normal;
+    return normal;
 }
 
 void CacheSettings::RestoreDefaults() {

@@ -39,6 +39,20 @@ public:
     void RestoreDefaults();
     /// Expiring is on exactly when the days are not 0; the page sets it whenever it is shown.
     void ApplyStoredDays();
+    /// The page is shown: ApplyStoredDays, and the display is the browse display again
+    /// (`cacheStatView` 0).
+    void ApplyActivation();
+    /// The browser's commands (Properties, Open, Remove) reach it only while the browse display is
+    /// shown.
+    bool BrowserTakesCommands() const;
+    /// "Default" pressed: expiring is taken as the box shows it, so that the data exchange puts no
+    /// older state back, then RestoreDefaults.
+    void DefaultPressed(bool expireTicked);
+    /// The directory field's text once the field is left or a folder was picked into it: with a
+    /// trailing separator (WithTrailingSeparator). A text this changes becomes the directory; the
+    /// page then shows it and makes the folder (MakeDirectory, message 108), and when that fails
+    /// shows the directory kept.
+    std::string TakeDirectoryText(const std::string& text);
 
     /// Always ends with a separator once edited.
     std::string cacheDirectory;

@@ -1,7 +1,9 @@
 #include "settings/EnsureDirectory.h"
 
 #include "platform/FileSystem.h"
+#include "platform/Presenter.h"
 #include "platform/TextEncoding.h"
+#include "settings/Messages.h"
 
 #include <string>
 
@@ -33,6 +35,13 @@ bool EnsureDirectory(std::string_view path) {
             return false;
     }
     return true;
+}
+
+bool MakeDirectory(std::string_view path) {
+    if (EnsureDirectory(path))
+        return true;
+    platform::ShowMessageNumber(kMsgDirectoryFailed);
+    return false;
 }
 
 } // namespace admin

@@ -14,4 +14,8 @@ constexpr std::size_t kMaxDirectoryPath = 511;
 /// does not exist, or when it is too long.
 bool EnsureDirectory(std::string_view path);
 
+/// EnsureDirectory, showing message 108 when it fails: what the Web Cache and Logging pages say of
+/// a folder they cannot make.
+bool MakeDirectory(std::string_view path);
+
 } // namespace admin

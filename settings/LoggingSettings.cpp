@@ -106,8 +106,7 @@ void LoggingSettings::Load(LoadReport* report) {
 }
 
 void LoggingSettings::MakeFolders() {
-    if (!EnsureDirectory(directory))
-        platform::ShowMessageNumber(kMsgDirectoryFailed);
+    MakeDirectory(directory);
 }
 
 bool LoggingSettings::SaveSettings() {

@@ -5,7 +5,6 @@
 #include "cache/browser/CCacheBrowser.h"
 #include "platform/Presenter.h"
 #include "settings/EnsureDirectory.h"
-#include "settings/Messages.h"
 #include "ui_CCache.h"
 
 #include <QtCore/QEvent>
@@ -78,12 +77,11 @@ void CCache::DoDataExchange(DataExchange& dx) {
 
 bool CCache::OnSetActive() {
     Enable(CacheEvent::Activated);
-    m_settings.ApplyStoredDays();
+    m_settings.ApplyActivation();
     m_ui->cacheExpire->setChecked(m_settings.expireEnabled);
 
     m_ui->cacheBrowseMode->hide();
     m_ui->cacheStatsMode->hide();
-    m_settings.cacheStatView = 0;
     m_ui->cacheBrowseMode->setChecked(true);
 
     m_browser->SetRootPath(m_settings.cacheDirectory);
@@ -126,7 +124,7 @@ void CCache::OnCommand(int id) {
     case ID_CACHE_PROPERTIES:
     case ID_CACHE_OPEN:
     case ID_CACHE_REMOVE:
-        if (m_settings.cacheStatView == 0)
+        if (m_settings.BrowserTakesCommands())
             m_browser->OnCommand(id);
         break;
     case ID_CACHE_REFRESH_BEGIN:
@@ -161,9 +159,7 @@ void CCache::Changed(CacheEvent event) {
 }
 
 void CCache::OnDefault() {
-    // Expiring is left as the box shows it: the exchange must not put an older state back.
-    m_settings.expireEnabled = m_ui->cacheExpire->isChecked();
-    m_settings.RestoreDefaults();
+    m_settings.DefaultPressed(m_ui->cacheExpire->isChecked());
     UpdateData(false);
     Enable(CacheEvent::DefaultsRestored);
     SetModified();
@@ -173,15 +169,11 @@ void CCache::NormalizeDirectory() {
     std::string text;
     if (!StoredTextFromQt(m_ui->cacheDirectory->text(), &text))
         return; // the data exchange refuses it, naming the character
-    const std::string normal = WithTrailingSeparator(text);
-    if (normal != text) {
+    const std::string normal = m_settings.TakeDirectoryText(text);
+    if (normal != text)
         m_ui->cacheDirectory->setText(QtFromStoredText(normal));
-        m_settings.cacheDirectory = normal;
-    }
-    if (!EnsureDirectory(normal)) {
-        platform::ShowMessageNumber(kMsgDirectoryFailed);
+    if (!MakeDirectory(normal))
         m_ui->cacheDirectory->setText(QtFromStoredText(m_settings.cacheDirectory));
-    }
 }
 
 void CCache::OnPickFolder() {

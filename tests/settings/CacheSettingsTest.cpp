@@ -3,11 +3,13 @@
 
 #include "settings/CacheSettings.h"
 
+#include "settings/EnsureDirectory.h"
 #include "settings/LoadReport.h"
 #include "store/ConfigStore.h"
 #include "tests/admin/AdminTestSupport.h"
 
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
 namespace admin_test {
@@ -80,6 +82,57 @@ TEST_F(CacheSettingsTest, ExpiringFollowsTheStoredDays) {
         c.ApplyStoredDays();
         EXPECT_EQ(c.expireEnabled, days != 0) << days;
     }
+}
+
+TEST_F(CacheSettingsTest, TheActivationShowsTheBrowseDisplayWhichAloneTakesTheBrowsersCommands) {
+    LoadReport report;
+    CacheSettings c(&report);
+    c.cacheStatView = 1;
+    EXPECT_FALSE(c.BrowserTakesCommands()) << "the stats display";
+    c.daysCached = 0;
+    c.expireEnabled = true;
+    c.ApplyActivation();
+    EXPECT_EQ(c.cacheStatView, 0u);
+    EXPECT_TRUE(c.BrowserTakesCommands());
+    EXPECT_FALSE(c.expireEnabled) << "expiring follows the stored days";
+}
+
+TEST_F(CacheSettingsTest, DefaultTakesExpiringAsTheBoxShowsIt) {
+    LoadReport report;
+    for (bool ticked : {false, true}) {
+        CacheSettings c(&report);
+        c.daysCached = 3;
+        c.expireEnabled = !ticked;
+        c.DefaultPressed(ticked);
+        EXPECT_EQ(c.expireEnabled, ticked);
+        EXPECT_EQ(c.daysCached, 20) << "the defaults restored";
+    }
+}
+
+TEST_F(CacheSettingsTest, TheDirectoryTextGetsItsSeparatorAndIsMadeOrMessage108) {
+    LoadReport report;
+    CacheSettings c(&report);
+    const struct {
+        const char* text;
+        const char* normal;
+    } cases[] = {
+        {"/srv/cache", "/srv/cache/"},
+        {"C:\\Cache", "C:\\Cache\\"},
+        {"/srv/cache/", "/srv/cache/"},
+    };
+    for (const auto& c2 : cases) {
+        c.cacheDirectory = "/kept/";
+        EXPECT_EQ(c.TakeDirectoryText(c2.text), c2.normal) << c2.text;
+        // Only a text the separator changed becomes the directory; the exchange takes the others.
+        EXPECT_EQ(c.cacheDirectory, std::string(c2.text) == c2.normal ? "/kept/" : c2.normal) << c2.text;
+    }
+
+    EXPECT_TRUE(MakeDirectory(m_dir.File("made") + "/"));
+    EXPECT_TRUE(std::filesystem::is_directory(m_dir.File("made")));
+    EXPECT_THAT(m_presenter.Texts(), IsEmpty());
+    std::ofstream(m_dir.File("file")) << "x";
+    EXPECT_FALSE(MakeDirectory(m_dir.File("file") + "/cache/"));
+    EXPECT_THAT(m_presenter.Texts(), ElementsAre("Cache directory does not exist and could be not created."));
 }
 
 /// The expiry box, the days, the directory, the master proxy, the port, "Expire Cache", "Default".
