@@ -47,9 +47,9 @@ using store::ResourceRecord;
 constexpr std::uint64_t kLowSpaceBytes = 100ull * 1024 * 1024;
 constexpr std::string_view kRootKey = "(root)";
 constexpr std::string_view kGatewayKey = "Gateway";
-/// "lo..hi", a range the page's controls keep to.
-template <typename T> std::string PageRange(T lo, T hi) {
-    return std::to_string(lo) + ".." + std::to_string(hi);
+/// "min..max", a range the page's controls keep to.
+template <typename T> std::string PageRange(const admin::FieldRange<T>& range) {
+    return std::to_string(range.min) + ".." + std::to_string(range.max);
 }
 
 /// The key of a subkey suffix as the lines show it: without its leading backslash.
@@ -208,18 +208,18 @@ void Checker::CheckResourceValue(std::string_view valueName, const store::Resour
             Error(key, value, which + " is the gateway's control port",
                   "choose another From port on the Resources page");
         }
-        if (r.timeoutSeconds < 0 || r.timeoutSeconds > admin::kMaxTimeoutSpin)
+        if (!admin::kTimeoutSpinRange.Holds(r.timeoutSeconds))
             Warning(key, value,
                     which + ": the time-out " + std::to_string(r.timeoutSeconds) + " s is outside the page's " +
-                        PageRange(0, admin::kMaxTimeoutSpin),
-                    "set a time-out from 0 to " + std::to_string(admin::kMaxTimeoutSpin) +
-                        " seconds on the Resources page");
+                        PageRange(admin::kTimeoutSpinRange),
+                    "set a time-out from " + std::to_string(admin::kTimeoutSpinRange.min) + " to " +
+                        std::to_string(admin::kTimeoutSpinRange.max) + " seconds on the Resources page");
         if (kind == nullptr || kind->anyServer)
             continue;
         if (r.toPort < 1 || r.toPort > 65535)
             Error(key, value, which + ": the To port " + std::to_string(r.toPort) + " is outside 1..65535",
                   "set the server's port on the Resources page");
-        if (r.hostText.size() < 2 || r.hostText.find(' ') != std::string::npos)
+        if (!admin::ServerTextLongEnough(r.hostText) || admin::ServerNameHasBlank(r.hostText))
             Error(key, value, which + ": the server " + Quoted(r.hostText) + " is no server name",
                   "set the server this kind relays to on the Resources page");
         else if (probe)
@@ -575,7 +575,7 @@ bool WholeIndexLine(std::string_view line) {
     if (line == cache::kStoppedNoteLine || line == cache::kPartialNoteLine)
         return true;
     cache::IndexLine fields = cache::SplitIndexLine(line);
-    if (!fields.address.starts_with("http://") && !fields.address.starts_with("ftp://"))
+    if (!fields.address.starts_with(cache::kHttpScheme) && !fields.address.starts_with(cache::kFtpScheme))
         return false;
     std::string_view file = fields.file;
     return file.size() == 21 && IsHex(file.substr(0, 8)) && file[8] == '\\' && IsHex(file.substr(9, 8)) &&
@@ -584,10 +584,7 @@ bool WholeIndexLine(std::string_view line) {
 
 void Checker::CheckCacheIndex(const std::string& folder) {
     const std::string key = KeyName(store::kCacheSuffix);
-    std::string path = folder;
-    if (!path.ends_with('/'))
-        path += '/';
-    path += cache::kIndexFileName;
+    const std::string path = cache::CacheIndexPath(folder);
     platform::PathKind kind = platform::KindOfPath(path);
     if (kind == platform::PathKind::Missing || kind == platform::PathKind::Unreachable)
         return; // no index yet: the browser offers a refresh
@@ -600,11 +597,12 @@ void Checker::CheckCacheIndex(const std::string& folder) {
     std::string line;
     std::size_t number = 0, damaged = 0, first = 0;
     bool stopped = false;
-    while (std::getline(in, line)) {
+    constexpr char kLineFeed = cache::kIndexLineEnd.back();
+    while (std::getline(in, line, kLineFeed)) {
         ++number;
-        const bool ended = line.ends_with('\r');
-        if (ended)
-            line.pop_back();
+        line += kLineFeed;
+        const bool ended = line.ends_with(cache::kIndexLineEnd);
+        line.resize(line.size() - (ended ? cache::kIndexLineEnd.size() : 1));
         stopped = stopped || line == cache::kStoppedNoteLine;
         if ((!ended || !WholeIndexLine(line)) && damaged++ == 0)
             first = number;
@@ -626,20 +624,17 @@ void Checker::CheckWebCache(const admin::CacheSettings& cache, const admin::Load
     if (std::string folder; cache.cachingProxy != 0 && !report.Unreadable("CacheDir") &&
                             CheckFolder(store::kCacheSuffix, "CacheDir", cache.cacheDirectory, "Web Cache", true, &folder))
         CheckCacheIndex(folder);
-    if (!report.Unreadable("DaysCached") &&
-        (cache.daysCached < admin::kMinDaysCached || cache.daysCached > admin::kMaxDaysCached))
+    if (!report.Unreadable("DaysCached") && !admin::kDaysCachedRange.Holds(cache.daysCached))
         Warning(key, "DaysCached",
-                std::to_string(cache.daysCached) + " days is outside the page's " +
-                    PageRange(admin::kMinDaysCached, admin::kMaxDaysCached),
+                std::to_string(cache.daysCached) + " days is outside the page's " + PageRange(admin::kDaysCachedRange),
                 "set the days on the Web Cache page");
-    if (!report.Unreadable("MasterProxyPort") &&
-        (cache.masterProxyPort < admin::kMinMasterProxyPort || cache.masterProxyPort > admin::kMaxMasterProxyPort))
+    if (!report.Unreadable("MasterProxyPort") && !admin::kMasterProxyPortRange.Holds(cache.masterProxyPort))
         Warning(key, "MasterProxyPort",
                 "port " + std::to_string(cache.masterProxyPort) + " is outside the page's " +
-                    PageRange(admin::kMinMasterProxyPort, admin::kMaxMasterProxyPort),
+                    PageRange(admin::kMasterProxyPortRange),
                 "set the master proxy's port on the Web Cache page");
     if (!cache.masterProxy.empty()) {
-        if (cache.masterProxy.find(' ') != std::string::npos)
+        if (admin::ServerNameHasBlank(cache.masterProxy))
             Error(key, "MasterProxy", Quoted(cache.masterProxy) + " is no server name",
                   "set the master proxy's name on the Web Cache page");
         else
@@ -654,10 +649,9 @@ void Checker::CheckLogging(const admin::LoggingSettings& logging, const admin::L
         return;
     if (logging.enable != 0 && !report.Unreadable("Dir"))
         CheckFolder(store::kLogsSuffix, "Dir", logging.directory, "Logging", false);
-    if (!report.Unreadable("MaxSize") && (logging.maxSize < admin::kMinLogSize || logging.maxSize > admin::kMaxLogSize))
+    if (!report.Unreadable("MaxSize") && !admin::kLogSizeRange.Holds(logging.maxSize))
         Warning(key, "MaxSize",
-                std::to_string(logging.maxSize) + " MB is outside the page's " +
-                    PageRange(admin::kMinLogSize, admin::kMaxLogSize),
+                std::to_string(logging.maxSize) + " MB is outside the page's " + PageRange(admin::kLogSizeRange),
                 "set the size on the Logging page");
     if (!report.Unreadable("Recycle") && admin::RecycleButton(logging.recycle) < 0)
         Warning(key, "Recycle",
@@ -699,7 +693,8 @@ void Checker::CheckDialing(const admin::DialingSettings& dialing, const admin::L
         Warning(key, "RASConnName", "the phone book cannot be listed", "check the dial-up library's phone book");
         return;
     }
-    if (admin::FindConnectionItem(entries, dialing.connectionName) < 0)
+    // The page says the connection no longer exists, and switches connecting off.
+    if (admin::ChooseConnection({true, true}, entries, dialing.connectionName, true).switchOff)
         Error(key, "RASConnName", Quoted(dialing.connectionName) + " is no entry of the phone book",
               "choose an existing connection on the Internet Connection page");
 }

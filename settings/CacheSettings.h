@@ -2,6 +2,7 @@
 // The Web Cache page's settings: the WWW proxy cache, under "\Cache", and the rules of the
 // page's controls that need no window.
 
+#include "settings/FieldValidation.h"
 #include "settings/PageSettings.h"
 
 #include <cstdint>
@@ -115,9 +116,7 @@ std::string WithTrailingSeparator(std::string text);
 /// then shows message 127, or 126 when the request could not be sent. True when sent.
 bool RequestCacheExpiry();
 
-constexpr std::int32_t kMinDaysCached = 0;
-constexpr std::int32_t kMaxDaysCached = 32672;
-constexpr std::uint32_t kMinMasterProxyPort = 1;
-constexpr std::uint32_t kMaxMasterProxyPort = 32000;
+constexpr FieldRange<std::int32_t> kDaysCachedRange{0, 32672};
+constexpr FieldRange<std::uint32_t> kMasterProxyPortRange{1, 32000};
 
 } // namespace admin

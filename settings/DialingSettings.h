@@ -2,6 +2,7 @@
 // The Internet Connection page's settings: how the gateway dials out, under "\RAS", and the rules
 // its controls follow (which connection is selected, what is enabled when).
 
+#include "settings/FieldValidation.h"
 #include "settings/PageSettings.h"
 
 #include <climits>
@@ -62,8 +63,7 @@ int FindConnectionItem(const std::vector<std::string>& items, std::string_view n
 std::string NoLongerExistsMessage(std::string_view name);
 
 /// The seconds field takes any whole number of 32 bits; it is stored as "RASTimeout" as it is.
-constexpr std::int32_t kMinHangUpSeconds = INT32_MIN;
-constexpr std::int32_t kMaxHangUpSeconds = INT32_MAX;
+constexpr FieldRange<std::int32_t> kHangUpSecondsRange{INT32_MIN, INT32_MAX};
 
 /// What the connection list holds once the page filled it.
 struct ConnectionList {

@@ -8,6 +8,14 @@
 
 namespace admin {
 
+/// The numbers a page's field keeps to, from `min` to `max`: the page's data exchange or spin
+/// takes no other, and the check reports a stored value outside them.
+template <typename T> struct FieldRange {
+    T min;
+    T max;
+    constexpr bool Holds(T value) const { return value >= min && value <= max; }
+};
+
 /// A signed field: blanks, an optional sign, digits, blanks. A text whose value is 0 must begin
 /// with the digit 0 ("+0" and "-0" are refused, as the platform's parser refuses them). Values
 /// beyond 32 bits saturate, so they fail the range check rather than wrap.

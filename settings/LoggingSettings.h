@@ -2,6 +2,7 @@
 // The Logging page's settings: how the gateway logs, under "\Logs", and the rules its controls
 // follow.
 
+#include "settings/FieldValidation.h"
 #include "settings/PageSettings.h"
 
 #include <cstdint>
@@ -48,8 +49,8 @@ private:
     void Load(LoadReport* report);
 };
 
-constexpr std::int32_t kMinLogSize = 1;
-constexpr std::int32_t kMaxLogSize = 2000;
+/// The size field's range, in MB.
+constexpr FieldRange<std::int32_t> kLogSizeRange{1, 2000};
 
 /// Which of the page's controls are enabled: the format list, the directory and its "..." and
 /// "Create new log files:" follow "Log connections to a file"; the four periods and the size

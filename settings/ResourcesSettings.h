@@ -2,6 +2,7 @@
 // The Resources page's settings: the protocol services, stored as "Default Group" and
 // "Resources" under "\Resources", and the rules of the page's editor that need no window.
 
+#include "settings/FieldValidation.h"
 #include "settings/PageSettings.h"
 #include "store/ProtocolKind.h"
 #include "store/ResourceList.h"
@@ -31,9 +32,9 @@ public:
 inline constexpr std::string_view kResourcesValue = "Resources";
 inline constexpr std::string_view kDefaultGroupValue = "Default Group";
 
-/// The editor's spin ranges, from 0: the time-out in seconds and the two ports.
-constexpr int kMaxTimeoutSpin = 3600;
-constexpr int kMaxPortSpin = 32767;
+/// The editor's spin ranges: the time-out in seconds and the two ports.
+constexpr FieldRange<int> kTimeoutSpinRange{0, 3600};
+constexpr FieldRange<int> kPortSpinRange{0, 32767};
 
 /// What the editor shows for a kind when it is chosen.
 struct ProtocolDefaults {

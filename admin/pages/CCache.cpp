@@ -64,7 +64,7 @@ void CCache::DoDataExchange(DataExchange& dx) {
     std::uint32_t expire = m_settings.expireEnabled ? 1 : 0;
     dx.Check(m_ui->cacheExpire, expire);
     m_settings.expireEnabled = expire != 0;
-    dx.Int(m_ui->cacheDays, m_settings.daysCached, kMinDaysCached, kMaxDaysCached);
+    dx.Int(m_ui->cacheDays, m_settings.daysCached, kDaysCachedRange.min, kDaysCachedRange.max);
     m_showingSettings = !dx.SaveAndValidate();
     dx.Text(m_ui->cacheDirectory, m_settings.cacheDirectory);
     m_showingSettings = false;
@@ -72,7 +72,8 @@ void CCache::DoDataExchange(DataExchange& dx) {
     dx.Check(m_ui->cacheChanneling, channeling);
     m_settings.channelingEnabled = channeling != 0;
     dx.Text(m_ui->cacheMasterProxy, m_settings.masterProxy);
-    dx.UInt(m_ui->cacheMasterProxyPort, m_settings.masterProxyPort, kMinMasterProxyPort, kMaxMasterProxyPort);
+    dx.UInt(m_ui->cacheMasterProxyPort, m_settings.masterProxyPort, kMasterProxyPortRange.min,
+            kMasterProxyPortRange.max);
 }
 
 bool CCache::OnSetActive() {

@@ -51,7 +51,7 @@ void CDialing::DoDataExchange(DataExchange& dx) {
         StoredTextFromQt(m_ui->dialingConnectionList->currentText(), &m_settings.connectionName);
     dx.Check(m_ui->dialingHangUp, m_settings.hangUpAfterTimeout);
     std::int32_t seconds = static_cast<std::int32_t>(m_settings.hangUpSeconds);
-    dx.Int(m_ui->dialingSeconds, seconds, kMinHangUpSeconds, kMaxHangUpSeconds);
+    dx.Int(m_ui->dialingSeconds, seconds, kHangUpSecondsRange.min, kHangUpSecondsRange.max);
     m_settings.hangUpSeconds = static_cast<std::uint32_t>(seconds);
     dx.Check(m_ui->dialingKeepOpen, m_settings.keepConnectionOpen);
     dx.Check(m_ui->dialingUseDefault, m_settings.useDefaultAccount);

@@ -115,9 +115,9 @@ bool CResources::OnSetActive() {
     m_ui->resourcesList->PrepareList();
     UpdateData(false);
     m_ui->resourcesFromHost->setText(QString::fromStdString(LocalHostName()));
-    m_ui->resourcesTimeoutSpin->SetRange(0, kMaxTimeoutSpin);
-    m_ui->resourcesFromPortSpin->SetRange(0, kMaxPortSpin);
-    m_ui->resourcesToPortSpin->SetRange(0, kMaxPortSpin);
+    m_ui->resourcesTimeoutSpin->SetRange(kTimeoutSpinRange.min, kTimeoutSpinRange.max);
+    m_ui->resourcesFromPortSpin->SetRange(kPortSpinRange.min, kPortSpinRange.max);
+    m_ui->resourcesToPortSpin->SetRange(kPortSpinRange.min, kPortSpinRange.max);
     return CAdminPage::OnSetActive();
 }
 

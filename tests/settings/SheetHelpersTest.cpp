@@ -4,9 +4,13 @@
 #include "platform/Registry.h"
 #include "resources/Strings.h"
 #include "settings/AboutInfo.h"
+#include "settings/CacheSettings.h"
+#include "settings/DialingSettings.h"
 #include "settings/EnsureDirectory.h"
 #include "settings/FieldValidation.h"
+#include "settings/LoggingSettings.h"
 #include "settings/Notice.h"
+#include "settings/ResourcesSettings.h"
 #include "settings/SocketLayer.h"
 #include "store/ConfigStore.h"
 #include "tests/admin/AdminTestSupport.h"
@@ -159,6 +163,34 @@ TEST(FieldValidationTest, Messages) {
     EXPECT_EQ(NotPositiveMessage(), "Please enter a positive integer.");
     EXPECT_EQ(RangeMessage(1, 36276), "Please enter an integer between 1 and 36276.");
     EXPECT_EQ(ByteRangeMessage(), "Please enter an integer between 0 and 255.");
+}
+
+// The ranges the pages' number fields keep to, which the check reports stored values outside.
+TEST(FieldValidationTest, ThePagesRangesHoldTheirEndsAndNothingBeyond) {
+    const struct {
+        const char* field;
+        std::int64_t min, max;
+        FieldRange<std::int64_t> expected;
+    } cases[] = {
+        {"Web Cache days", kDaysCachedRange.min, kDaysCachedRange.max, {0, 32672}},
+        {"master proxy port", kMasterProxyPortRange.min, kMasterProxyPortRange.max, {1, 32000}},
+        {"log size", kLogSizeRange.min, kLogSizeRange.max, {1, 2000}},
+        {"time-out spin", kTimeoutSpinRange.min, kTimeoutSpinRange.max, {0, 3600}},
+        {"port spins", kPortSpinRange.min, kPortSpinRange.max, {0, 32767}},
+        {"hang-up seconds", kHangUpSecondsRange.min, kHangUpSecondsRange.max, {INT32_MIN, INT32_MAX}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.min, c.expected.min) << c.field;
+        EXPECT_EQ(c.max, c.expected.max) << c.field;
+    }
+    EXPECT_FALSE(kDaysCachedRange.Holds(-1));
+    EXPECT_TRUE(kDaysCachedRange.Holds(0));
+    EXPECT_TRUE(kDaysCachedRange.Holds(32672));
+    EXPECT_FALSE(kDaysCachedRange.Holds(32673));
+    EXPECT_FALSE(kMasterProxyPortRange.Holds(0u));
+    EXPECT_FALSE(kMasterProxyPortRange.Holds(0xFFFFFFFFu)) << "unsigned: no wrap to -1";
+    EXPECT_TRUE(kHangUpSecondsRange.Holds(INT32_MIN));
+    EXPECT_TRUE(kHangUpSecondsRange.Holds(INT32_MAX));
 }
 
 TEST(AboutInfoTest, FiguresAreShownInFull) {
