@@ -92,14 +92,14 @@ public:
     std::vector<Problem> Run();
 
 private:
-    void Add(Severity severity, std::string key, std::string value, std::string message, std::string hint) {
-        m_problems.push_back({severity, std::move(key), std::move(value), std::move(message), std::move(hint)});
+    void Add(Severity severity, std::string key, std::string_view value, std::string message, std::string hint) {
+        m_problems.push_back({severity, std::move(key), std::string(value), std::move(message), std::move(hint)});
     }
-    void Error(std::string key, std::string value, std::string message, std::string hint) {
-        Add(Severity::Error, std::move(key), std::move(value), std::move(message), std::move(hint));
+    void Error(std::string key, std::string_view value, std::string message, std::string hint) {
+        Add(Severity::Error, std::move(key), value, std::move(message), std::move(hint));
     }
-    void Warning(std::string key, std::string value, std::string message, std::string hint) {
-        Add(Severity::Warning, std::move(key), std::move(value), std::move(message), std::move(hint));
+    void Warning(std::string key, std::string_view value, std::string message, std::string hint) {
+        Add(Severity::Warning, std::move(key), value, std::move(message), std::move(hint));
     }
 
     // Store: every value a page reads.
@@ -590,7 +590,7 @@ void Checker::CheckCacheIndex(const std::string& folder) {
         return; // no index yet: the browser offers a refresh
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        Warning(key, "CacheDir", "the cache index " + path + " cannot be read",
+        Warning(key, admin::kCacheDirValue, "the cache index " + path + " cannot be read",
                 "give this user the right to read it, or refresh the cache on the Web Cache page");
         return;
     }
@@ -608,12 +608,13 @@ void Checker::CheckCacheIndex(const std::string& folder) {
             first = number;
     }
     if (damaged > 0)
-        Warning(key, "CacheDir",
+        Warning(key, admin::kCacheDirValue,
                 "the cache index " + path + " holds " + std::to_string(damaged) + " damaged line" +
                     (damaged == 1 ? "" : "s") + ", the first at line " + std::to_string(first),
                 "refresh the cache on the Web Cache page (or norvo cache refresh) to write it anew");
     else if (stopped)
-        Warning(key, "CacheDir", "the cache index " + path + " is partial: its last refresh did not complete",
+        Warning(key, admin::kCacheDirValue,
+                "the cache index " + path + " is partial: its last refresh did not complete",
                 "refresh the cache on the Web Cache page (or norvo cache refresh)");
 }
 
@@ -621,24 +622,25 @@ void Checker::CheckWebCache(const admin::CacheSettings& cache, const admin::Load
     const std::string key = KeyName(store::kCacheSuffix);
     if (report.keyMissing)
         return;
-    if (std::string folder; cache.cachingProxy != 0 && !report.Unreadable("CacheDir") &&
-                            CheckFolder(store::kCacheSuffix, "CacheDir", cache.cacheDirectory, "Web Cache", true, &folder))
+    if (std::string folder;
+        cache.cachingProxy != 0 && !report.Unreadable(admin::kCacheDirValue) &&
+        CheckFolder(store::kCacheSuffix, admin::kCacheDirValue, cache.cacheDirectory, "Web Cache", true, &folder))
         CheckCacheIndex(folder);
-    if (!report.Unreadable("DaysCached") && !admin::kDaysCachedRange.Holds(cache.daysCached))
-        Warning(key, "DaysCached",
+    if (!report.Unreadable(admin::kDaysCachedValue) && !admin::kDaysCachedRange.Holds(cache.daysCached))
+        Warning(key, admin::kDaysCachedValue,
                 std::to_string(cache.daysCached) + " days is outside the page's " + PageRange(admin::kDaysCachedRange),
                 "set the days on the Web Cache page");
-    if (!report.Unreadable("MasterProxyPort") && !admin::kMasterProxyPortRange.Holds(cache.masterProxyPort))
-        Warning(key, "MasterProxyPort",
+    if (!report.Unreadable(admin::kMasterProxyPortValue) && !admin::kMasterProxyPortRange.Holds(cache.masterProxyPort))
+        Warning(key, admin::kMasterProxyPortValue,
                 "port " + std::to_string(cache.masterProxyPort) + " is outside the page's " +
                     PageRange(admin::kMasterProxyPortRange),
                 "set the master proxy's port on the Web Cache page");
     if (!cache.masterProxy.empty()) {
         if (admin::ServerNameHasBlank(cache.masterProxy))
-            Error(key, "MasterProxy", Quoted(cache.masterProxy) + " is no server name",
+            Error(key, admin::kMasterProxyValue, Quoted(cache.masterProxy) + " is no server name",
                   "set the master proxy's name on the Web Cache page");
         else
-            m_servers.push_back({key, "MasterProxy", cache.masterProxy, "the master proxy",
+            m_servers.push_back({key, std::string(admin::kMasterProxyValue), cache.masterProxy, "the master proxy",
                                  static_cast<int>(cache.masterProxyPort)});
     }
 }
@@ -647,14 +649,14 @@ void Checker::CheckLogging(const admin::LoggingSettings& logging, const admin::L
     const std::string key = KeyName(store::kLogsSuffix);
     if (report.keyMissing)
         return;
-    if (logging.enable != 0 && !report.Unreadable("Dir"))
-        CheckFolder(store::kLogsSuffix, "Dir", logging.directory, "Logging", false);
-    if (!report.Unreadable("MaxSize") && !admin::kLogSizeRange.Holds(logging.maxSize))
-        Warning(key, "MaxSize",
+    if (logging.enable != 0 && !report.Unreadable(admin::kLogsDirValue))
+        CheckFolder(store::kLogsSuffix, admin::kLogsDirValue, logging.directory, "Logging", false);
+    if (!report.Unreadable(admin::kLogsMaxSizeValue) && !admin::kLogSizeRange.Holds(logging.maxSize))
+        Warning(key, admin::kLogsMaxSizeValue,
                 std::to_string(logging.maxSize) + " MB is outside the page's " + PageRange(admin::kLogSizeRange),
                 "set the size on the Logging page");
-    if (!report.Unreadable("Recycle") && admin::RecycleButton(logging.recycle) < 0)
-        Warning(key, "Recycle",
+    if (!report.Unreadable(admin::kLogsRecycleValue) && admin::RecycleButton(logging.recycle) < 0)
+        Warning(key, admin::kLogsRecycleValue,
                 "the value " + std::to_string(logging.recycle) +
                     " is none of 0 (daily), 1 (weekly), 2 (monthly) or 3 (after the size)",
                 "choose when to start a new log file on the Logging page");
@@ -662,7 +664,7 @@ void Checker::CheckLogging(const admin::LoggingSettings& logging, const admin::L
 
 void Checker::CheckDialing(const admin::DialingSettings& dialing, const admin::LoadReport& report) {
     const std::string key = KeyName(store::kRasSuffix);
-    if (report.keyMissing || report.Unreadable("RASActive") || report.Unreadable("RASConnName"))
+    if (report.keyMissing || report.Unreadable(admin::kRasActiveValue) || report.Unreadable(admin::kRasConnNameValue))
         return;
     // The page switches connecting off when any of its values cannot be read, but the gateway
     // reads "RASActive" as stored: another unreadable value (reported with the store's) hides no
@@ -670,19 +672,19 @@ void Checker::CheckDialing(const admin::DialingSettings& dialing, const admin::L
     std::uint32_t active = dialing.connectUsingRas;
     if (!report.unreadable.empty()) {
         store::SilentConfigKey ras(platform::KEY_READ, store::kRasSuffix);
-        active = ras ? store::ReadConfigDword(ras.Get(), "RASActive") : 0;
+        active = ras ? store::ReadConfigDword(ras.Get(), admin::kRasActiveValue) : 0;
     }
     if (active != 1)
         return;
     if (dialing.connectionName.empty()) {
-        Error(key, "RASConnName", "no connection is named while \"RASActive\" is 1",
+        Error(key, admin::kRasConnNameValue, "no connection is named while \"RASActive\" is 1",
               "choose a connection on the Internet Connection page");
         return;
     }
     admin::DialUpLibrary library;
     admin::DialUpAvailability availability = library.Load();
     if (availability != admin::DialUpAvailability::Installed) {
-        Warning(key, "RASActive",
+        Warning(key, admin::kRasActiveValue,
                 "\"RASActive\" is 1, but " + admin::DialUpUnavailableText(availability) +
                     " so the phone book cannot be read",
                 "install the dial-up library, or switch connecting off on the Internet Connection page");
@@ -690,12 +692,13 @@ void Checker::CheckDialing(const admin::DialingSettings& dialing, const admin::L
     }
     std::vector<std::string> entries;
     if (!library.ListEntries(&entries)) {
-        Warning(key, "RASConnName", "the phone book cannot be listed", "check the dial-up library's phone book");
+        Warning(key, admin::kRasConnNameValue, "the phone book cannot be listed",
+                "check the dial-up library's phone book");
         return;
     }
     // The page says the connection no longer exists, and switches connecting off.
     if (admin::ChooseConnection({true, true}, entries, dialing.connectionName, true).switchOff)
-        Error(key, "RASConnName", Quoted(dialing.connectionName) + " is no entry of the phone book",
+        Error(key, admin::kRasConnNameValue, Quoted(dialing.connectionName) + " is no entry of the phone book",
               "choose an existing connection on the Internet Connection page");
 }
 

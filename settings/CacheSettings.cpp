@@ -14,12 +14,6 @@
 namespace admin {
 namespace {
 
-constexpr std::string_view kCacheDirValue = "CacheDir";
-constexpr std::string_view kDaysCachedValue = "DaysCached";
-constexpr std::string_view kCachingProxyValue = "CachingProxy";
-constexpr std::string_view kMasterProxyValue = "MasterProxy";
-constexpr std::string_view kMasterProxyPortValue = "MasterProxyPort";
-constexpr std::string_view kCacheStatViewValue = "CacheStatView";
 constexpr int kMsgExpireFailed = 126;
 constexpr int kMsgExpireStarted = 127;
 

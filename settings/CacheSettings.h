@@ -8,10 +8,19 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace admin {
 
 struct LoadReport;
+
+/// The values under "\Cache", as the check names them too.
+inline constexpr std::string_view kCacheDirValue = "CacheDir";
+inline constexpr std::string_view kDaysCachedValue = "DaysCached";
+inline constexpr std::string_view kCachingProxyValue = "CachingProxy";
+inline constexpr std::string_view kMasterProxyValue = "MasterProxy";
+inline constexpr std::string_view kMasterProxyPortValue = "MasterProxyPort";
+inline constexpr std::string_view kCacheStatViewValue = "CacheStatView";
 
 constexpr std::int32_t kDefaultDaysCached = 20;
 constexpr std::uint32_t kDefaultCachingProxy = 1;

@@ -11,17 +11,6 @@
 #include <string_view>
 
 namespace admin {
-namespace {
-
-constexpr std::string_view kConnNameValue = "RASConnName";
-constexpr std::string_view kActiveValue = "RASActive";
-constexpr std::string_view kPasswordValue = "RASPassword";
-constexpr std::string_view kUserNameValue = "RASUserName";
-constexpr std::string_view kUseDefaultValue = "RASUseDefault";
-constexpr std::string_view kTimeoutValue = "RASTimeout";
-constexpr std::string_view kKeepAliveValue = "RASKeepAlive";
-
-} // namespace
 
 DialingSettings::DialingSettings() {
     RememberStored();
@@ -35,8 +24,8 @@ DialingSettings::DialingSettings() {
 
 std::vector<ValueRef> DialingSettings::OwnedValues() const {
     std::vector<ValueRef> owned;
-    for (std::string_view name : {kKeepAliveValue, kTimeoutValue, kActiveValue, kUseDefaultValue, kConnNameValue,
-                                  kUserNameValue, kPasswordValue})
+    for (std::string_view name : {kRasKeepAliveValue, kRasTimeoutValue, kRasActiveValue, kRasUseDefaultValue,
+                                  kRasConnNameValue, kRasUserNameValue, kRasPasswordValue})
         owned.push_back({store::kRasSuffix, std::string(name)});
     return owned;
 }
@@ -55,12 +44,12 @@ void DialingSettings::Load(LoadReport* report) {
         report->keyMissing = true;
         return;
     }
-    std::uint32_t timeout = ReadReportedDword(key.Get(), kTimeoutValue, report);
-    std::uint32_t keepAlive = ReadReportedDword(key.Get(), kKeepAliveValue, report);
-    std::uint32_t active = ReadReportedDword(key.Get(), kActiveValue, report);
-    ReadReportedString(key.Get(), kConnNameValue, &connectionName, report);
-    ReadReportedString(key.Get(), kPasswordValue, &password, report);
-    ReadReportedString(key.Get(), kUserNameValue, &userName, report);
+    std::uint32_t timeout = ReadReportedDword(key.Get(), kRasTimeoutValue, report);
+    std::uint32_t keepAlive = ReadReportedDword(key.Get(), kRasKeepAliveValue, report);
+    std::uint32_t active = ReadReportedDword(key.Get(), kRasActiveValue, report);
+    ReadReportedString(key.Get(), kRasConnNameValue, &connectionName, report);
+    ReadReportedString(key.Get(), kRasPasswordValue, &password, report);
+    ReadReportedString(key.Get(), kRasUserNameValue, &userName, report);
     if (!report->unreadable.empty()) {
         connectUsingRas = 0;
         keepConnectionOpen = 0;
@@ -81,13 +70,13 @@ bool DialingSettings::SaveSettings() {
     if (hangUpAfterTimeout != 1)
         hangUpSeconds = 0;
     const store::ConfigField fields[] = {
-        {kKeepAliveValue, keepConnectionOpen},
-        {kTimeoutValue, hangUpSeconds},
-        {kActiveValue, connectUsingRas},
-        {kUseDefaultValue, useDefaultAccount},
-        {kConnNameValue, connectionName},
-        {kUserNameValue, userName},
-        {kPasswordValue, password},
+        {kRasKeepAliveValue, keepConnectionOpen},
+        {kRasTimeoutValue, hangUpSeconds},
+        {kRasActiveValue, connectUsingRas},
+        {kRasUseDefaultValue, useDefaultAccount},
+        {kRasConnNameValue, connectionName},
+        {kRasUserNameValue, userName},
+        {kRasPasswordValue, password},
     };
     bool written = store::WriteConfigFields(key.Get(), fields);
     bool closed = key.Close();

@@ -16,6 +16,15 @@ namespace admin {
 
 struct LoadReport;
 
+/// The values under "\RAS", as the check names them too.
+inline constexpr std::string_view kRasConnNameValue = "RASConnName";
+inline constexpr std::string_view kRasActiveValue = "RASActive";
+inline constexpr std::string_view kRasPasswordValue = "RASPassword";
+inline constexpr std::string_view kRasUserNameValue = "RASUserName";
+inline constexpr std::string_view kRasUseDefaultValue = "RASUseDefault";
+inline constexpr std::string_view kRasTimeoutValue = "RASTimeout";
+inline constexpr std::string_view kRasKeepAliveValue = "RASKeepAlive";
+
 constexpr std::uint32_t kDefaultHangUpSeconds = 600;
 
 class DialingSettings final : public PageSettings {

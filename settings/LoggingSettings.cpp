@@ -14,24 +14,12 @@
 namespace admin {
 namespace {
 
-constexpr std::string_view kEnableValue = "Enable";
-constexpr std::string_view kDirValue = "Dir";
-constexpr std::string_view kFileRecycleValue = "FileRecyle";
-constexpr std::string_view kRecycleValue = "Recycle";
-constexpr std::string_view kMaxSizeValue = "MaxSize";
-constexpr std::string_view kStatusWndValue = "StatusWnd";
-constexpr std::string_view kStatusEventValue = "StatusEvent";
-constexpr std::string_view kErrorWndValue = "ErrorWnd";
-constexpr std::string_view kErrorEventValue = "ErrorEvent";
-constexpr std::string_view kConnWndValue = "ConnWnd";
-constexpr std::string_view kConnEventValue = "ConnEvent";
-
 // The page reports the two groups of values each with its own message 104, the log directory
 // check between them.
-constexpr std::string_view kFileValues[] = {kFileRecycleValue, kEnableValue, kRecycleValue, kMaxSizeValue,
-                                            kDirValue};
-constexpr std::string_view kMessageValues[] = {kStatusWndValue, kStatusEventValue, kErrorWndValue,
-                                               kErrorEventValue, kConnWndValue, kConnEventValue};
+constexpr std::string_view kFileValues[] = {kLogsFileRecycleValue, kLogsEnableValue, kLogsRecycleValue,
+                                            kLogsMaxSizeValue, kLogsDirValue};
+constexpr std::string_view kMessageValues[] = {kLogsStatusWndValue,  kLogsStatusEventValue, kLogsErrorWndValue,
+                                               kLogsErrorEventValue, kLogsConnWndValue,     kLogsConnEventValue};
 
 /// Takes the value read, or `fallback` when it could not be read.
 template <class T> void Take(std::uint32_t read, T* field, T fallback) {
@@ -66,9 +54,9 @@ LoggingSettings::LoggingSettings() : directory(platform::DefaultLogDirectory()) 
 
 std::vector<ValueRef> LoggingSettings::OwnedValues() const {
     std::vector<ValueRef> owned;
-    for (std::string_view name :
-         {kConnEventValue, kConnWndValue, kRecycleValue, kMaxSizeValue, kFileRecycleValue, kStatusEventValue,
-          kStatusWndValue, kErrorWndValue, kEnableValue, kErrorEventValue, kDirValue})
+    for (std::string_view name : {kLogsConnEventValue, kLogsConnWndValue, kLogsRecycleValue, kLogsMaxSizeValue,
+                                  kLogsFileRecycleValue, kLogsStatusEventValue, kLogsStatusWndValue, kLogsErrorWndValue,
+                                  kLogsEnableValue, kLogsErrorEventValue, kLogsDirValue})
         owned.push_back({store::kLogsSuffix, std::string(name)});
     return owned;
 }
@@ -90,18 +78,18 @@ void LoggingSettings::Load(LoadReport* report) {
         return;
     }
     auto dword = [&](std::string_view name) { return ReadReportedDword(key.Get(), name, report); };
-    Take(dword(kFileRecycleValue), &fileRecycle, 0u);
-    Take(dword(kEnableValue), &enable, 0u);
-    Take(dword(kRecycleValue), &recycle, 0u);
-    Take(dword(kMaxSizeValue), &maxSize, 5);
-    ReadReportedString(key.Get(), kDirValue, &directory, report);
+    Take(dword(kLogsFileRecycleValue), &fileRecycle, 0u);
+    Take(dword(kLogsEnableValue), &enable, 0u);
+    Take(dword(kLogsRecycleValue), &recycle, 0u);
+    Take(dword(kLogsMaxSizeValue), &maxSize, 5);
+    ReadReportedString(key.Get(), kLogsDirValue, &directory, report);
 
-    Take(dword(kStatusWndValue), &statusWnd, 1u);
-    Take(dword(kStatusEventValue), &statusEvent, 0u);
-    Take(dword(kErrorWndValue), &errorWnd, 0u);
-    Take(dword(kErrorEventValue), &errorEvent, 0u);
-    Take(dword(kConnWndValue), &connWnd, 0u);
-    Take(dword(kConnEventValue), &connEvent, 0u);
+    Take(dword(kLogsStatusWndValue), &statusWnd, 1u);
+    Take(dword(kLogsStatusEventValue), &statusEvent, 0u);
+    Take(dword(kLogsErrorWndValue), &errorWnd, 0u);
+    Take(dword(kLogsErrorEventValue), &errorEvent, 0u);
+    Take(dword(kLogsConnWndValue), &connWnd, 0u);
+    Take(dword(kLogsConnEventValue), &connEvent, 0u);
     report->closeFailed = !key.Close();
 }
 
@@ -114,16 +102,16 @@ bool LoggingSettings::SaveSettings() {
     if (!key.Open(platform::KEY_WRITE, store::kLogsSuffix))
         return false;
     const std::pair<std::string_view, std::uint32_t> numbers[] = {
-        {kConnEventValue, connEvent},     {kConnWndValue, connWnd},
-        {kRecycleValue, recycle},         {kMaxSizeValue, static_cast<std::uint32_t>(maxSize)},
-        {kFileRecycleValue, fileRecycle}, {kStatusEventValue, statusEvent},
-        {kStatusWndValue, statusWnd},     {kErrorWndValue, errorWnd},
-        {kEnableValue, enable},           {kErrorEventValue, errorEvent},
+        {kLogsConnEventValue, connEvent},     {kLogsConnWndValue, connWnd},
+        {kLogsRecycleValue, recycle},         {kLogsMaxSizeValue, static_cast<std::uint32_t>(maxSize)},
+        {kLogsFileRecycleValue, fileRecycle}, {kLogsStatusEventValue, statusEvent},
+        {kLogsStatusWndValue, statusWnd},     {kLogsErrorWndValue, errorWnd},
+        {kLogsEnableValue, enable},           {kLogsErrorEventValue, errorEvent},
     };
     bool written = true;
     for (const auto& [name, value] : numbers)
         written = store::WriteConfigDword(key.Get(), name, value) && written;
-    written = store::WriteConfigString(key.Get(), kDirValue, directory) && written;
+    written = store::WriteConfigString(key.Get(), kLogsDirValue, directory) && written;
     // Closed also after a failed write, so no key is left open.
     key.Close();
     return written;

@@ -7,10 +7,24 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace admin {
 
 struct LoadReport;
+
+/// The values under "\Logs", as the check names them too.
+inline constexpr std::string_view kLogsEnableValue = "Enable";
+inline constexpr std::string_view kLogsDirValue = "Dir";
+inline constexpr std::string_view kLogsFileRecycleValue = "FileRecyle";
+inline constexpr std::string_view kLogsRecycleValue = "Recycle";
+inline constexpr std::string_view kLogsMaxSizeValue = "MaxSize";
+inline constexpr std::string_view kLogsStatusWndValue = "StatusWnd";
+inline constexpr std::string_view kLogsStatusEventValue = "StatusEvent";
+inline constexpr std::string_view kLogsErrorWndValue = "ErrorWnd";
+inline constexpr std::string_view kLogsErrorEventValue = "ErrorEvent";
+inline constexpr std::string_view kLogsConnWndValue = "ConnWnd";
+inline constexpr std::string_view kLogsConnEventValue = "ConnEvent";
 
 class LoggingSettings final : public PageSettings {
 public:
