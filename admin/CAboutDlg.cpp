@@ -1,7 +1,7 @@
 #include "admin/CAboutDlg.h"
 
 #include "admin/Artwork.h"
-#include "admin/settings/AboutInfo.h"
+#include "settings/AboutInfo.h"
 
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QHBoxLayout>

@@ -8,7 +8,7 @@
 //   leaving the page, Apply and OK: OnKillActive (settings taken from the controls, validated;
 //     false keeps the user on the page);
 //   Apply and OK, to every page shown at least once: PrepareSave; then the sheet saves all those
-//     pages' settings in one go (admin/settings/SheetSave.h) and, once they are written, OnApply
+//     pages' settings in one go (settings/SheetSave.h) and, once they are written, OnApply
 //     (base: OnOK);
 //   Cancel or the close box: OnQueryCancel on the visible page, then OnCancel on every shown page.
 

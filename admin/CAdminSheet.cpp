@@ -10,11 +10,11 @@
 #include "admin/pages/CLogging.h"
 #include "admin/pages/CResources.h"
 #include "admin/pages/CStatistics.h"
-#include "admin/settings/LocalHostName.h"
-#include "admin/settings/SheetSave.h"
-#include "admin/settings/SocketLayer.h"
 #include "resources/Strings.h"
 #include "service/FirstTimeSetup.h"
+#include "settings/LocalHostName.h"
+#include "settings/SheetSave.h"
+#include "settings/SocketLayer.h"
 
 #include <QtCore/QTimer>
 #include <QtGui/QKeySequence>

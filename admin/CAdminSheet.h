@@ -4,7 +4,7 @@
 // (first-run setup included) and adds the pages whose controls exist, in the order of the page
 // table in CAdminSheet.cpp. A store that cannot be read is said and leaves the sheet empty.
 
-#include "admin/settings/SheetSettings.h"
+#include "settings/SheetSettings.h"
 
 #include <QtWidgets/QDialog>
 #include <memory>

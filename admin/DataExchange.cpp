@@ -1,9 +1,9 @@
 #include "admin/DataExchange.h"
 
-#include "admin/settings/FieldValidation.h"
 #include "platform/Presenter.h"
 #include "platform/TextEncoding.h"
 #include "resources/Strings.h"
+#include "settings/FieldValidation.h"
 
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QLineEdit>

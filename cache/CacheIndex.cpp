@@ -11,7 +11,7 @@ std::string CacheIndexPath(std::string_view root) {
 }
 
 std::string_view SchemeForFileName(std::string_view lowerName) {
-    return lowerName.size() > 9 && lowerName[9] == 't' ? "http://" : "ftp://";
+    return lowerName.size() > 9 && lowerName[9] == 't' ? kHttpScheme : kFtpScheme;
 }
 
 IndexLine SplitIndexLine(std::string_view line) {

@@ -10,6 +10,9 @@ namespace cache {
 
 inline constexpr std::string_view kIndexFileName = "!Proxy.fat";
 inline constexpr std::string_view kIndexLineEnd = "\r\n";
+/// The schemes an address of the index begins with.
+inline constexpr std::string_view kHttpScheme = "http://";
+inline constexpr std::string_view kFtpScheme = "ftp://";
 
 /// The two lines a stopped refresh ends the index with. Each ends in a blank so that a load cuts
 /// it off and shows the rest as a top-level item.

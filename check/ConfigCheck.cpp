@@ -1,15 +1,5 @@
 #include "check/ConfigCheck.h"
 
-#include "admin/settings/CacheSettings.h"
-#include "admin/settings/DialUp.h"
-#include "admin/settings/DialingSettings.h"
-#include "admin/settings/GeneralSettings.h"
-#include "admin/settings/GroupsSettings.h"
-#include "admin/settings/LoadReport.h"
-#include "admin/settings/LocalHostName.h"
-#include "admin/settings/LoggingSettings.h"
-#include "admin/settings/ResourcesSettings.h"
-#include "admin/settings/StatisticsSettings.h"
 #include "cache/CacheIndex.h"
 #include "check/MachineProbes.h"
 #include "check/NameLookup.h"
@@ -23,6 +13,16 @@
 #include "platform/TextEncoding.h"
 #include "service/PlatformTest.h"
 #include "service/ServiceController.h"
+#include "settings/CacheSettings.h"
+#include "settings/DialUp.h"
+#include "settings/DialingSettings.h"
+#include "settings/GeneralSettings.h"
+#include "settings/GroupsSettings.h"
+#include "settings/LoadReport.h"
+#include "settings/LocalHostName.h"
+#include "settings/LoggingSettings.h"
+#include "settings/ResourcesSettings.h"
+#include "settings/StatisticsSettings.h"
 #include "store/ByteOrder.h"
 #include "store/ConfigStore.h"
 #include "store/Groups.h"
@@ -47,9 +47,9 @@ using store::ResourceRecord;
 constexpr std::uint64_t kLowSpaceBytes = 100ull * 1024 * 1024;
 constexpr std::string_view kRootKey = "(root)";
 constexpr std::string_view kGatewayKey = "Gateway";
-/// "lo..hi", a range the page's controls keep to.
-template <typename T> std::string PageRange(T lo, T hi) {
-    return std::to_string(lo) + ".." + std::to_string(hi);
+/// "min..max", a range the page's controls keep to.
+template <typename T> std::string PageRange(const admin::FieldRange<T>& range) {
+    return std::to_string(range.min) + ".." + std::to_string(range.max);
 }
 
 /// The key of a subkey suffix as the lines show it: without its leading backslash.
@@ -92,14 +92,14 @@ public:
     std::vector<Problem> Run();
 
 private:
-    void Add(Severity severity, std::string key, std::string value, std::string message, std::string hint) {
-        m_problems.push_back({severity, std::move(key), std::move(value), std::move(message), std::move(hint)});
+    void Add(Severity severity, std::string key, std::string_view value, std::string message, std::string hint) {
+        m_problems.push_back({severity, std::move(key), std::string(value), std::move(message), std::move(hint)});
     }
-    void Error(std::string key, std::string value, std::string message, std::string hint) {
-        Add(Severity::Error, std::move(key), std::move(value), std::move(message), std::move(hint));
+    void Error(std::string key, std::string_view value, std::string message, std::string hint) {
+        Add(Severity::Error, std::move(key), value, std::move(message), std::move(hint));
     }
-    void Warning(std::string key, std::string value, std::string message, std::string hint) {
-        Add(Severity::Warning, std::move(key), std::move(value), std::move(message), std::move(hint));
+    void Warning(std::string key, std::string_view value, std::string message, std::string hint) {
+        Add(Severity::Warning, std::move(key), value, std::move(message), std::move(hint));
     }
 
     // Store: every value a page reads.
@@ -208,18 +208,18 @@ void Checker::CheckResourceValue(std::string_view valueName, const store::Resour
             Error(key, value, which + " is the gateway's control port",
                   "choose another From port on the Resources page");
         }
-        if (r.timeoutSeconds < 0 || r.timeoutSeconds > admin::kMaxTimeoutSpin)
+        if (!admin::kTimeoutSpinRange.Holds(r.timeoutSeconds))
             Warning(key, value,
                     which + ": the time-out " + std::to_string(r.timeoutSeconds) + " s is outside the page's " +
-                        PageRange(0, admin::kMaxTimeoutSpin),
-                    "set a time-out from 0 to " + std::to_string(admin::kMaxTimeoutSpin) +
-                        " seconds on the Resources page");
+                        PageRange(admin::kTimeoutSpinRange),
+                    "set a time-out from " + std::to_string(admin::kTimeoutSpinRange.min) + " to " +
+                        std::to_string(admin::kTimeoutSpinRange.max) + " seconds on the Resources page");
         if (kind == nullptr || kind->anyServer)
             continue;
         if (r.toPort < 1 || r.toPort > 65535)
             Error(key, value, which + ": the To port " + std::to_string(r.toPort) + " is outside 1..65535",
                   "set the server's port on the Resources page");
-        if (r.hostText.size() < 2 || r.hostText.find(' ') != std::string::npos)
+        if (!admin::ServerTextLongEnough(r.hostText) || admin::ServerNameHasBlank(r.hostText))
             Error(key, value, which + ": the server " + Quoted(r.hostText) + " is no server name",
                   "set the server this kind relays to on the Resources page");
         else if (probe)
@@ -575,7 +575,7 @@ bool WholeIndexLine(std::string_view line) {
     if (line == cache::kStoppedNoteLine || line == cache::kPartialNoteLine)
         return true;
     cache::IndexLine fields = cache::SplitIndexLine(line);
-    if (!fields.address.starts_with("http://") && !fields.address.starts_with("ftp://"))
+    if (!fields.address.starts_with(cache::kHttpScheme) && !fields.address.starts_with(cache::kFtpScheme))
         return false;
     std::string_view file = fields.file;
     return file.size() == 21 && IsHex(file.substr(0, 8)) && file[8] == '\\' && IsHex(file.substr(9, 8)) &&
@@ -584,38 +584,37 @@ bool WholeIndexLine(std::string_view line) {
 
 void Checker::CheckCacheIndex(const std::string& folder) {
     const std::string key = KeyName(store::kCacheSuffix);
-    std::string path = folder;
-    if (!path.ends_with('/'))
-        path += '/';
-    path += cache::kIndexFileName;
+    const std::string path = cache::CacheIndexPath(folder);
     platform::PathKind kind = platform::KindOfPath(path);
     if (kind == platform::PathKind::Missing || kind == platform::PathKind::Unreachable)
         return; // no index yet: the browser offers a refresh
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        Warning(key, "CacheDir", "the cache index " + path + " cannot be read",
+        Warning(key, admin::kCacheDirValue, "the cache index " + path + " cannot be read",
                 "give this user the right to read it, or refresh the cache on the Web Cache page");
         return;
     }
     std::string line;
     std::size_t number = 0, damaged = 0, first = 0;
     bool stopped = false;
-    while (std::getline(in, line)) {
+    constexpr char kLineFeed = cache::kIndexLineEnd.back();
+    while (std::getline(in, line, kLineFeed)) {
         ++number;
-        const bool ended = line.ends_with('\r');
-        if (ended)
-            line.pop_back();
+        line += kLineFeed;
+        const bool ended = line.ends_with(cache::kIndexLineEnd);
+        line.resize(line.size() - (ended ? cache::kIndexLineEnd.size() : 1));
         stopped = stopped || line == cache::kStoppedNoteLine;
         if ((!ended || !WholeIndexLine(line)) && damaged++ == 0)
             first = number;
     }
     if (damaged > 0)
-        Warning(key, "CacheDir",
+        Warning(key, admin::kCacheDirValue,
                 "the cache index " + path + " holds " + std::to_string(damaged) + " damaged line" +
                     (damaged == 1 ? "" : "s") + ", the first at line " + std::to_string(first),
                 "refresh the cache on the Web Cache page (or norvo cache refresh) to write it anew");
     else if (stopped)
-        Warning(key, "CacheDir", "the cache index " + path + " is partial: its last refresh did not complete",
+        Warning(key, admin::kCacheDirValue,
+                "the cache index " + path + " is partial: its last refresh did not complete",
                 "refresh the cache on the Web Cache page (or norvo cache refresh)");
 }
 
@@ -623,27 +622,25 @@ void Checker::CheckWebCache(const admin::CacheSettings& cache, const admin::Load
     const std::string key = KeyName(store::kCacheSuffix);
     if (report.keyMissing)
         return;
-    if (std::string folder; cache.cachingProxy != 0 && !report.Unreadable("CacheDir") &&
-                            CheckFolder(store::kCacheSuffix, "CacheDir", cache.cacheDirectory, "Web Cache", true, &folder))
+    if (std::string folder;
+        cache.cachingProxy != 0 && !report.Unreadable(admin::kCacheDirValue) &&
+        CheckFolder(store::kCacheSuffix, admin::kCacheDirValue, cache.cacheDirectory, "Web Cache", true, &folder))
         CheckCacheIndex(folder);
-    if (!report.Unreadable("DaysCached") &&
-        (cache.daysCached < admin::kMinDaysCached || cache.daysCached > admin::kMaxDaysCached))
-        Warning(key, "DaysCached",
-                std::to_string(cache.daysCached) + " days is outside the page's " +
-                    PageRange(admin::kMinDaysCached, admin::kMaxDaysCached),
+    if (!report.Unreadable(admin::kDaysCachedValue) && !admin::kDaysCachedRange.Holds(cache.daysCached))
+        Warning(key, admin::kDaysCachedValue,
+                std::to_string(cache.daysCached) + " days is outside the page's " + PageRange(admin::kDaysCachedRange),
                 "set the days on the Web Cache page");
-    if (!report.Unreadable("MasterProxyPort") &&
-        (cache.masterProxyPort < admin::kMinMasterProxyPort || cache.masterProxyPort > admin::kMaxMasterProxyPort))
-        Warning(key, "MasterProxyPort",
+    if (!report.Unreadable(admin::kMasterProxyPortValue) && !admin::kMasterProxyPortRange.Holds(cache.masterProxyPort))
+        Warning(key, admin::kMasterProxyPortValue,
                 "port " + std::to_string(cache.masterProxyPort) + " is outside the page's " +
-                    PageRange(admin::kMinMasterProxyPort, admin::kMaxMasterProxyPort),
+                    PageRange(admin::kMasterProxyPortRange),
                 "set the master proxy's port on the Web Cache page");
     if (!cache.masterProxy.empty()) {
-        if (cache.masterProxy.find(' ') != std::string::npos)
-            Error(key, "MasterProxy", Quoted(cache.masterProxy) + " is no server name",
+        if (admin::ServerNameHasBlank(cache.masterProxy))
+            Error(key, admin::kMasterProxyValue, Quoted(cache.masterProxy) + " is no server name",
                   "set the master proxy's name on the Web Cache page");
         else
-            m_servers.push_back({key, "MasterProxy", cache.masterProxy, "the master proxy",
+            m_servers.push_back({key, std::string(admin::kMasterProxyValue), cache.masterProxy, "the master proxy",
                                  static_cast<int>(cache.masterProxyPort)});
     }
 }
@@ -652,15 +649,14 @@ void Checker::CheckLogging(const admin::LoggingSettings& logging, const admin::L
     const std::string key = KeyName(store::kLogsSuffix);
     if (report.keyMissing)
         return;
-    if (logging.enable != 0 && !report.Unreadable("Dir"))
-        CheckFolder(store::kLogsSuffix, "Dir", logging.directory, "Logging", false);
-    if (!report.Unreadable("MaxSize") && (logging.maxSize < admin::kMinLogSize || logging.maxSize > admin::kMaxLogSize))
-        Warning(key, "MaxSize",
-                std::to_string(logging.maxSize) + " MB is outside the page's " +
-                    PageRange(admin::kMinLogSize, admin::kMaxLogSize),
+    if (logging.enable != 0 && !report.Unreadable(admin::kLogsDirValue))
+        CheckFolder(store::kLogsSuffix, admin::kLogsDirValue, logging.directory, "Logging", false);
+    if (!report.Unreadable(admin::kLogsMaxSizeValue) && !admin::kLogSizeRange.Holds(logging.maxSize))
+        Warning(key, admin::kLogsMaxSizeValue,
+                std::to_string(logging.maxSize) + " MB is outside the page's " + PageRange(admin::kLogSizeRange),
                 "set the size on the Logging page");
-    if (!report.Unreadable("Recycle") && admin::RecycleButton(logging.recycle) < 0)
-        Warning(key, "Recycle",
+    if (!report.Unreadable(admin::kLogsRecycleValue) && admin::RecycleButton(logging.recycle) < 0)
+        Warning(key, admin::kLogsRecycleValue,
                 "the value " + std::to_string(logging.recycle) +
                     " is none of 0 (daily), 1 (weekly), 2 (monthly) or 3 (after the size)",
                 "choose when to start a new log file on the Logging page");
@@ -668,7 +664,7 @@ void Checker::CheckLogging(const admin::LoggingSettings& logging, const admin::L
 
 void Checker::CheckDialing(const admin::DialingSettings& dialing, const admin::LoadReport& report) {
     const std::string key = KeyName(store::kRasSuffix);
-    if (report.keyMissing || report.Unreadable("RASActive") || report.Unreadable("RASConnName"))
+    if (report.keyMissing || report.Unreadable(admin::kRasActiveValue) || report.Unreadable(admin::kRasConnNameValue))
         return;
     // The page switches connecting off when any of its values cannot be read, but the gateway
     // reads "RASActive" as stored: another unreadable value (reported with the store's) hides no
@@ -676,19 +672,19 @@ void Checker::CheckDialing(const admin::DialingSettings& dialing, const admin::L
     std::uint32_t active = dialing.connectUsingRas;
     if (!report.unreadable.empty()) {
         store::SilentConfigKey ras(platform::KEY_READ, store::kRasSuffix);
-        active = ras ? store::ReadConfigDword(ras.Get(), "RASActive") : 0;
+        active = ras ? store::ReadConfigDword(ras.Get(), admin::kRasActiveValue) : 0;
     }
     if (active != 1)
         return;
     if (dialing.connectionName.empty()) {
-        Error(key, "RASConnName", "no connection is named while \"RASActive\" is 1",
+        Error(key, admin::kRasConnNameValue, "no connection is named while \"RASActive\" is 1",
               "choose a connection on the Internet Connection page");
         return;
     }
     admin::DialUpLibrary library;
     admin::DialUpAvailability availability = library.Load();
     if (availability != admin::DialUpAvailability::Installed) {
-        Warning(key, "RASActive",
+        Warning(key, admin::kRasActiveValue,
                 "\"RASActive\" is 1, but " + admin::DialUpUnavailableText(availability) +
                     " so the phone book cannot be read",
                 "install the dial-up library, or switch connecting off on the Internet Connection page");
@@ -696,11 +692,13 @@ void Checker::CheckDialing(const admin::DialingSettings& dialing, const admin::L
     }
     std::vector<std::string> entries;
     if (!library.ListEntries(&entries)) {
-        Warning(key, "RASConnName", "the phone book cannot be listed", "check the dial-up library's phone book");
+        Warning(key, admin::kRasConnNameValue, "the phone book cannot be listed",
+                "check the dial-up library's phone book");
         return;
     }
-    if (admin::FindConnectionItem(entries, dialing.connectionName) < 0)
-        Error(key, "RASConnName", Quoted(dialing.connectionName) + " is no entry of the phone book",
+    // The page says the connection no longer exists, and switches connecting off.
+    if (admin::ChooseConnection({true, true}, entries, dialing.connectionName, true).switchOff)
+        Error(key, admin::kRasConnNameValue, Quoted(dialing.connectionName) + " is no entry of the phone book",
               "choose an existing connection on the Internet Connection page");
 }
 

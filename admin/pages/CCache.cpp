@@ -2,10 +2,9 @@
 
 #include "admin/Artwork.h"
 #include "admin/DataExchange.h"
-#include "admin/settings/EnsureDirectory.h"
-#include "admin/settings/Messages.h"
 #include "cache/browser/CCacheBrowser.h"
 #include "platform/Presenter.h"
+#include "settings/EnsureDirectory.h"
 #include "ui_CCache.h"
 
 #include <QtCore/QEvent>
@@ -65,7 +64,7 @@ void CCache::DoDataExchange(DataExchange& dx) {
     std::uint32_t expire = m_settings.expireEnabled ? 1 : 0;
     dx.Check(m_ui->cacheExpire, expire);
     m_settings.expireEnabled = expire != 0;
-    dx.Int(m_ui->cacheDays, m_settings.daysCached, kMinDaysCached, kMaxDaysCached);
+    dx.Int(m_ui->cacheDays, m_settings.daysCached, kDaysCachedRange.min, kDaysCachedRange.max);
     m_showingSettings = !dx.SaveAndValidate();
     dx.Text(m_ui->cacheDirectory, m_settings.cacheDirectory);
     m_showingSettings = false;
@@ -73,17 +72,17 @@ void CCache::DoDataExchange(DataExchange& dx) {
     dx.Check(m_ui->cacheChanneling, channeling);
     m_settings.channelingEnabled = channeling != 0;
     dx.Text(m_ui->cacheMasterProxy, m_settings.masterProxy);
-    dx.UInt(m_ui->cacheMasterProxyPort, m_settings.masterProxyPort, kMinMasterProxyPort, kMaxMasterProxyPort);
+    dx.UInt(m_ui->cacheMasterProxyPort, m_settings.masterProxyPort, kMasterProxyPortRange.min,
+            kMasterProxyPortRange.max);
 }
 
 bool CCache::OnSetActive() {
     Enable(CacheEvent::Activated);
-    m_settings.ApplyStoredDays();
+    m_settings.ApplyActivation();
     m_ui->cacheExpire->setChecked(m_settings.expireEnabled);
 
     m_ui->cacheBrowseMode->hide();
     m_ui->cacheStatsMode->hide();
-    m_settings.cacheStatView = 0;
     m_ui->cacheBrowseMode->setChecked(true);
 
     m_browser->SetRootPath(m_settings.cacheDirectory);
@@ -126,7 +125,7 @@ void CCache::OnCommand(int id) {
     case ID_CACHE_PROPERTIES:
     case ID_CACHE_OPEN:
     case ID_CACHE_REMOVE:
-        if (m_settings.cacheStatView == 0)
+        if (m_settings.BrowserTakesCommands())
             m_browser->OnCommand(id);
         break;
     case ID_CACHE_REFRESH_BEGIN:
@@ -161,9 +160,7 @@ void CCache::Changed(CacheEvent event) {
 }
 
 void CCache::OnDefault() {
-    // Expiring is left as the box shows it: the exchange must not put an older state back.
-    m_settings.expireEnabled = m_ui->cacheExpire->isChecked();
-    m_settings.RestoreDefaults();
+    m_settings.DefaultPressed(m_ui->cacheExpire->isChecked());
     UpdateData(false);
     Enable(CacheEvent::DefaultsRestored);
     SetModified();
@@ -173,15 +170,11 @@ void CCache::NormalizeDirectory() {
     std::string text;
     if (!StoredTextFromQt(m_ui->cacheDirectory->text(), &text))
         return; // the data exchange refuses it, naming the character
-    const std::string normal = WithTrailingSeparator(text);
-    if (normal != text) {
+    const std::string normal = m_settings.TakeDirectoryText(text);
+    if (normal != text)
         m_ui->cacheDirectory->setText(QtFromStoredText(normal));
-        m_settings.cacheDirectory = normal;
-    }
-    if (!EnsureDirectory(normal)) {
-        platform::ShowMessageNumber(kMsgDirectoryFailed);
+    if (!MakeDirectory(normal))
         m_ui->cacheDirectory->setText(QtFromStoredText(m_settings.cacheDirectory));
-    }
 }
 
 void CCache::OnPickFolder() {

@@ -1,11 +1,11 @@
 #pragma once
 // The Web Cache page (dialog 200): the proxy cache's settings, "Expire Cache", and the cache
 // browse display (`CCacheBrowser`) in the frame 2011. Settings and the rules that need no window
-// live in admin/settings/CacheSettings.h; this class wires them to the controls of CCache.ui.
+// live in settings/CacheSettings.h; this class wires them to the controls of CCache.ui.
 
 #include "admin/CAdminPage.h"
-#include "admin/settings/CacheSettings.h"
 #include "cache/CacheEntry.h"
+#include "settings/CacheSettings.h"
 
 #include <memory>
 

@@ -2,13 +2,11 @@
 
 #include "admin/DataExchange.h"
 #include "admin/pages/CBusyBox.h"
-#include "admin/settings/DialUp.h"
-#include "admin/settings/TestDial.h"
 #include "platform/Presenter.h"
 #include "resources/Strings.h"
+#include "settings/DialUp.h"
+#include "settings/TestDial.h"
 #include "ui_CDialing.h"
-
-#include <climits>
 
 namespace admin {
 namespace {
@@ -49,11 +47,11 @@ void CDialing::DoDataExchange(DataExchange& dx) {
     dx.Check(m_ui->dialingConnect, m_settings.connectUsingRas);
     // The list's selection is made by the activation's search; only its text is taken back, and
     // never the "not installed" text that stands in for the phone book.
-    if (dx.SaveAndValidate() && m_listHoldsEntries && m_phoneBookListed && !dx.Failed())
+    if (dx.SaveAndValidate() && m_list.TextIsConnectionName() && !dx.Failed())
         StoredTextFromQt(m_ui->dialingConnectionList->currentText(), &m_settings.connectionName);
     dx.Check(m_ui->dialingHangUp, m_settings.hangUpAfterTimeout);
     std::int32_t seconds = static_cast<std::int32_t>(m_settings.hangUpSeconds);
-    dx.Int(m_ui->dialingSeconds, seconds, INT32_MIN, INT32_MAX);
+    dx.Int(m_ui->dialingSeconds, seconds, kHangUpSecondsRange.min, kHangUpSecondsRange.max);
     m_settings.hangUpSeconds = static_cast<std::uint32_t>(seconds);
     dx.Check(m_ui->dialingKeepOpen, m_settings.keepConnectionOpen);
     dx.Check(m_ui->dialingUseDefault, m_settings.useDefaultAccount);
@@ -65,7 +63,7 @@ bool CDialing::OnSetActive() {
     FillConnectionList();
     SelectConnection();
     m_settings.ApplyStoredTimeout();
-    Enable(ActivationEnables(m_settings, m_listHoldsEntries));
+    Enable(ActivationEnables(m_settings, m_list.holdsEntries));
     SetModified(false);
     UpdateData(false);
     m_listText = m_ui->dialingConnectionList->currentText();
@@ -77,37 +75,32 @@ void CDialing::FillConnectionList() {
     list->clear();
     DialUpLibrary library;
     DialUpAvailability availability = library.Load();
-    m_listHoldsEntries = availability == DialUpAvailability::Installed;
-    m_phoneBookListed = false;
-    if (!m_listHoldsEntries) {
+    m_list = {availability == DialUpAvailability::Installed, false};
+    if (!m_list.holdsEntries) {
         list->addItem(QString::fromStdString(DialUpUnavailableText(availability)));
-        m_settings.connectUsingRas = 0;
         return;
     }
     std::vector<std::string> names;
     // A failed listing leaves the list empty; it says nothing about the stored name, which stays.
-    m_phoneBookListed = library.ListEntries(&names);
+    m_list.phoneBookListed = library.ListEntries(&names);
     for (const std::string& name : names)
         list->addItem(QtFromStoredText(name)); // the dial-up library's names are 8-bit, as stored text is
 }
 
 void CDialing::SelectConnection() {
     QComboBox* list = m_ui->dialingConnectionList;
-    if (!m_listHoldsEntries) {
-        list->setCurrentIndex(0); // the "not installed" text; the stored name stays as it is
-        return;
-    }
     std::vector<std::string> items;
-    for (int i = 0; i < list->count(); ++i)
-        StoredTextFromQt(list->itemText(i), &items.emplace_back());
-    int found = FindConnectionItem(items, m_settings.connectionName);
-    if (found < 0 && m_settings.connectUsingRas != 0) {
-        m_settings.connectUsingRas = 0;
-        list->setCurrentIndex(list->count() > 0 ? 0 : -1);
-        Show(NoLongerExistsMessage(m_settings.connectionName));
-        return;
+    if (m_list.holdsEntries) {
+        for (int i = 0; i < list->count(); ++i)
+            StoredTextFromQt(list->itemText(i), &items.emplace_back());
     }
-    list->setCurrentIndex(found);
+    const ConnectionChoice choice =
+        ChooseConnection(m_list, items, m_settings.connectionName, m_settings.connectUsingRas != 0);
+    if (choice.switchOff)
+        m_settings.connectUsingRas = 0;
+    list->setCurrentIndex(choice.index);
+    if (!choice.message.empty())
+        Show(choice.message);
 }
 
 void CDialing::Enable(const DialingEnables& e) {

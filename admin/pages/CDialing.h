@@ -1,10 +1,10 @@
 #pragma once
 // The Internet Connection page (dialog 300): whether and how the gateway dials out, and a test
-// dial. Settings and the enabling rules live in admin/settings/DialingSettings.h, the dial-up
-// library's calls in admin/settings/DialUp.h; this class wires them to the controls of CDialing.ui.
+// dial. Settings and the enabling rules live in settings/DialingSettings.h, the dial-up
+// library's calls in settings/DialUp.h; this class wires them to the controls of CDialing.ui.
 
 #include "admin/CAdminPage.h"
-#include "admin/settings/DialingSettings.h"
+#include "settings/DialingSettings.h"
 
 #include <memory>
 
@@ -40,12 +40,8 @@ private:
 
     DialingSettings& m_settings;
     std::unique_ptr<Ui::DialingPageForm> m_ui;
-    /// False while the list shows only the "not installed" text: that text is never taken as the
-    /// connection name.
-    bool m_listHoldsEntries = false;
-    /// Whether the phone book was listed: only then is the list's text taken as the connection
-    /// name (an unreadable phone book would otherwise erase it).
-    bool m_phoneBookListed = false;
+    /// What the list holds: whether its text is taken as the connection name.
+    ConnectionList m_list;
     /// The list's text before the user's last choice.
     QString m_listText;
 };

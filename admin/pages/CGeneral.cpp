@@ -3,8 +3,8 @@
 #include "admin/Artwork.h"
 #include "admin/DataExchange.h"
 #include "admin/pages/CBusyBox.h"
-#include "admin/settings/AboutInfo.h"
 #include "resources/Strings.h"
+#include "settings/AboutInfo.h"
 #include "ui_CGeneral.h"
 
 namespace admin {

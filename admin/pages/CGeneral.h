@@ -1,10 +1,10 @@
 #pragma once
 // The General page (dialog 100): the product picture, starting, stopping and restarting the
 // gateway, the root settings and the server name. Settings and the button logic live in
-// admin/settings/GeneralSettings.h; this class wires them to the controls of CGeneral.ui.
+// settings/GeneralSettings.h; this class wires them to the controls of CGeneral.ui.
 
 #include "admin/CAdminPage.h"
-#include "admin/settings/GeneralSettings.h"
+#include "settings/GeneralSettings.h"
 
 #include <memory>
 

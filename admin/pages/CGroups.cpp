@@ -1,16 +1,13 @@
 #include "admin/pages/CGroups.h"
 
 #include "admin/DataExchange.h"
-#include "admin/settings/LocalHostName.h"
 #include "platform/Presenter.h"
-#include "platform/Text.h"
 #include "resources/Strings.h"
+#include "settings/LocalHostName.h"
 #include "ui_CGroups.h"
 
 namespace admin {
 namespace {
-
-constexpr int kOctetLength = 3;
 
 void ShowFixedMessage(std::string_view text) {
     platform::CurrentPresenter().ShowMessage(resources::kApplicationTitle, text, platform::Buttons::Ok,
@@ -112,20 +109,14 @@ void CGroups::OnOctetChanged(int index) {
         UpdateAddButton();
         return;
     }
-    QString text = field->text().left(kOctetLength);
-    qsizetype n = field->text().size();
-    if (n > 0 && n <= text.size() && text.at(n - 1) == QLatin1Char('.')) {
-        // "." completes the octet: it is taken out again and counts as the octet's end.
-        text.chop(1);
-        {
-            QSignalBlocker quiet(field);
-            field->setText(text);
-        }
-        ++n;
+    const OctetTyping typing =
+        OctetTyped(field->text().left(kOctetLength).toStdString(), static_cast<std::size_t>(field->text().size()));
+    if (typing.text) {
+        QSignalBlocker quiet(field);
+        field->setText(QString::fromStdString(*typing.text));
     }
-    int value = platform::DecimalValue(text.toStdString());
     UpdateAddButton();
-    if (n > 2 && value > 0 && value < 256) {
+    if (typing.advance) {
         if (index < 7) {
             QLineEdit* next = m_fields[index + 1];
             next->setFocus(Qt::TabFocusReason);
@@ -133,20 +124,20 @@ void CGroups::OnOctetChanged(int index) {
         } else {
             m_ui->groupsAdd->setFocus(Qt::TabFocusReason);
         }
-    } else if (!text.isEmpty()) {
+    } else if (typing.validate) {
         UpdateData(true);
     }
 }
 
 void CGroups::UpdateAddButton() {
-    bool allTyped = true;
-    for (QLineEdit* field : m_fields)
-        allTyped = allTyped && !field->text().isEmpty();
-    m_ui->groupsAdd->setEnabled(allTyped);
+    std::array<std::string, 8> texts;
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        texts[i] = m_fields[i]->text().toStdString();
+    m_ui->groupsAdd->setEnabled(AddRangeEnabled(texts));
 }
 
 bool CGroups::AddLine(const std::string& line) {
-    if (m_ui->groupsList->count() >= static_cast<int>(store::kMaxRanges)) {
+    if (RangeListFull(static_cast<std::size_t>(m_ui->groupsList->count()))) {
         ShowFixedMessage(resources::kRangeListFull);
         return false;
     }
@@ -159,12 +150,7 @@ void CGroups::AddRange() {
     // 255.255.255.255 without a word.
     if (!UpdateData(true))
         return;
-    auto address = [this](int first) {
-        return static_cast<std::uint32_t>(m_octets[first]) << 24 |
-               static_cast<std::uint32_t>(m_octets[first + 1]) << 16 |
-               static_cast<std::uint32_t>(m_octets[first + 2]) << 8 | m_octets[first + 3];
-    };
-    const store::AddressRange range{address(0), address(4)};
+    const store::AddressRange range = RangeOfOctets(m_octets);
     if (!RangeInOrder(range)) {
         ShowFixedMessage(resources::kRangeOutOfOrder);
         m_fields[4]->setFocus(Qt::OtherFocusReason);

@@ -2,11 +2,11 @@
 // The Allowed Connections page (dialog 500): the address ranges of the first group of the group
 // table, as sorted "From: ... To: ..." lines, with eight octet fields to type a range into, ">"
 // and "<" to move a range between the fields and the list, and "Generate" for the local
-// subnets. The group table and the line rules live in admin/settings/GroupsSettings.h; this
+// subnets. The group table and the line rules live in settings/GroupsSettings.h; this
 // class wires them to the controls of CGroups.ui.
 
 #include "admin/CAdminPage.h"
-#include "admin/settings/GroupsSettings.h"
+#include "settings/GroupsSettings.h"
 
 #include <array>
 #include <cstdint>

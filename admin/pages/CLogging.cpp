@@ -38,7 +38,7 @@ void CLogging::DoDataExchange(DataExchange& dx) {
         m_ui->loggingFormat->setCurrentIndex(m_settings.logFormat);
     dx.Text(m_ui->loggingDirectory, m_settings.directory);
     dx.Check(m_ui->loggingNewFiles, m_settings.fileRecycle);
-    dx.Int(m_ui->loggingSize, m_settings.maxSize, kMinLogSize, kMaxLogSize);
+    dx.Int(m_ui->loggingSize, m_settings.maxSize, kLogSizeRange.min, kLogSizeRange.max);
     dx.Check(m_ui->loggingStatusWindow, m_settings.statusWnd);
     dx.Check(m_ui->loggingStatusEvent, m_settings.statusEvent);
     dx.Check(m_ui->loggingErrorWindow, m_settings.errorWnd);

@@ -1,10 +1,10 @@
 #pragma once
 // The Logging page (dialog 141): whether and where the gateway logs connections, when it starts a
 // new log file, and where its messages go. Settings and the enabling rules live in
-// admin/settings/LoggingSettings.h; this class wires them to the controls of CLogging.ui.
+// settings/LoggingSettings.h; this class wires them to the controls of CLogging.ui.
 
 #include "admin/CAdminPage.h"
-#include "admin/settings/LoggingSettings.h"
+#include "settings/LoggingSettings.h"
 
 #include <memory>
 

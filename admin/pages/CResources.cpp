@@ -2,11 +2,11 @@
 
 #include "admin/Artwork.h"
 #include "admin/DataExchange.h"
-#include "admin/settings/LocalHostName.h"
-#include "admin/settings/UrlFilter.h"
 #include "platform/Presenter.h"
 #include "platform/Text.h"
 #include "resources/Strings.h"
+#include "settings/LocalHostName.h"
+#include "settings/UrlFilter.h"
 #include "store/ProtocolKind.h"
 #include "ui_CResources.h"
 
@@ -28,6 +28,14 @@ QString FromText(std::string_view text) {
 void SetTextIf(QLineEdit* field, const std::optional<std::string>& text) {
     if (text)
         field->setText(FromText(*text));
+}
+
+// An empty text clears the field as editing does, keeping what it can undo.
+void ShowEditorText(QLineEdit* field, const std::string& text) {
+    if (text.empty())
+        field->clear();
+    else
+        field->setText(FromText(text));
 }
 
 // A field's text as the rule of ">" counts it: as stored text, one byte a character. A character
@@ -107,9 +115,9 @@ bool CResources::OnSetActive() {
     m_ui->resourcesList->PrepareList();
     UpdateData(false);
     m_ui->resourcesFromHost->setText(QString::fromStdString(LocalHostName()));
-    m_ui->resourcesTimeoutSpin->SetRange(0, kMaxTimeoutSpin);
-    m_ui->resourcesFromPortSpin->SetRange(0, kMaxPortSpin);
-    m_ui->resourcesToPortSpin->SetRange(0, kMaxPortSpin);
+    m_ui->resourcesTimeoutSpin->SetRange(kTimeoutSpinRange.min, kTimeoutSpinRange.max);
+    m_ui->resourcesFromPortSpin->SetRange(kPortSpinRange.min, kPortSpinRange.max);
+    m_ui->resourcesToPortSpin->SetRange(kPortSpinRange.min, kPortSpinRange.max);
     return CAdminPage::OnSetActive();
 }
 
@@ -130,8 +138,7 @@ void CResources::FillSelector() {
 }
 
 std::int32_t CResources::SelectedKind() const {
-    int index = m_ui->resourcesProtocol->currentIndex();
-    return index >= 0 ? index : m_heldKind;
+    return EditorKind(m_ui->resourcesProtocol->currentIndex(), m_heldKind);
 }
 
 void CResources::ShowProtocolDefaults() {
@@ -168,7 +175,7 @@ void CResources::UpdateAddButton() {
 }
 
 void CResources::UpdateTakeBackButton() {
-    m_ui->resourcesTakeBack->setEnabled(m_ui->resourcesList->SelectedRow() >= 0);
+    m_ui->resourcesTakeBack->setEnabled(TakeBackEnabled(m_ui->resourcesList->SelectedRow()));
 }
 
 bool CResources::eventFilter(QObject* watched, QEvent* event) {
@@ -184,9 +191,7 @@ void CResources::ShowPortIcon(QLabel* icon, const QString& portText) {
 }
 
 void CResources::AddFromEditor() {
-    std::int32_t kind = SelectedKind();
-    if (kind < 0)
-        kind = store::KindTcpBridge;
+    const std::int32_t kind = KindToAdd(SelectedKind());
     // The three texts are stored as they are typed: a character the store cannot hold is refused.
     std::string fromText, hostText, toText;
     DataExchange exchange(true);
@@ -196,18 +201,19 @@ void CResources::AddFromEditor() {
     if (exchange.Failed())
         return;
     std::int32_t timeout = platform::DecimalValue(m_ui->resourcesTimeout->text().toStdString());
-    if (NeedsServerName(kind) && hostText.find(' ') != std::string::npos) {
+    if (ServerNameRefused(kind, hostText)) {
         platform::CurrentPresenter().ShowMessage(resources::kApplicationTitle, resources::kNeedServerName,
                                                  platform::Buttons::Ok, platform::Icon::None);
         return;
     }
     if (!m_ui->resourcesList->AddResource(fromText, hostText, toText, kind, timeout))
         return;
-    m_ui->resourcesFromPort->clear();
-    m_ui->resourcesToServer->clear();
-    m_ui->resourcesToPort->clear();
-    m_ui->resourcesTimeout->setText(QStringLiteral("0"));
-    m_ui->resourcesAdd->setEnabled(false);
+    const EditorContents cleared = EditorAfterAdd();
+    ShowEditorText(m_ui->resourcesFromPort, cleared.texts.fromPort);
+    ShowEditorText(m_ui->resourcesToServer, cleared.texts.toServer);
+    ShowEditorText(m_ui->resourcesToPort, cleared.texts.toPort);
+    m_ui->resourcesTimeout->setText(QString::number(cleared.timeoutSeconds));
+    m_ui->resourcesAdd->setEnabled(AddEnabled(cleared.texts.fromPort, cleared.texts.toServer, cleared.texts.toPort));
     SetModified();
 }
 
@@ -217,13 +223,9 @@ void CResources::TakeBackSelected() {
     if (row < 0)
         return;
     store::ResourceList::Row r = list->RowAt(row);
-    if (r.icon >= 0 && r.icon < store::kSelectableKindCount) {
-        m_heldKind = -1;
-        m_ui->resourcesProtocol->setCurrentIndex(r.icon);
-    } else {
-        m_heldKind = r.icon;
-        m_ui->resourcesProtocol->setCurrentIndex(-1);
-    }
+    const TakenBackKind taken = TakeBackKind(r.icon);
+    m_heldKind = taken.heldKind;
+    m_ui->resourcesProtocol->setCurrentIndex(taken.selectorIndex);
     m_ui->resourcesToServer->setText(QtFromStoredText(r.host));
     m_ui->resourcesToPort->setText(QtFromStoredText(r.toText));
     ShowProtocolDefaults();
@@ -235,7 +237,7 @@ void CResources::TakeBackSelected() {
 }
 
 void CResources::ConfigureUrlFilter() {
-    if (m_ui->resourcesProtocol->currentIndex() != store::KindWwwProxy)
+    if (!UrlFilterKind(m_ui->resourcesProtocol->currentIndex()))
         return;
     admin::ConfigureUrlFilter();
 }

@@ -1,11 +1,11 @@
 #pragma once
 // The Resources page (dialog 700): the protocol services the gateway offers, in the list
 // CResourceList, and a small editor for one service that ">" moves into the list and "<" takes
-// back. The records live in admin/settings/ResourcesSettings.h with the editor's rules; this
+// back. The records live in settings/ResourcesSettings.h with the editor's rules; this
 // class wires them to the controls of CResources.ui.
 
 #include "admin/CAdminPage.h"
-#include "admin/settings/ResourcesSettings.h"
+#include "settings/ResourcesSettings.h"
 
 #include <memory>
 

@@ -1,11 +1,11 @@
 #pragma once
 // The Statistics page (dialog 400): the running gateway's statistics text, fetched on Refresh or
 // by a timer while the page is shown. Settings and the interval rules live in
-// admin/settings/StatisticsSettings.h; this class wires them to the controls of CStatistics.ui.
+// settings/StatisticsSettings.h; this class wires them to the controls of CStatistics.ui.
 
 #include "admin/CAdminPage.h"
 #include "admin/pages/CStatsView.h"
-#include "admin/settings/StatisticsSettings.h"
+#include "settings/StatisticsSettings.h"
 
 #include <QtCore/QTimer>
 #include <memory>

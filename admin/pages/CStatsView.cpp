@@ -1,7 +1,7 @@
 #include "admin/pages/CStatsView.h"
 
 #include "admin/DataExchange.h"
-#include "admin/settings/StatisticsSettings.h"
+#include "settings/StatisticsSettings.h"
 
 #include <QtWidgets/QPlainTextEdit>
 

@@ -2,11 +2,11 @@
 // list at its size limit (130 services, 4096 bytes), each From port probed for real.
 // The goal is under 100 ms for the whole check.
 
-#include "admin/settings/SheetSettings.h"
 #include "check/ConfigCheck.h"
 #include "platform/Presenter.h"
 #include "platform/Registry.h"
 #include "service/FirstTimeSetup.h"
+#include "settings/SheetSettings.h"
 #include "store/ConfigStore.h"
 #include "store/Groups.h"
 #include "store/ResourceRecord.h"

@@ -4,9 +4,9 @@
 // the test dial with its messages, its hang-up and its Cancel.
 
 #include "admin/CAdminPage.h"
-#include "admin/settings/DialUp.h"
-#include "admin/settings/DialingSettings.h"
 #include "platform/SystemLibrary.h"
+#include "settings/DialUp.h"
+#include "settings/DialingSettings.h"
 #include "tests/admin/WidgetTestSupport.h"
 
 #include <QtCore/QTimer>

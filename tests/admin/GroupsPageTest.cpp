@@ -3,9 +3,9 @@
 // and the bytes Apply stores.
 
 #include "admin/CAdminPage.h"
-#include "admin/settings/GroupsSettings.h"
-#include "admin/settings/LocalHostName.h"
 #include "resources/Strings.h"
+#include "settings/GroupsSettings.h"
+#include "settings/LocalHostName.h"
 #include "store/Groups.h"
 #include "tests/admin/WidgetTestSupport.h"
 

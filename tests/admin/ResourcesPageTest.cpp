@@ -7,9 +7,9 @@
 #include "admin/pages/CResourceList.h"
 #include "admin/pages/CResources.h"
 #include "admin/pages/CUpDown.h"
-#include "admin/settings/LocalHostName.h"
 #include "platform/SystemLibrary.h"
 #include "resources/Strings.h"
+#include "settings/LocalHostName.h"
 #include "tests/admin/WidgetTestSupport.h"
 
 #include <QtCore/QTimer>

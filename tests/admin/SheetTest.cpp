@@ -5,8 +5,8 @@
 #include "admin/CAboutDlg.h"
 #include "admin/CAdminPage.h"
 #include "admin/pages/CResourceList.h"
-#include "admin/settings/LocalHostName.h"
-#include "admin/settings/SocketLayer.h"
+#include "settings/LocalHostName.h"
+#include "settings/SocketLayer.h"
 #include "tests/admin/WidgetTestSupport.h"
 #include "tests/common/FailingRegistry.h"
 

@@ -2,10 +2,10 @@
 // missing store is an error and stays missing, a folder the user may not write into is reported
 // when run as an ordinary user, and `norvo service start` prints the check before starting.
 
-#include "admin/settings/SheetSettings.h"
 #include "check/MachineProbes.h"
 #include "platform/Registry.h"
 #include "service/FirstTimeSetup.h"
+#include "settings/SheetSettings.h"
 #include "store/ConfigStore.h"
 #include "store/ResourceRecord.h"
 #include "tests/common/TestSupport.h"

@@ -2,13 +2,13 @@
 // print and whether it is an error; the port probe against a socket the test holds; the lookup
 // deadline against a resolver that never answers; and the check leaving the store as it was.
 
-#include "admin/settings/LoadReport.h"
-#include "admin/settings/SheetSettings.h"
 #include "check/ConfigCheck.h"
 #include "check/MachineProbes.h"
 #include "check/NameLookup.h"
 #include "platform/SystemLibrary.h"
 #include "service/FirstTimeSetup.h"
+#include "settings/LoadReport.h"
+#include "settings/SheetSettings.h"
 #include "store/Groups.h"
 #include "store/ResourceRecord.h"
 #include "tests/admin/AdminTestSupport.h"

@@ -3,10 +3,10 @@
 
 #include "service/FirstTimeSetup.h"
 
-#include "admin/settings/SheetSettings.h"
 #include "platform/Presenter.h"
 #include "platform/ServiceManager.h"
 #include "platform/SystemInfo.h"
+#include "settings/SheetSettings.h"
 #include "tests/admin/AdminTestSupport.h"
 #include "tests/admin/RegistryDoubles.h"
 

@@ -1,0 +1,124 @@
+#include "settings/GeneralSettings.h"
+
+#include "platform/Presenter.h"
+#include "platform/Registry.h"
+#include "settings/LoadReport.h"
+#include "settings/Messages.h"
+#include "settings/Notice.h"
+#include "store/ConfigStore.h"
+
+namespace admin {
+namespace {
+
+using namespace service;
+
+constexpr std::string_view kVersionValue = "Version";
+constexpr std::string_view kTimeStampCheckValue = "TimeStampCheck";
+constexpr std::string_view kVerboseLogValue = "VerboseLog";
+
+constexpr int kMsgNotStarted = 112;
+constexpr int kMsgStarted = 113;
+constexpr int kMsgNotStopped = 114;
+constexpr int kMsgStopped = 115;
+constexpr int kMsgRestartNotice = 158;
+
+/// The page's start and stop reports are information boxes.
+void ShowReport(int id) {
+    platform::ShowMessageNumber(id, platform::Buttons::Ok, platform::Icon::Information);
+}
+
+} // namespace
+
+GeneralSettings::GeneralSettings() {
+    RememberStored();
+    LoadReport report;
+    Load(&report);
+    ShowLoadMessages(report);
+}
+
+std::vector<ValueRef> GeneralSettings::OwnedValues() const {
+    return {{store::kRootSuffix, std::string(kVersionValue)},
+            {store::kRootSuffix, std::string(kTimeStampCheckValue)},
+            {store::kRootSuffix, std::string(kVerboseLogValue)}};
+}
+
+void GeneralSettings::Reload() {
+    std::string server = std::move(serverName);
+    *this = GeneralSettings();
+    serverName = std::move(server);
+}
+
+GeneralSettings::GeneralSettings(LoadReport* report) {
+    Load(report);
+}
+
+void GeneralSettings::Load(LoadReport* report) {
+    store::SilentConfigKey key;
+    if (!key.Open(platform::KEY_READ, store::kRootSuffix)) {
+        report->keyMissing = true;
+        return;
+    }
+    std::uint32_t timestamp = ReadReportedDword(key.Get(), kTimeStampCheckValue, report);
+    std::uint32_t verbose = ReadReportedDword(key.Get(), kVerboseLogValue, report);
+    ReadReportedString(key.Get(), kVersionValue, &version, report);
+    if (!report->unreadable.empty()) {
+        timestampCheck = 0;
+        verboseLog = 0;
+    } else {
+        timestampCheck = timestamp;
+        verboseLog = verbose;
+    }
+    report->closeFailed = !key.Close();
+}
+
+bool GeneralSettings::SaveSettings() {
+    store::SilentConfigKey key;
+    if (!key.Open(platform::KEY_SET_VALUE, store::kRootSuffix))
+        return false;
+    bool written = store::WriteConfigString(key.Get(), kVersionValue, version) &&
+                   store::WriteConfigDword(key.Get(), kTimeStampCheckValue, timestampCheck) &&
+                   store::WriteConfigDword(key.Get(), kVerboseLogValue, verboseLog);
+    bool closed = key.Close();
+    return written && closed;
+}
+
+std::string_view StartStopCaption(GatewayState state) {
+    return state == GatewayStopped ? kStartCaption : kStopCaption;
+}
+
+std::string PressStartStop(std::string_view caption, const GatewayChange& change) {
+    if (caption == kStartCaption) {
+        if (change(RequestStart) == GatewayRunning) {
+            ShowReport(kMsgStarted);
+            return std::string(kStopCaption);
+        }
+        ShowReport(kMsgNotStarted);
+        return std::string(caption);
+    }
+    if (change(RequestStop) == GatewayStopped) {
+        ShowReport(kMsgStopped);
+        return std::string(kStartCaption);
+    }
+    ShowReport(kMsgNotStopped);
+    return std::string(caption);
+}
+
+std::string PressRestart(const GatewayChange& change, const std::function<void(std::string_view)>& showCaption) {
+    if (change(RequestStop) != GatewayStopped)
+        ShowReport(kMsgNotStopped);
+    if (showCaption)
+        showCaption(kStartCaption);
+    if (change(RequestStart) == GatewayRunning) {
+        ShowReport(kMsgStarted);
+        return std::string(kStopCaption);
+    }
+    ShowReport(kMsgNotStarted);
+    return std::string(kStartCaption);
+}
+
+void AskForRestartAfterApply() {
+    if (QueryGatewayState() != GatewayStopped)
+        ShowNotice(kMsgRestartNotice, true);
+}
+
+} // namespace admin
