@@ -3,7 +3,7 @@
 // a folder tree walked through open folders. Below an open folder nothing follows a link, so that
 // whoever may write into the tree cannot redirect a walk by putting a link in a name's place.
 
-#include "platform/UniqueFd.h"
+#include "platform/linux/UniqueFd.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -11,7 +11,7 @@
 //   - a character device (/dev/null) or a FIFO that a process reads is written in place;
 //   - anything else (a folder, a block device, a socket, a FIFO nobody reads) is refused.
 
-#include "platform/UniqueFd.h"
+#include "platform/linux/UniqueFd.h"
 
 #include <string>
 #include <string_view>

@@ -2,7 +2,7 @@
 
 #include "platform/TargetFile.h"
 
-#include "platform/UniqueFd.h"
+#include "platform/linux/UniqueFd.h"
 #include "tests/common/TestSupport.h"
 
 #include <cerrno>

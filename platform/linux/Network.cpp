@@ -3,7 +3,7 @@
 #include "platform/Network.h"
 
 #include "platform/Text.h"
-#include "platform/UniqueFd.h"
+#include "platform/linux/UniqueFd.h"
 
 #include <arpa/inet.h>
 #include <cerrno>

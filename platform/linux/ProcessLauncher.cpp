@@ -1,7 +1,7 @@
 #include "platform/ProcessLauncher.h"
 
 #include "platform/GatewayNames.h"
-#include "platform/UniqueFd.h"
+#include "platform/linux/UniqueFd.h"
 
 #include <cerrno>
 #include <cstdlib>
