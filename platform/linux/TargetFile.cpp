@@ -1,16 +1,19 @@
+// The system calls of a target file on POSIX: links followed by hand, the new file unnamed
+// (O_TMPFILE) where the file system offers it, put in place by rename.
 #include "platform/TargetFile.h"
+#include "platform/linux/UniqueFd.h"
 
 #include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <climits>
 #include <csignal>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -50,10 +53,6 @@ bool FollowLinks(std::string path, std::string* end, int* err) {
     }
     *err = ELOOP;
     return false;
-}
-
-std::string Reason(int err) {
-    return std::strerror(err);
 }
 
 std::atomic<unsigned> g_counter{0};
@@ -117,32 +116,14 @@ int OpenUnnamed(const std::string& folder, mode_t mode) {
 
 } // namespace
 
-TargetFile::~TargetFile() {
-    Discard();
-}
-
-void TargetFile::Discard() {
-    m_fd.Reset();
-    if (!m_temp.empty())
-        unlink(m_temp.c_str());
-    m_temp.clear();
-    m_target.clear();
-    m_unnamed = false;
-    m_errno = 0;
-}
-
-bool TargetFile::Open(const std::string& path, NewFileMode mode, std::string* error, LinkRule links) {
-    Discard();
-    m_lastError = 0;
-    // `err` is the system's number for the failure; 0 when `why` is our own.
-    auto fail = [&](const std::string& why, int err = 0) {
-        Discard();
-        m_lastError = err;
-        if (error)
-            *error = why;
+bool TargetFile::OpenSystem(const std::string& path, NewFileMode mode, LinkRule links, int* error, std::string* why) {
+    // `err` is the system's number for the failure; 0 when `reason` is our own.
+    auto fail = [&](const std::string& reason, int err = 0) {
+        *error = err;
+        *why = reason;
         return false;
     };
-    auto failErrno = [&](int err) { return fail(Reason(err), err); };
+    auto failErrno = [&](int err) { return fail(std::string(), err); };
     if (path.empty())
         return failErrno(ENOENT);
 
@@ -156,7 +137,7 @@ bool TargetFile::Open(const std::string& path, NewFileMode mode, std::string* er
         int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (replaceLinks ? O_NOFOLLOW : 0));
         if (fd < 0)
             return errno == ENXIO ? fail("no process reads from this FIFO", ENXIO) : failErrno(errno);
-        m_fd.Reset(fd);
+        m_fd = fd;
         // Whatever took the name since it was looked at is not written in place.
         struct stat opened {};
         if (fstat(fd, &opened) != 0)
@@ -194,11 +175,11 @@ bool TargetFile::Open(const std::string& path, NewFileMode mode, std::string* er
             break;
     }
     if (fd < 0) {
-        int why = errno;
-        m_temp.clear();
-        return failErrno(why);
+        int failure = errno;
+        m_temp.clear(); // not ours: the name may be another's file
+        return failErrno(failure);
     }
-    m_fd.Reset(fd);
+    m_fd = fd;
     if (mode == NewFileMode::OwnerOnly) {
         if (fchmod(fd, 0600) != 0)
             return failErrno(errno);
@@ -212,62 +193,41 @@ bool TargetFile::Open(const std::string& path, NewFileMode mode, std::string* er
     return true;
 }
 
-bool TargetFile::Write(std::string_view bytes) {
-    if (!m_fd || m_errno != 0) {
-        if (m_errno == 0)
-            m_errno = EBADF;
-        return false;
-    }
-    while (!bytes.empty()) {
-        ssize_t n = ::write(m_fd.Get(), bytes.data(), bytes.size());
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            m_errno = n < 0 ? errno : EIO;
-            m_lastError = m_errno;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
+std::ptrdiff_t TargetFile::WriteSome(std::string_view bytes) {
+    return ::write(m_fd, bytes.data(), bytes.size());
 }
 
-bool TargetFile::Commit(std::string* error) {
-    auto fail = [&](int err) {
-        Discard();
-        m_lastError = err;
-        if (error)
-            *error = Reason(err);
-        return false;
-    };
-    if (!m_fd)
-        return fail(m_errno != 0 ? m_errno : EBADF);
-    if (m_errno != 0)
-        return fail(m_errno);
-    if ((m_unnamed || !m_temp.empty()) && fsync(m_fd.Get()) != 0)
-        return fail(errno);
-    if (m_unnamed) {
-        // Whole now: it gets a name beside the target, and the rename below puts it in place. The
-        // name exists only between the two calls.
-        const std::string unnamed = ProcPathOf(m_fd.Get());
-        for (int attempt = 0; attempt < 100 && m_temp.empty(); ++attempt) {
-            std::string name = NameBeside(m_target);
-            if (linkat(AT_FDCWD, unnamed.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
-                m_temp = std::move(name);
-            else if (errno != EEXIST)
-                return fail(errno);
-        }
-        if (m_temp.empty())
-            return fail(EEXIST);
-        m_unnamed = false;
+int TargetFile::Settle() {
+    if (fsync(m_fd) != 0)
+        return errno;
+    if (!m_unnamed)
+        return 0;
+    // Whole now: it gets a name beside the target, and the rename puts it in place. The name
+    // exists only between the two calls.
+    const std::string unnamed = ProcPathOf(m_fd);
+    for (int attempt = 0; attempt < 100 && m_temp.empty(); ++attempt) {
+        std::string name = NameBeside(m_target);
+        if (linkat(AT_FDCWD, unnamed.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            m_temp = std::move(name);
+        else if (errno != EEXIST)
+            return errno;
     }
-    if (!m_fd.Close())
-        return fail(errno);
-    if (!m_temp.empty() && rename(m_temp.c_str(), m_target.c_str()) != 0)
-        return fail(errno);
-    m_temp.clear();
-    m_target.clear();
-    return true;
+    if (m_temp.empty())
+        return EEXIST;
+    m_unnamed = false;
+    return 0;
+}
+
+int TargetFile::CloseFile() {
+    return ::close(std::exchange(m_fd, -1)) == 0 ? 0 : errno;
+}
+
+int TargetFile::MoveIntoPlace(std::string*) {
+    return rename(m_temp.c_str(), m_target.c_str()) == 0 ? 0 : errno;
+}
+
+void TargetFile::RemoveTemp() {
+    unlink(m_temp.c_str());
 }
 
 void TargetFile::RemoveLeftovers(const std::string& path) {
