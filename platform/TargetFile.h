@@ -76,9 +76,9 @@ private:
     /// Removes the file m_temp names.
     void RemoveTemp();
 
-    int m_fd = -1; // a descriptor (on Windows the C runtime's number)
-    std::string m_target; // the file renamed onto, after the links are followed
-    std::string m_temp;   // empty when writing in place or while the new file has no name
+    int m_fd = -1;          // a descriptor (on Windows the C runtime's number)
+    std::string m_target;   // the file renamed onto, after the links are followed
+    std::string m_temp;     // empty when writing in place or while the new file has no name
     bool m_unnamed = false; // the new file has no name yet: Commit links it beside the target
     int m_errno = 0;
     int m_lastError = 0;

@@ -1,5 +1,6 @@
 // The system calls of a target file on POSIX: links followed by hand, the new file unnamed
 // (O_TMPFILE) where the file system offers it, put in place by rename.
+
 #include "platform/TargetFile.h"
 #include "platform/linux/UniqueFd.h"
 
