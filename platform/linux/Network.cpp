@@ -18,32 +18,6 @@
 #include <unistd.h>
 
 namespace platform {
-namespace {
-
-using Deadline = std::chrono::steady_clock::time_point;
-
-Deadline After(std::uint32_t timeoutMs) {
-    return std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-}
-
-/// Waits until `fd` is ready for `events` or the deadline passes.
-bool WaitReady(int fd, short events, Deadline deadline) {
-    for (;;) {
-        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() < 0)
-            return false;
-        pollfd entry{fd, events, 0};
-        int n = ::poll(&entry, 1, static_cast<int>(left.count()));
-        if (n > 0)
-            return true;
-        if (n == 0)
-            return false;
-        if (errno != EINTR)
-            return false;
-    }
-}
-
-} // namespace
 
 bool LocalHostName(std::string* name) {
     char buffer[256] = {};
@@ -187,47 +161,44 @@ bool TcpConnection::Connect(const Ipv4Endpoint& peer, std::uint32_t timeoutMs) {
         return true;
     if (errno != EINPROGRESS && errno != EINTR)
         return false;
-    if (!WaitReady(fd, POLLOUT, After(timeoutMs)))
+    if (!WaitReady(true, After(timeoutMs)))
         return false;
     int error = 0;
     socklen_t size = sizeof error;
     return ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
 }
 
-bool TcpConnection::SendAll(std::string_view data, std::uint32_t timeoutMs) {
-    int fd = m_socket->fd.Get();
-    Deadline deadline = After(timeoutMs);
-    std::size_t sent = 0;
-    while (sent < data.size()) {
-        ssize_t n = ::send(fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
-        if (n > 0) {
-            sent += static_cast<std::size_t>(n);
-        } else if (n < 0 && errno == EINTR) {
-            continue;
-        } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (!WaitReady(fd, POLLOUT, deadline))
-                return false;
-        } else {
+bool TcpConnection::WaitReady(bool write, Deadline deadline) {
+    for (;;) {
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() < 0)
             return false;
-        }
+        pollfd entry{m_socket->fd.Get(), static_cast<short>(write ? POLLOUT : POLLIN), 0};
+        int n = ::poll(&entry, 1, static_cast<int>(left.count()));
+        if (n > 0)
+            return true;
+        if (n == 0)
+            return false;
+        if (errno != EINTR)
+            return false;
     }
-    return true;
 }
 
-bool TcpConnection::ReceiveOnce(char* buffer, std::size_t size, std::size_t* received, std::uint32_t timeoutMs) {
-    int fd = m_socket->fd.Get();
-    Deadline deadline = After(timeoutMs);
+std::ptrdiff_t TcpConnection::SendSome(std::string_view data) {
     for (;;) {
-        if (!WaitReady(fd, POLLIN, deadline))
-            return false;
-        ssize_t n = ::recv(fd, buffer, size, 0);
-        if (n >= 0) {
-            *received = static_cast<std::size_t>(n);
-            return true;
-        }
-        if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)
-            return false;
+        const ssize_t n = ::send(m_socket->fd.Get(), data.data(), data.size(), MSG_NOSIGNAL);
+        if (n >= 0)
+            return n;
+        if (errno != EINTR)
+            return errno == EAGAIN || errno == EWOULDBLOCK ? kNotReady : -1;
     }
+}
+
+std::ptrdiff_t TcpConnection::ReceiveSome(char* buffer, std::size_t size) {
+    const ssize_t n = ::recv(m_socket->fd.Get(), buffer, size, 0);
+    if (n >= 0)
+        return n;
+    return errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK ? kNotReady : -1;
 }
 
 } // namespace platform
