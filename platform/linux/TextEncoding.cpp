@@ -10,6 +10,8 @@
 #include <locale.h>
 
 namespace platform {
+using detail::IsAscii;
+
 namespace {
 
 constexpr char kWindows1252[] = "WINDOWS-1252";
@@ -107,15 +109,6 @@ std::string LocaleCodeset() {
     return codeset;
 }
 
-/// ASCII reads the same in every character set here, so it needs no converter.
-bool IsAscii(std::string_view text) {
-    for (char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    }
-    return true;
-}
-
 bool IsUtf8Name(std::string_view name) {
     return name == "UTF-8" || name == "utf-8" || name == "UTF8" || name == "utf8";
 }
@@ -209,24 +202,14 @@ const std::string& TerminalEncoding() {
     return encoding;
 }
 
-bool Windows1252FromTerminal(std::string_view argument, std::string* stored, std::string* problem) {
+bool detail::Utf8FromTerminal(std::string_view argument, std::string* utf8) {
     const std::string& encoding = TerminalEncoding();
-    std::string utf8;
     if (IsUtf8Name(encoding)) {
-        utf8 = argument;
-    } else {
-        Iconv convert(kUtf8, encoding.c_str());
-        if (!convert.Run(argument, &utf8, [](std::size_t, std::string*) { return std::size_t{0}; })) {
-            *problem = TerminalFromUtf8("the text is not valid " + encoding);
-            return false;
-        }
+        *utf8 = argument;
+        return true;
     }
-    UnstorableText fault;
-    if (!Windows1252FromUtf8(utf8, stored, &fault)) {
-        *problem = TerminalFromUtf8(UnstorableReason(fault, encoding));
-        return false;
-    }
-    return true;
+    Iconv convert(kUtf8, encoding.c_str());
+    return convert.Run(argument, utf8, [](std::size_t, std::string*) { return std::size_t{0}; });
 }
 
 std::string TerminalFromUtf8(std::string_view utf8) {
@@ -234,14 +217,6 @@ std::string TerminalFromUtf8(std::string_view utf8) {
     if (IsUtf8Name(encoding) || IsAscii(utf8))
         return std::string(utf8);
     return FromUtf8Replacing(utf8, encoding);
-}
-
-std::string TerminalFromWindows1252(std::string_view stored) {
-    return TerminalFromUtf8(Utf8FromWindows1252(stored));
-}
-
-std::string FileSystemPathFromWindows1252(std::string_view stored) {
-    return Utf8FromWindows1252(stored);
 }
 
 } // namespace platform
