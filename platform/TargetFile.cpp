@@ -3,7 +3,9 @@
 // make the system's calls (linux/TargetFile.cpp, win/WinTargetFile.cpp).
 #include "platform/TargetFile.h"
 
+#include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 
 namespace platform {
@@ -13,6 +15,8 @@ namespace {
 std::string Reason(int error) {
     return std::strerror(error);
 }
+
+std::atomic<unsigned> g_counter{0};
 
 } // namespace
 
@@ -91,6 +95,22 @@ bool TargetFile::Commit(std::string* error) {
     m_temp.clear();
     m_target.clear();
     return true;
+}
+
+std::string TargetFile::WriterSuffix(std::uint64_t process) {
+    return std::to_string(process) + "-" + std::to_string(g_counter++);
+}
+
+std::uint64_t TargetFile::WriterOf(std::string_view suffix) {
+    const std::size_t dash = suffix.find('-');
+    if (dash == 0 || dash == std::string_view::npos || dash + 1 == suffix.size())
+        return 0;
+    if (suffix.find_first_not_of("0123456789-") != std::string_view::npos ||
+        suffix.find('-', dash + 1) != std::string_view::npos)
+        return 0;
+    std::uint64_t process = 0;
+    const auto [end, ec] = std::from_chars(suffix.data(), suffix.data() + dash, process);
+    return ec == std::errc() && end == suffix.data() + dash ? process : 0;
 }
 
 } // namespace platform

@@ -12,6 +12,7 @@
 //   - anything else (a folder, a block device, a socket, a FIFO nobody reads) is refused.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -75,6 +76,12 @@ private:
     int MoveIntoPlace(std::string* why);
     /// Removes the file m_temp names.
     void RemoveTemp();
+
+    /// What follows the name of a file beside the target, so that RemoveLeftovers can tell whose
+    /// it is: "PID-N", the writer's process number and a count.
+    static std::string WriterSuffix(std::uint64_t process);
+    /// The writer's process number in such a suffix; 0 when it is none.
+    static std::uint64_t WriterOf(std::string_view suffix);
 
     int m_fd = -1;          // a descriptor (on Windows the C runtime's number)
     std::string m_target;   // the file renamed onto, after the links are followed

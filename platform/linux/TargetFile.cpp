@@ -4,13 +4,13 @@
 #include "platform/TargetFile.h"
 #include "platform/linux/UniqueFd.h"
 
-#include <atomic>
 #include <cerrno>
-#include <charconv>
 #include <climits>
+#include <cstdint>
 #include <csignal>
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -56,8 +56,6 @@ bool FollowLinks(std::string path, std::string* end, int* err) {
     return false;
 }
 
-std::atomic<unsigned> g_counter{0};
-
 std::string FolderOf(const std::string& path) {
     std::size_t slash = path.rfind('/');
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
@@ -68,27 +66,10 @@ std::string BaseOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-/// The name a new file takes beside `target` while it is not in place: ".NAME.PID-N", so that
-/// RemoveLeftovers knows whose it is.
-std::string NameBeside(const std::string& target) {
-    return FolderOf(target) + "." + BaseOf(target) + "." + std::to_string(getpid()) + "-" +
-           std::to_string(g_counter++);
-}
-
-/// The process of a name NameBeside gave, from what follows ".NAME."; 0 when it is none of ours.
-pid_t WriterOf(std::string_view suffix) {
-    const std::size_t dash = suffix.find('-');
-    if (dash == 0 || dash == std::string_view::npos || dash + 1 == suffix.size())
-        return 0;
-    for (char c : suffix) {
-        if ((c < '0' || c > '9') && c != '-')
-            return 0;
-    }
-    if (suffix.find('-', dash + 1) != std::string_view::npos)
-        return 0;
-    pid_t pid = 0;
-    const auto [end, ec] = std::from_chars(suffix.data(), suffix.data() + dash, pid);
-    return ec == std::errc() && end == suffix.data() + dash && pid > 0 ? pid : 0;
+/// The name a new file takes beside `target` while it is not in place: ".NAME." and the writer's
+/// suffix, so that RemoveLeftovers knows whose it is.
+std::string NameBeside(const std::string& target, const std::string& suffix) {
+    return FolderOf(target) + "." + BaseOf(target) + "." + suffix;
 }
 
 std::string ProcPathOf(int fd) {
@@ -170,7 +151,7 @@ bool TargetFile::OpenSystem(const std::string& path, NewFileMode mode, LinkRule 
     int fd = OpenUnnamed(FolderOf(m_target), newMode);
     m_unnamed = fd >= 0;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        m_temp = NameBeside(m_target);
+        m_temp = NameBeside(m_target, WriterSuffix(static_cast<std::uint64_t>(getpid())));
         fd = open(m_temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, newMode);
         if (fd < 0 && errno != EEXIST)
             break;
@@ -207,7 +188,7 @@ int TargetFile::Settle() {
     // exists only between the two calls.
     const std::string unnamed = ProcPathOf(m_fd);
     for (int attempt = 0; attempt < 100 && m_temp.empty(); ++attempt) {
-        std::string name = NameBeside(m_target);
+        std::string name = NameBeside(m_target, WriterSuffix(static_cast<std::uint64_t>(getpid())));
         if (linkat(AT_FDCWD, unnamed.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
             m_temp = std::move(name);
         else if (errno != EEXIST)
@@ -251,9 +232,12 @@ void TargetFile::RemoveLeftovers(const std::string& path) {
         const std::string_view name = entry->d_name;
         if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix)
             continue;
-        const pid_t writer = WriterOf(name.substr(prefix.size()));
+        const std::uint64_t number = WriterOf(name.substr(prefix.size()));
+        if (number == 0 || number > static_cast<std::uint64_t>(std::numeric_limits<pid_t>::max()))
+            continue;
+        const auto writer = static_cast<pid_t>(number);
         // A process of another user answers EPERM: it runs.
-        if (writer == 0 || writer == getpid() || kill(writer, 0) == 0 || errno != ESRCH)
+        if (writer == getpid() || kill(writer, 0) == 0 || errno != ESRCH)
             continue;
         dead.emplace_back(name);
     }

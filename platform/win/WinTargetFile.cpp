@@ -9,9 +9,8 @@
 
 #include <windows.h>
 
-#include <atomic>
 #include <cerrno>
-#include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <io.h>
@@ -21,8 +20,6 @@
 
 namespace platform {
 namespace {
-
-std::atomic<unsigned> g_counter{0};
 
 // The C runtime's number for what the move reported.
 int ErrnoOfMove(::DWORD error) {
@@ -84,7 +81,7 @@ bool TargetFile::OpenSystem(const std::string& path, NewFileMode, LinkRule, int*
         return false;
     }
     for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
-        m_temp = path + ".new-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(g_counter++);
+        m_temp = path + ".new-" + WriterSuffix(GetCurrentProcessId());
         m_fd = _wopen(Wide(m_temp).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
         if (m_fd < 0 && errno != EEXIST) {
             *error = errno;
@@ -144,14 +141,8 @@ void TargetFile::RemoveLeftovers(const std::string& path) {
             continue;
         if (name.size() <= prefix.size() || _strnicmp(name.c_str(), prefix.c_str(), prefix.size()) != 0)
             continue;
-        // PID-N, digits only.
-        const std::string suffix = name.substr(prefix.size());
-        const std::size_t dash = suffix.find('-');
-        if (dash == 0 || dash == std::string::npos || dash + 1 == suffix.size() ||
-            suffix.find_first_not_of("0123456789-") != std::string::npos || suffix.find('-', dash + 1) != std::string::npos)
-            continue;
-        const unsigned long pid = std::strtoul(suffix.substr(0, dash).c_str(), nullptr, 10);
-        if (pid == 0 || pid == GetCurrentProcessId() || !ProcessEnded(static_cast<::DWORD>(pid)))
+        const std::uint64_t pid = WriterOf(name.substr(prefix.size()));
+        if (pid == 0 || pid > MAXDWORD || pid == GetCurrentProcessId() || !ProcessEnded(static_cast<::DWORD>(pid)))
             continue;
         dead.push_back(folder + name);
     } while (FindNextFileW(search, &found));
