@@ -11,7 +11,6 @@
 #include <fstream>
 #include <iterator>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using platform::NewFileMode;
@@ -230,11 +229,8 @@ TEST_F(TargetFileTest, NothingIsCommittedWithoutAnOpenFile) {
 // What a writer that no longer runs left beside a file is removed; a number no process can have
 // names no writer.
 TEST_F(TargetFileTest, LeftoversOfEndedWritersAreRemoved) {
-    const pid_t ended = fork();
-    ASSERT_GE(ended, 0);
-    if (ended == 0)
-        _exit(0);
-    ASSERT_EQ(waitpid(ended, nullptr, 0), ended);
+    const int ended = testing_support::EndedProcess();
+    ASSERT_GT(ended, 0);
     std::ofstream(m_dir.File(".index." + std::to_string(ended) + "-0")) << "left";
     const std::vector<std::string> kept = {".index.2147483648-0", ".index.4294967296-0",
                                            ".index.99999999999999999999-0"};
