@@ -2,7 +2,7 @@
 
 #include "cache/CacheIndex.h"
 #include "cache/CacheName.h"
-#include "platform/FileSystem.h"
+#include "platform/OpenFolder.h"
 #include "resources/Strings.h"
 
 #include <algorithm>

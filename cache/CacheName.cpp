@@ -1,5 +1,6 @@
 #include "cache/CacheName.h"
 
+#include "platform/OpenFolder.h"
 #include "platform/Text.h"
 
 #include <array>

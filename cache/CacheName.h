@@ -2,7 +2,7 @@
 // The naming rule of the proxy's disk cache: one directory per host, one file per document,
 // both named by `CacheNameHash` in eight upper-case hexadecimal digits.
 
-#include "platform/FileSystem.h"
+#include "platform/ReadOnlyFile.h"
 
 #include <cstdint>
 #include <optional>

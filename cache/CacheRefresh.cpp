@@ -2,7 +2,7 @@
 
 #include "cache/CacheIndex.h"
 #include "cache/CacheName.h"
-#include "platform/FileSystem.h"
+#include "platform/FirstBytesReader.h"
 #include "platform/TargetFile.h"
 #include "platform/Text.h"
 #include "resources/Strings.h"

@@ -8,19 +8,11 @@
 #include <limits>
 #include <new>
 
-// A build with the address sanitizer keeps large arrays on the heap, where it checks them.
-#if defined(__SANITIZE_ADDRESS__)
-#define NORVO_LARGE_ON_HEAP 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define NORVO_LARGE_ON_HEAP 1
-#endif
-#endif
-
 namespace platform {
 
 /// At least `bytes` of memory aligned for any object, or nullptr. Requests under 1 MiB come from
-/// the ordinary heap.
+/// the ordinary heap, and so does every request in a build with the address sanitizer, which
+/// checks the heap only.
 void* AllocateLarge(std::size_t bytes) noexcept;
 /// Gives back a block of AllocateLarge, with the size it was asked for.
 void FreeLarge(void* block, std::size_t bytes) noexcept;
@@ -36,23 +28,12 @@ struct LargeAllocator {
     T* allocate(std::size_t count) {
         if (count > std::numeric_limits<std::size_t>::max() / sizeof(T))
             throw std::bad_array_new_length();
-#if defined(NORVO_LARGE_ON_HEAP)
-        return static_cast<T*>(::operator new(count * sizeof(T)));
-#else
         void* block = AllocateLarge(count * sizeof(T));
         if (block == nullptr)
             throw std::bad_alloc();
         return static_cast<T*>(block);
-#endif
     }
-    void deallocate(T* block, std::size_t count) noexcept {
-#if defined(NORVO_LARGE_ON_HEAP)
-        (void)count;
-        ::operator delete(block);
-#else
-        FreeLarge(block, count * sizeof(T));
-#endif
-    }
+    void deallocate(T* block, std::size_t count) noexcept { FreeLarge(block, count * sizeof(T)); }
     template <typename U>
     bool operator==(const LargeAllocator<U>&) const noexcept {
         return true;

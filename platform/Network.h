@@ -4,6 +4,7 @@
 // socket library. Addresses and ports are plain numbers in host byte order here; the byte order of
 // the wire is the backend's affair.
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -69,6 +70,20 @@ public:
 
 private:
     struct Socket;
+    using Deadline = std::chrono::steady_clock::time_point;
+    static Deadline After(std::uint32_t timeoutMs);
+
+    // The waits and the loops around them are the same on every platform (Network.cpp); each
+    // backend makes these calls of its system.
+    /// What SendSome and ReceiveSome answer when the socket is not ready for now.
+    static constexpr std::ptrdiff_t kNotReady = -2;
+    /// One send of the start of `data`: the bytes sent, kNotReady, or -1 when it failed.
+    std::ptrdiff_t SendSome(std::string_view data);
+    /// One receive into `buffer`: the bytes received (0 when the peer closed), kNotReady, or -1.
+    std::ptrdiff_t ReceiveSome(char* buffer, std::size_t size);
+    /// Waits until the socket is writable (`write`) or readable, or the deadline passes.
+    bool WaitReady(bool write, Deadline deadline);
+
     std::unique_ptr<Socket> m_socket;
 };
 

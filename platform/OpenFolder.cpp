@@ -1,5 +1,5 @@
 // What an open folder does the same way on every platform: it moves, and it closes when it ends.
-#include "platform/FileSystem.h"
+#include "platform/OpenFolder.h"
 
 #include <utility>
 
@@ -21,20 +21,6 @@ OpenFolder& OpenFolder::operator=(OpenFolder&& other) noexcept {
 
 OpenFolder::~OpenFolder() {
     Close();
-}
-
-void FirstBytesReader::ReadOne(const OpenFolder& folder, std::size_t i, const FolderEntry& entry,
-                               std::ptrdiff_t& result) {
-    ReadOnlyFile file = folder.OpenListedFile(entry);
-    result = file ? file.Read(m_buffers.data() + i * m_bytesEach, m_bytesEach) : -1;
-    if (result < 0)
-        result = -1;
-}
-
-void FirstBytesReader::ReadOneByOne(const OpenFolder& folder, std::span<const FolderEntry* const> entries,
-                                    std::span<std::ptrdiff_t> results) {
-    for (std::size_t i = 0; i < entries.size(); ++i)
-        ReadOne(folder, i, *entries[i], results[i]);
 }
 
 } // namespace platform

@@ -1,119 +1,22 @@
+// What a target file keeps track of, the same on every platform: what was opened, the first
+// failure and its number, and what is discarded when a write does not come through. The backends
+// make the system's calls (linux/TargetFile.cpp, win/WinTargetFile.cpp).
 #include "platform/TargetFile.h"
 
 #include <atomic>
 #include <cerrno>
 #include <charconv>
-#include <climits>
-#include <csignal>
 #include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
-#include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <vector>
 
 namespace platform {
 namespace {
 
-constexpr int kMaxLinks = 40; // the kernel's own limit on links followed in one lookup
-
-/// The name the links starting at `path` end at: an existing file that is no link, or a name not
-/// in use yet (a dangling link's target). Relative link targets count from the link's folder.
-bool FollowLinks(std::string path, std::string* end, int* err) {
-    for (int hops = 0; hops <= kMaxLinks; ++hops) {
-        struct stat info {};
-        if (lstat(path.c_str(), &info) != 0) {
-            if (errno != ENOENT) {
-                *err = errno;
-                return false;
-            }
-            *end = path;
-            return true;
-        }
-        if (!S_ISLNK(info.st_mode)) {
-            *end = path;
-            return true;
-        }
-        char target[PATH_MAX];
-        ssize_t n = readlink(path.c_str(), target, sizeof target - 1);
-        if (n < 0) {
-            *err = errno;
-            return false;
-        }
-        std::string next(target, static_cast<std::size_t>(n));
-        if (next.empty() || next[0] != '/') {
-            std::size_t slash = path.rfind('/');
-            next = (slash == std::string::npos ? std::string() : path.substr(0, slash + 1)) + next;
-        }
-        path = std::move(next);
-    }
-    *err = ELOOP;
-    return false;
-}
-
-std::string Reason(int err) {
-    return std::strerror(err);
+// The reason alone: callers name the file themselves.
+std::string Reason(int error) {
+    return std::strerror(error);
 }
 
 std::atomic<unsigned> g_counter{0};
-
-std::string FolderOf(const std::string& path) {
-    std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-std::string BaseOf(const std::string& path) {
-    std::size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-/// The name a new file takes beside `target` while it is not in place: ".NAME.PID-N", so that
-/// RemoveLeftovers knows whose it is.
-std::string NameBeside(const std::string& target) {
-    return FolderOf(target) + "." + BaseOf(target) + "." + std::to_string(getpid()) + "-" +
-           std::to_string(g_counter++);
-}
-
-/// The process of a name NameBeside gave, from what follows ".NAME."; 0 when it is none of ours.
-pid_t WriterOf(std::string_view suffix) {
-    const std::size_t dash = suffix.find('-');
-    if (dash == 0 || dash == std::string_view::npos || dash + 1 == suffix.size())
-        return 0;
-    for (char c : suffix) {
-        if ((c < '0' || c > '9') && c != '-')
-            return 0;
-    }
-    if (suffix.find('-', dash + 1) != std::string_view::npos)
-        return 0;
-    pid_t pid = 0;
-    const auto [end, ec] = std::from_chars(suffix.data(), suffix.data() + dash, pid);
-    return ec == std::errc() && end == suffix.data() + dash && pid > 0 ? pid : 0;
-}
-
-std::string ProcPathOf(int fd) {
-    return "/proc/self/fd/" + std::to_string(fd);
-}
-
-/// A file without a name in `folder`, which Commit can link into it: where the file system has
-/// unnamed files and /proc names open ones. -1 otherwise.
-int OpenUnnamed(const std::string& folder, mode_t mode) {
-#ifdef O_TMPFILE
-    int fd = open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC | O_NOCTTY, mode);
-    if (fd < 0)
-        return -1;
-    struct stat info {};
-    if (stat(ProcPathOf(fd).c_str(), &info) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-#else
-    (void)folder;
-    (void)mode;
-    return -1;
-#endif
-}
 
 } // namespace
 
@@ -122,9 +25,10 @@ TargetFile::~TargetFile() {
 }
 
 void TargetFile::Discard() {
-    m_fd.Reset();
+    if (m_fd >= 0)
+        CloseFile();
     if (!m_temp.empty())
-        unlink(m_temp.c_str());
+        RemoveTemp();
     m_temp.clear();
     m_target.clear();
     m_unnamed = false;
@@ -134,96 +38,29 @@ void TargetFile::Discard() {
 bool TargetFile::Open(const std::string& path, NewFileMode mode, std::string* error, LinkRule links) {
     Discard();
     m_lastError = 0;
-    // `err` is the system's number for the failure; 0 when `why` is our own.
-    auto fail = [&](const std::string& why, int err = 0) {
-        Discard();
-        m_lastError = err;
-        if (error)
-            *error = why;
-        return false;
-    };
-    auto failErrno = [&](int err) { return fail(Reason(err), err); };
-    if (path.empty())
-        return failErrno(ENOENT);
-
-    const bool replaceLinks = links == LinkRule::Replace;
-    struct stat info {};
-    bool exists = (replaceLinks ? lstat(path.c_str(), &info) : stat(path.c_str(), &info)) == 0;
-    if (!exists && errno != ENOENT)
-        return failErrno(errno);
-    if (exists && (S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode))) {
-        // Written in place. Without a reader a FIFO would hold the writer forever: refuse instead.
-        int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (replaceLinks ? O_NOFOLLOW : 0));
-        if (fd < 0)
-            return errno == ENXIO ? fail("no process reads from this FIFO", ENXIO) : failErrno(errno);
-        m_fd.Reset(fd);
-        // Whatever took the name since it was looked at is not written in place.
-        struct stat opened {};
-        if (fstat(fd, &opened) != 0)
-            return failErrno(errno);
-        if (!S_ISCHR(opened.st_mode) && !S_ISFIFO(opened.st_mode))
-            return fail("is not a file");
-        int flags = fcntl(fd, F_GETFL);
-        if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0)
-            return failErrno(errno);
-        m_target = path;
-        return true;
-    }
-    if (exists && S_ISDIR(info.st_mode))
-        return fail("is a folder");
-    if (exists && S_ISLNK(info.st_mode)) {
-        // Only when links are replaced: the new file takes the link's name and nothing of its target.
-        exists = false;
-    } else if (exists && !S_ISREG(info.st_mode)) {
-        return fail(S_ISBLK(info.st_mode) ? "is a block device, not a file" : "is not a file");
-    }
-
     int err = 0;
-    if (replaceLinks)
-        m_target = path;
-    else if (!FollowLinks(path, &m_target, &err))
-        return failErrno(err);
-
-    const mode_t newMode = mode == NewFileMode::OwnerOnly ? 0600 : 0666;
-    int fd = OpenUnnamed(FolderOf(m_target), newMode);
-    m_unnamed = fd >= 0;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        m_temp = NameBeside(m_target);
-        fd = open(m_temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, newMode);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
-    if (fd < 0) {
-        int why = errno;
-        m_temp.clear();
-        return failErrno(why);
-    }
-    m_fd.Reset(fd);
-    if (mode == NewFileMode::OwnerOnly) {
-        if (fchmod(fd, 0600) != 0)
-            return failErrno(errno);
-    } else if (exists) {
-        // The replacement keeps what the file was: its mode, and its owner when we may give it.
-        if (geteuid() == 0 && fchown(fd, info.st_uid, info.st_gid) != 0)
-            return failErrno(errno);
-        if (fchmod(fd, info.st_mode & 07777) != 0)
-            return failErrno(errno);
-    }
-    return true;
+    std::string why;
+    if (OpenSystem(path, mode, links, &err, &why))
+        return true;
+    Discard();
+    m_lastError = err;
+    if (error)
+        *error = why.empty() ? Reason(err) : why;
+    return false;
 }
 
 bool TargetFile::Write(std::string_view bytes) {
-    if (!m_fd || m_errno != 0) {
+    if (m_fd < 0 || m_errno != 0) {
         if (m_errno == 0)
             m_errno = EBADF;
         return false;
     }
     while (!bytes.empty()) {
-        ssize_t n = ::write(m_fd.Get(), bytes.data(), bytes.size());
+        const std::ptrdiff_t n = WriteSome(bytes);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            m_errno = n < 0 ? errno : EIO;
+            m_errno = n < 0 && errno != 0 ? errno : EIO;
             m_lastError = m_errno;
             return false;
         }
@@ -233,76 +70,47 @@ bool TargetFile::Write(std::string_view bytes) {
 }
 
 bool TargetFile::Commit(std::string* error) {
-    auto fail = [&](int err) {
+    auto fail = [&](int err, const std::string& why = std::string()) {
         Discard();
         m_lastError = err;
         if (error)
-            *error = Reason(err);
+            *error = why.empty() ? Reason(err) : why;
         return false;
     };
-    if (!m_fd)
+    if (m_fd < 0)
         return fail(m_errno != 0 ? m_errno : EBADF);
     if (m_errno != 0)
         return fail(m_errno);
-    if ((m_unnamed || !m_temp.empty()) && fsync(m_fd.Get()) != 0)
-        return fail(errno);
-    if (m_unnamed) {
-        // Whole now: it gets a name beside the target, and the rename below puts it in place. The
-        // name exists only between the two calls.
-        const std::string unnamed = ProcPathOf(m_fd.Get());
-        for (int attempt = 0; attempt < 100 && m_temp.empty(); ++attempt) {
-            std::string name = NameBeside(m_target);
-            if (linkat(AT_FDCWD, unnamed.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0)
-                m_temp = std::move(name);
-            else if (errno != EEXIST)
-                return fail(errno);
-        }
-        if (m_temp.empty())
-            return fail(EEXIST);
-        m_unnamed = false;
+    if (m_unnamed || !m_temp.empty()) {
+        if (const int err = Settle(); err != 0)
+            return fail(err);
     }
-    if (!m_fd.Close())
-        return fail(errno);
-    if (!m_temp.empty() && rename(m_temp.c_str(), m_target.c_str()) != 0)
-        return fail(errno);
+    if (const int err = CloseFile(); err != 0)
+        return fail(err);
+    if (!m_temp.empty()) {
+        std::string why;
+        if (const int err = MoveIntoPlace(&why); err != 0)
+            return fail(err, why);
+    }
     m_temp.clear();
     m_target.clear();
     return true;
 }
 
-void TargetFile::RemoveLeftovers(const std::string& path) {
-    const std::string folder = FolderOf(path);
-    const std::string prefix = "." + BaseOf(path) + ".";
-    UniqueFd folderFd(open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!folderFd)
-        return;
-    // The listing gets a descriptor of its own; ours stays for the removals.
-    const int listed = dup(folderFd.Get());
-    if (listed < 0)
-        return;
-    DIR* listing = fdopendir(listed);
-    if (listing == nullptr) {
-        close(listed);
-        return;
-    }
-    std::vector<std::string> dead;
-    while (const dirent* entry = readdir(listing)) {
-        const std::string_view name = entry->d_name;
-        if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix)
-            continue;
-        const pid_t writer = WriterOf(name.substr(prefix.size()));
-        // A process of another user answers EPERM: it runs.
-        if (writer == 0 || writer == getpid() || kill(writer, 0) == 0 || errno != ESRCH)
-            continue;
-        dead.emplace_back(name);
-    }
-    closedir(listing);
-    for (const std::string& name : dead) {
-        struct stat info {};
-        // Only a file such a writer made; whatever else took such a name is not ours to remove.
-        if (fstatat(folderFd.Get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
-            unlinkat(folderFd.Get(), name.c_str(), 0);
-    }
+std::string TargetFile::WriterSuffix(std::uint64_t process) {
+    return std::to_string(process) + "-" + std::to_string(g_counter++);
+}
+
+std::uint64_t TargetFile::WriterOf(std::string_view suffix) {
+    const std::size_t dash = suffix.find('-');
+    if (dash == 0 || dash == std::string_view::npos || dash + 1 == suffix.size())
+        return 0;
+    if (suffix.find_first_not_of("0123456789-") != std::string_view::npos ||
+        suffix.find('-', dash + 1) != std::string_view::npos)
+        return 0;
+    std::uint64_t process = 0;
+    const auto [end, ec] = std::from_chars(suffix.data(), suffix.data() + dash, process);
+    return ec == std::errc() && end == suffix.data() + dash ? process : 0;
 }
 
 } // namespace platform

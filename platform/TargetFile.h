@@ -11,8 +11,8 @@
 //   - a character device (/dev/null) or a FIFO that a process reads is written in place;
 //   - anything else (a folder, a block device, a socket, a FIFO nobody reads) is refused.
 
-#include "platform/UniqueFd.h"
-
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -43,7 +43,7 @@ public:
     bool Write(std::string_view bytes);
     /// Makes the written bytes the file's content; false with a reason when anything failed.
     bool Commit(std::string* error);
-    bool IsOpen() const { return static_cast<bool>(m_fd); }
+    bool IsOpen() const { return m_fd >= 0; }
     /// The system's error number behind the last failure (ENOSPC for a full disk); 0 when there
     /// was none or the failure had no number (a folder in the name's place). Kept until the next
     /// Open.
@@ -57,9 +57,35 @@ public:
 private:
     void Discard();
 
-    UniqueFd m_fd;
-    std::string m_target; // the file renamed onto, after the links are followed
-    std::string m_temp;   // empty when writing in place or while the new file has no name
+    // The bookkeeping around them is the same on every platform (TargetFile.cpp); each backend
+    // makes these calls of its system.
+    /// Opens what the bytes are written to: the target itself (a device) or a new file beside it,
+    /// setting m_fd, m_target, m_temp and m_unnamed on the way (m_temp only once the file beside
+    /// is made). False with the error number (0 when the reason is our own) and `*why` (empty for
+    /// the number's own reason); what it set by then is discarded.
+    bool OpenSystem(const std::string& path, NewFileMode mode, LinkRule links, int* error, std::string* why);
+    /// Writes the start of `bytes`: how many were written, or -1 with errno set.
+    std::ptrdiff_t WriteSome(std::string_view bytes);
+    /// Makes the file beside the target whole on disk and gives it its name beside the target
+    /// when it has none yet: 0, or the error number.
+    int Settle();
+    /// Closes m_fd: 0, or the error number.
+    int CloseFile();
+    /// Puts the file m_temp names in place of m_target: 0, or the error number and `*why` when the
+    /// number's own reason says too little.
+    int MoveIntoPlace(std::string* why);
+    /// Removes the file m_temp names.
+    void RemoveTemp();
+
+    /// What follows the name of a file beside the target, so that RemoveLeftovers can tell whose
+    /// it is: "PID-N", the writer's process number and a count.
+    static std::string WriterSuffix(std::uint64_t process);
+    /// The writer's process number in such a suffix; 0 when it is none.
+    static std::uint64_t WriterOf(std::string_view suffix);
+
+    int m_fd = -1;          // a descriptor (on Windows the C runtime's number)
+    std::string m_target;   // the file renamed onto, after the links are followed
+    std::string m_temp;     // empty when writing in place or while the new file has no name
     bool m_unnamed = false; // the new file has no name yet: Commit links it beside the target
     int m_errno = 0;
     int m_lastError = 0;

@@ -64,6 +64,11 @@ std::string FileSystemPathFromWindows1252(std::string_view stored);
 namespace detail {
 /// Appends the UTF-8 bytes of `c`.
 void AppendUtf8(char32_t c, std::string* out);
+/// Whether `text` is ASCII only, which reads the same in every character set here.
+bool IsAscii(std::string_view text);
+/// A command-line argument as UTF-8; false when it is no valid text in the terminal's encoding.
+/// Each backend reads the terminal its own way; Windows1252FromTerminal is shared.
+bool Utf8FromTerminal(std::string_view argument, std::string* utf8);
 } // namespace detail
 
 } // namespace platform

@@ -4,7 +4,7 @@
 // round trip within twice the bare exchange.
 
 #include "platform/ProcessLauncher.h"
-#include "platform/UniqueFd.h"
+#include "platform/linux/UniqueFd.h"
 #include "service/ControlChannel.h"
 
 #include <arpa/inet.h>

@@ -5,6 +5,7 @@
 // link, a junction) is refused, never followed.
 
 #include "platform/FileSystem.h"
+#include "platform/OpenFolder.h"
 #include "platform/win/WinPathText.h"
 
 #include <windows.h>
@@ -158,13 +159,18 @@ std::optional<std::time_t> LastWriteTime(const std::string& path) {
                                     10000000);
 }
 
+void ReadOnlyFile::Close() {
+    CloseHandleOf(m_fd);
+    m_fd = -1;
+}
+
 std::ptrdiff_t ReadOnlyFile::Read(char* buffer, std::size_t size) {
-    return _read(m_fd.Get(), buffer, static_cast<unsigned>(size > INT_MAX ? INT_MAX : size));
+    return _read(m_fd, buffer, static_cast<unsigned>(size > INT_MAX ? INT_MAX : size));
 }
 
 std::optional<std::uint64_t> ReadOnlyFile::Size() const {
     LARGE_INTEGER size{};
-    if (!m_fd || !GetFileSizeEx(reinterpret_cast<HANDLE>(_get_osfhandle(m_fd.Get())), &size))
+    if (m_fd < 0 || !GetFileSizeEx(reinterpret_cast<HANDLE>(_get_osfhandle(m_fd)), &size))
         return std::nullopt;
     return static_cast<std::uint64_t>(size.QuadPart);
 }
@@ -310,7 +316,7 @@ ReadOnlyFile OpenFolder::OpenFile(const std::string& name) const {
         CloseHandle(handle);
         return file;
     }
-    file.m_fd.Reset(fd);
+    file.m_fd = fd;
     return file;
 }
 
@@ -324,19 +330,6 @@ bool OpenFolder::RemoveFile(const std::string& name) const {
     DWORD attributes = GetFileAttributesW(path.c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
            (attributes & FILE_ATTRIBUTE_DIRECTORY) && RemoveDirectoryW(path.c_str());
-}
-
-// Windows has no ring here: files are read one by one.
-FirstBytesReader::FirstBytesReader(std::size_t bytesEach, bool useRing)
-    : m_bytesEach(bytesEach), m_buffers(bytesEach * Batch()) {
-    (void)useRing;
-}
-
-FirstBytesReader::~FirstBytesReader() = default;
-
-void FirstBytesReader::Read(const OpenFolder& folder, std::span<const FolderEntry* const> entries,
-                            std::span<std::ptrdiff_t> results) {
-    ReadOneByOne(folder, entries, results);
 }
 
 } // namespace platform

@@ -10,8 +10,6 @@
 namespace platform {
 namespace {
 
-using Deadline = std::chrono::steady_clock::time_point;
-
 /// Winsock started for the life of the object (the library counts the starts).
 class Winsock {
 public:
@@ -28,26 +26,6 @@ private:
     WSADATA m_data{};
     bool m_started;
 };
-
-Deadline After(std::uint32_t timeoutMs) {
-    return std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-}
-
-/// Waits until the socket is writable (`write`) or readable, or the deadline passes. A failed
-/// connection shows in the exception set.
-bool WaitReady(SOCKET s, bool write, Deadline deadline) {
-    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() < 0)
-        return false;
-    fd_set ready, failed;
-    FD_ZERO(&ready);
-    FD_ZERO(&failed);
-    FD_SET(s, &ready);
-    FD_SET(s, &failed);
-    timeval wait{static_cast<long>(left.count() / 1000), static_cast<long>(left.count() % 1000 * 1000)};
-    int n = select(0, write ? nullptr : &ready, write ? &ready : nullptr, &failed, &wait);
-    return n > 0 && FD_ISSET(s, &ready) && !FD_ISSET(s, &failed);
-}
 
 } // namespace
 
@@ -178,41 +156,37 @@ bool TcpConnection::Connect(const Ipv4Endpoint& peer, std::uint32_t timeoutMs) {
         return true;
     if (WSAGetLastError() != WSAEWOULDBLOCK)
         return false;
-    return WaitReady(s, true, After(timeoutMs));
+    return WaitReady(true, After(timeoutMs));
 }
 
-bool TcpConnection::SendAll(std::string_view data, std::uint32_t timeoutMs) {
-    SOCKET s = m_socket->s;
-    Deadline deadline = After(timeoutMs);
-    std::size_t sent = 0;
-    while (sent < data.size()) {
-        int n = send(s, data.data() + sent, static_cast<int>(data.size() - sent), 0);
-        if (n > 0) {
-            sent += static_cast<std::size_t>(n);
-        } else if (n == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK) {
-            if (!WaitReady(s, true, deadline))
-                return false;
-        } else {
-            return false;
-        }
-    }
-    return true;
+// A failed connection shows in the exception set.
+bool TcpConnection::WaitReady(bool write, Deadline deadline) {
+    const SOCKET s = m_socket->s;
+    auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() < 0)
+        return false;
+    fd_set ready, failed;
+    FD_ZERO(&ready);
+    FD_ZERO(&failed);
+    FD_SET(s, &ready);
+    FD_SET(s, &failed);
+    timeval wait{static_cast<long>(left.count() / 1000), static_cast<long>(left.count() % 1000 * 1000)};
+    int n = select(0, write ? nullptr : &ready, write ? &ready : nullptr, &failed, &wait);
+    return n > 0 && FD_ISSET(s, &ready) && !FD_ISSET(s, &failed);
 }
 
-bool TcpConnection::ReceiveOnce(char* buffer, std::size_t size, std::size_t* received, std::uint32_t timeoutMs) {
-    SOCKET s = m_socket->s;
-    Deadline deadline = After(timeoutMs);
-    for (;;) {
-        if (!WaitReady(s, false, deadline))
-            return false;
-        int n = recv(s, buffer, static_cast<int>(size), 0);
-        if (n >= 0) {
-            *received = static_cast<std::size_t>(n);
-            return true;
-        }
-        if (WSAGetLastError() != WSAEWOULDBLOCK)
-            return false;
-    }
+std::ptrdiff_t TcpConnection::SendSome(std::string_view data) {
+    const int n = send(m_socket->s, data.data(), static_cast<int>(data.size()), 0);
+    if (n != SOCKET_ERROR)
+        return n;
+    return WSAGetLastError() == WSAEWOULDBLOCK ? kNotReady : -1;
+}
+
+std::ptrdiff_t TcpConnection::ReceiveSome(char* buffer, std::size_t size) {
+    const int n = recv(m_socket->s, buffer, static_cast<int>(size), 0);
+    if (n != SOCKET_ERROR)
+        return n;
+    return WSAGetLastError() == WSAEWOULDBLOCK ? kNotReady : -1;
 }
 
 } // namespace platform

@@ -4,7 +4,7 @@
 
 #include "platform/ProcessLauncher.h"
 
-#include "platform/GatewayNames.h"
+#include "platform/ProgramSearch.h"
 #include "platform/SystemLibrary.h"
 
 #include <windows.h>
@@ -14,11 +14,6 @@
 
 namespace platform {
 namespace {
-
-bool IsFile(const std::string& path) {
-    ::DWORD attributes = GetFileAttributesA(path.c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
-}
 
 /// The caller's environment with `changes` applied, as CreateProcessA takes it.
 std::string EnvironmentBlock(const std::vector<std::string>& changes) {
@@ -66,22 +61,33 @@ public:
 
 } // namespace
 
-std::string ResolveProgram(std::string_view program) {
-    if (program.empty())
-        return {};
-    if (program == kGatewayProgram) {
-        std::string configured = GatewayProgramOverride();
-        if (!configured.empty())
-            return IsFile(configured) ? configured : std::string();
-    }
-    if (program.find_first_of("\\/:") != std::string_view::npos) {
-        std::string path(program);
-        return IsFile(path) ? path : std::string();
-    }
-    static const char marker = 0;
-    std::string candidate = ModuleDirectory(&marker) + "\\" + std::string(program);
-    return IsFile(candidate) ? candidate : std::string();
+namespace program_search {
+
+bool IsPath(std::string_view program) {
+    return program.find_first_of("\\/:") != std::string_view::npos;
 }
+
+bool IsProgramFile(const std::string& path) {
+    ::DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::string InFolder(const std::string& folder, std::string_view program) {
+    return folder + "\\" + std::string(program);
+}
+
+std::string OwnFolder() {
+    static const char marker = 0;
+    return ModuleDirectory(&marker);
+}
+
+// Not looked for here: a program found nowhere else goes to CreateProcessA as it was named, and
+// the system's own search takes it.
+std::vector<std::string> SearchFolders() {
+    return {};
+}
+
+} // namespace program_search
 
 ProcessLauncher& CurrentProcessLauncher() {
     static WindowsLauncher launcher;

@@ -9,24 +9,17 @@
 
 #include <windows.h>
 
-#include <atomic>
 #include <cerrno>
-#include <cstdlib>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <io.h>
 #include <sys/stat.h>
+#include <utility>
 #include <vector>
 
 namespace platform {
 namespace {
-
-std::atomic<unsigned> g_counter{0};
-
-// The reason alone, as on every platform: callers name the file themselves.
-std::string Reason(int error) {
-    return std::strerror(error);
-}
 
 // The C runtime's number for what the move reported.
 int ErrnoOfMove(::DWORD error) {
@@ -53,12 +46,6 @@ bool ProcessEnded(::DWORD pid) {
     return ended;
 }
 
-/// Sets `*error` when the caller wants the reason.
-void Tell(std::string* error, const std::string& why) {
-    if (error)
-        *error = why;
-}
-
 /// The path for the system's wide calls; empty when it is no valid UTF-8 (no file has that name).
 std::wstring Wide(const std::string& path) {
     std::wstring wide;
@@ -74,97 +61,66 @@ bool IsDevice(const std::string& path) {
 
 } // namespace
 
-TargetFile::~TargetFile() {
-    Discard();
-}
-
-void TargetFile::Discard() {
-    m_fd.Reset();
-    if (!m_temp.empty())
-        DeleteFileW(Wide(m_temp).c_str());
-    m_temp.clear();
-    m_target.clear();
-    m_errno = 0;
-}
-
-bool TargetFile::Open(const std::string& path, NewFileMode, std::string* error, LinkRule) {
-    Discard();
-    m_errno = 0;
-    m_lastError = 0;
+bool TargetFile::OpenSystem(const std::string& path, NewFileMode, LinkRule, int* error, std::string* why) {
     m_target = path;
     if (IsDevice(path)) {
-        m_fd.Reset(_wopen(Wide(path).c_str(), _O_WRONLY | _O_BINARY));
-        if (!m_fd) {
-            m_lastError = errno;
-            Tell(error, Reason(m_lastError));
+        m_fd = _wopen(Wide(path).c_str(), _O_WRONLY | _O_BINARY);
+        if (m_fd < 0) {
+            *error = errno;
             return false;
         }
         return true;
     }
     if (Wide(path).empty()) {
-        Tell(error, "the name is not valid UTF-8");
+        *why = "the name is not valid UTF-8";
         return false;
     }
     ::DWORD attributes = GetFileAttributesW(Wide(path).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-        Tell(error, "is a folder");
+        *why = "is a folder";
         return false;
     }
-    for (int attempt = 0; attempt < 100 && !m_fd; ++attempt) {
-        m_temp = path + ".new-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(g_counter++);
-        m_fd.Reset(_wopen(Wide(m_temp).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE));
-        if (!m_fd && errno != EEXIST) {
-            m_lastError = errno;
-            Tell(error, Reason(m_lastError));
-            m_temp.clear();
+    for (int attempt = 0; attempt < 100 && m_fd < 0; ++attempt) {
+        m_temp = path + ".new-" + WriterSuffix(GetCurrentProcessId());
+        m_fd = _wopen(Wide(m_temp).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+        if (m_fd < 0 && errno != EEXIST) {
+            *error = errno;
+            m_temp.clear(); // not ours: the name may be another's file
             return false;
         }
     }
-    if (!m_fd) {
-        m_lastError = EEXIST;
-        Tell(error, Reason(EEXIST));
+    if (m_fd < 0) {
+        *error = EEXIST;
         m_temp.clear();
         return false;
     }
     return true;
 }
 
-bool TargetFile::Write(std::string_view bytes) {
-    if (m_errno != 0 || !m_fd)
-        return false;
-    while (!bytes.empty()) {
-        int n = _write(m_fd.Get(), bytes.data(), static_cast<unsigned>(bytes.size() > 1u << 20 ? 1u << 20 : bytes.size()));
-        if (n <= 0) {
-            m_errno = errno ? errno : EIO;
-            m_lastError = m_errno;
-            return false;
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
+std::ptrdiff_t TargetFile::WriteSome(std::string_view bytes) {
+    return _write(m_fd, bytes.data(), static_cast<unsigned>(bytes.size() > 1u << 20 ? 1u << 20 : bytes.size()));
 }
 
-bool TargetFile::Commit(std::string* error) {
-    if (m_errno == 0 && m_fd && !m_temp.empty() && _commit(m_fd.Get()) != 0)
-        m_errno = errno;
-    if (m_errno == 0 && !m_fd.Close())
-        m_errno = errno ? errno : EIO;
-    if (m_errno != 0) {
-        m_lastError = m_errno;
-        Tell(error, Reason(m_errno));
-        Discard();
-        return false;
-    }
-    if (!m_temp.empty() &&
-        !MoveFileExW(Wide(m_temp).c_str(), Wide(m_target).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-        const ::DWORD moveError = GetLastError();
-        m_lastError = ErrnoOfMove(moveError);
-        Tell(error, "cannot be replaced (error " + std::to_string(moveError) + ")");
-        Discard();
-        return false;
-    }
-    m_temp.clear();
-    return true;
+int TargetFile::Settle() {
+    return _commit(m_fd) != 0 ? errno : 0; // never unnamed here: the file beside has its name
+}
+
+int TargetFile::CloseFile() {
+    if (_close(std::exchange(m_fd, -1)) == 0)
+        return 0;
+    return errno ? errno : EIO;
+}
+
+int TargetFile::MoveIntoPlace(std::string* why) {
+    if (MoveFileExW(Wide(m_temp).c_str(), Wide(m_target).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return 0;
+    const ::DWORD moveError = GetLastError();
+    *why = "cannot be replaced (error " + std::to_string(moveError) + ")";
+    return ErrnoOfMove(moveError);
+}
+
+void TargetFile::RemoveTemp() {
+    DeleteFileW(Wide(m_temp).c_str());
 }
 
 void TargetFile::RemoveLeftovers(const std::string& path) {
@@ -185,14 +141,8 @@ void TargetFile::RemoveLeftovers(const std::string& path) {
             continue;
         if (name.size() <= prefix.size() || _strnicmp(name.c_str(), prefix.c_str(), prefix.size()) != 0)
             continue;
-        // PID-N, digits only.
-        const std::string suffix = name.substr(prefix.size());
-        const std::size_t dash = suffix.find('-');
-        if (dash == 0 || dash == std::string::npos || dash + 1 == suffix.size() ||
-            suffix.find_first_not_of("0123456789-") != std::string::npos || suffix.find('-', dash + 1) != std::string::npos)
-            continue;
-        const unsigned long pid = std::strtoul(suffix.substr(0, dash).c_str(), nullptr, 10);
-        if (pid == 0 || pid == GetCurrentProcessId() || !ProcessEnded(static_cast<::DWORD>(pid)))
+        const std::uint64_t pid = WriterOf(name.substr(prefix.size()));
+        if (pid == 0 || pid > MAXDWORD || pid == GetCurrentProcessId() || !ProcessEnded(static_cast<::DWORD>(pid)))
             continue;
         dead.push_back(folder + name);
     } while (FindNextFileW(search, &found));

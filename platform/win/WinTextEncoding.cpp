@@ -11,17 +11,11 @@
 #include <windows.h>
 
 namespace platform {
+using detail::IsAscii;
+
 namespace {
 
 constexpr UINT kStoredCodePage = 1252;
-
-bool IsAscii(std::string_view text) {
-    for (char c : text) {
-        if (static_cast<unsigned char>(c) >= 0x80)
-            return false;
-    }
-    return true;
-}
 
 /// Bytes of `codePage` as UTF-16; false when `strict` and they are no valid text there.
 bool Widen(UINT codePage, std::string_view in, std::wstring* out, bool strict) {
@@ -172,24 +166,13 @@ const std::string& TerminalEncoding() {
     return encoding;
 }
 
-bool Windows1252FromTerminal(std::string_view argument, std::string* stored, std::string* problem) {
-    UINT codePage = TerminalCodePage();
-    if (codePage == kStoredCodePage || IsAscii(argument)) {
-        *stored = argument;
+bool detail::Utf8FromTerminal(std::string_view argument, std::string* utf8) {
+    if (IsAscii(argument)) {
+        *utf8 = argument;
         return true;
     }
     std::wstring wide;
-    std::string utf8;
-    if (!Widen(codePage, argument, &wide, true) || !Narrow(CP_UTF8, wide, &utf8, false)) {
-        *problem = TerminalFromUtf8("the text is not valid " + TerminalEncoding());
-        return false;
-    }
-    UnstorableText fault;
-    if (!Windows1252FromUtf8(utf8, stored, &fault)) {
-        *problem = TerminalFromUtf8(UnstorableReason(fault, TerminalEncoding()));
-        return false;
-    }
-    return true;
+    return Widen(TerminalCodePage(), argument, &wide, true) && Narrow(CP_UTF8, wide, utf8, false);
 }
 
 std::string TerminalFromUtf8(std::string_view utf8) {
@@ -200,17 +183,6 @@ std::string TerminalFromUtf8(std::string_view utf8) {
     Widen(CP_UTF8, utf8, &wide, false);
     Narrow(TerminalCodePage(), wide, &out, false);
     return out;
-}
-
-std::string TerminalFromWindows1252(std::string_view stored) {
-    if (TerminalCodePage() == kStoredCodePage)
-        return std::string(stored);
-    return TerminalFromUtf8(Utf8FromWindows1252(stored));
-}
-
-std::string FileSystemPathFromWindows1252(std::string_view stored) {
-    // UTF-8, as every path of the layers above; the system gets it through its wide calls.
-    return Utf8FromWindows1252(stored);
 }
 
 } // namespace platform

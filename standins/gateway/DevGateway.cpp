@@ -6,7 +6,7 @@
 #include "platform/GatewayNames.h"
 #include "platform/Registry.h"
 #include "platform/RunningMarker.h"
-#include "platform/UniqueFd.h"
+#include "platform/linux/UniqueFd.h"
 #include "store/ConfigStore.h"
 #include "store/ProtocolKind.h"
 

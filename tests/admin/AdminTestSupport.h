@@ -4,7 +4,7 @@
 // that refuses connections unless a test puts a peer there), and helpers for stored values.
 
 #include "platform/Registry.h"
-#include "platform/UniqueFd.h"
+#include "platform/linux/UniqueFd.h"
 #include "tests/common/TestSupport.h"
 #include "tests/service/Fakes.h"
 

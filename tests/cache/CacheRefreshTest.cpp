@@ -188,11 +188,8 @@ TEST_F(CacheRefreshTest, AKilledRefreshLeavesNothingBesideTheIndex) {
 // A refresh removes the files that refreshes which no longer run left beside the index, and
 // nothing else: not those of a running process, not what only looks alike, not a link.
 TEST_F(CacheRefreshTest, ARefreshRemovesWhatKilledRefreshesLeft) {
-    const pid_t ended = fork();
-    ASSERT_GE(ended, 0);
-    if (ended == 0)
-        _exit(0);
-    ASSERT_EQ(waitpid(ended, nullptr, 0), ended);
+    const int ended = testing_support::EndedProcess();
+    ASSERT_GT(ended, 0);
     const std::string dead = std::to_string(ended), running = std::to_string(getppid());
 
     WriteFile(m_dir.Path() / "AAAAAAAA/00000001.TYR", "a.example/a\r\n");

@@ -252,6 +252,15 @@ bool WaitUntilEnded(int pid) {
     return false;
 }
 
+int EndedProcess() {
+    const pid_t ended = ::fork();
+    if (ended == 0)
+        ::_exit(0);
+    if (ended < 0 || ::waitpid(ended, nullptr, 0) != ended)
+        return -1;
+    return ended;
+}
+
 std::vector<int> ZombieChildren() {
     std::vector<int> zombies;
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {

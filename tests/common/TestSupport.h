@@ -100,5 +100,8 @@ int ParentOf(int pid);
 bool WaitUntilEnded(int pid);
 /// The ended children of this process that nobody has collected (<defunct> in `ps`).
 std::vector<int> ZombieChildren();
+/// The number of a process that has ended and been collected (a writer that no longer runs);
+/// -1 when no process could be started.
+int EndedProcess();
 
 } // namespace testing_support

@@ -3,7 +3,7 @@
 
 #include "platform/Display.h"
 
-#include "platform/UniqueFd.h"
+#include "platform/linux/UniqueFd.h"
 #include "tests/common/TestSupport.h"
 
 #include <arpa/inet.h>

@@ -2,6 +2,7 @@
 // are never reached through a link.
 
 #include "platform/FileSystem.h"
+#include "platform/FirstBytesReader.h"
 
 #include "tests/common/TestSupport.h"
 

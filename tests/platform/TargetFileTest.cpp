@@ -2,7 +2,7 @@
 
 #include "platform/TargetFile.h"
 
-#include "platform/UniqueFd.h"
+#include "platform/linux/UniqueFd.h"
 #include "tests/common/TestSupport.h"
 
 #include <cerrno>
@@ -209,6 +209,35 @@ TEST_F(TargetFileTest, AFailureTellsItsErrorNumber) {
     }
     ASSERT_TRUE(file.Open(m_dir.File("fine"), NewFileMode::Shared, &error)) << error;
     EXPECT_EQ(file.LastError(), 0) << "a new Open forgets the last failure";
+}
+
+// Without an open file nothing is written and nothing is committed, also after a failed Open.
+TEST_F(TargetFileTest, NothingIsCommittedWithoutAnOpenFile) {
+    std::string error;
+    TargetFile never;
+    EXPECT_FALSE(never.Write("lost"));
+    EXPECT_FALSE(never.Commit(&error));
+    EXPECT_EQ(never.LastError(), EBADF);
+    EXPECT_FALSE(error.empty());
+    fs::create_directory(m_dir.File("folder"));
+    TargetFile failed;
+    EXPECT_FALSE(failed.Open(m_dir.File("folder"), NewFileMode::Shared, &error));
+    EXPECT_FALSE(failed.Commit(&error));
+    EXPECT_EQ(failed.LastError(), EBADF);
+}
+
+// What a writer that no longer runs left beside a file is removed; a number no process can have
+// names no writer.
+TEST_F(TargetFileTest, LeftoversOfEndedWritersAreRemoved) {
+    const int ended = testing_support::EndedProcess();
+    ASSERT_GT(ended, 0);
+    std::ofstream(m_dir.File(".index." + std::to_string(ended) + "-0")) << "left";
+    const std::vector<std::string> kept = {".index.2147483648-0", ".index.4294967296-0",
+                                           ".index.99999999999999999999-0"};
+    for (const std::string& name : kept)
+        std::ofstream(m_dir.File(name)) << "not a writer's";
+    TargetFile::RemoveLeftovers(m_dir.File("index"));
+    EXPECT_EQ(Names(), kept);
 }
 
 } // namespace

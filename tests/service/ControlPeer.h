@@ -3,7 +3,7 @@
 // system, so parallel tests never collide), makes it the control port through NORVO_CONTROL_PORT
 // for its lifetime, and answers each connection with the handler a test gives.
 
-#include "platform/UniqueFd.h"
+#include "platform/linux/UniqueFd.h"
 #include "tests/service/Fakes.h"
 
 #include <arpa/inet.h>

@@ -3,7 +3,7 @@
 // tests running in parallel never meet. Every gateway a test started is stopped at its end.
 
 #include "platform/Registry.h"
-#include "platform/UniqueFd.h"
+#include "platform/linux/UniqueFd.h"
 #include "resources/Strings.h"
 #include "service/ControlChannel.h"
 #include "store/ConfigStore.h"

@@ -1,7 +1,7 @@
 #include "platform/ProcessLauncher.h"
 
-#include "platform/GatewayNames.h"
-#include "platform/UniqueFd.h"
+#include "platform/ProgramSearch.h"
+#include "platform/linux/UniqueFd.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -16,21 +16,6 @@ extern char** environ;
 
 namespace platform {
 namespace {
-
-bool IsExecutableFile(const std::string& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
-}
-
-std::string OwnDirectory() {
-    std::string buffer(4096, '\0');
-    ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
-    if (n <= 0 || static_cast<std::size_t>(n) >= buffer.size())
-        return {};
-    buffer.resize(static_cast<std::size_t>(n));
-    std::size_t slash = buffer.rfind('/');
-    return slash == std::string::npos ? std::string() : buffer.substr(0, slash);
-}
 
 std::string_view VariableName(std::string_view entry) {
     return entry.substr(0, entry.find('='));
@@ -156,38 +141,47 @@ public:
 
 } // namespace
 
-std::string ResolveProgram(std::string_view program) {
-    if (program.empty())
+namespace program_search {
+
+bool IsPath(std::string_view program) {
+    return program.find('/') != std::string_view::npos;
+}
+
+bool IsProgramFile(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+std::string InFolder(const std::string& folder, std::string_view program) {
+    return folder + "/" + std::string(program);
+}
+
+std::string OwnFolder() {
+    std::string buffer(4096, '\0');
+    ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
+    if (n <= 0 || static_cast<std::size_t>(n) >= buffer.size())
         return {};
-    if (program == kGatewayProgram) {
-        std::string configured = GatewayProgramOverride();
-        if (!configured.empty())
-            return IsExecutableFile(configured) ? configured : std::string();
-    }
-    if (program.find('/') != std::string_view::npos) {
-        std::string path(program);
-        return IsExecutableFile(path) ? path : std::string();
-    }
-    if (std::string dir = OwnDirectory(); !dir.empty()) {
-        std::string candidate = dir + "/" + std::string(program);
-        if (IsExecutableFile(candidate))
-            return candidate;
-    }
+    buffer.resize(static_cast<std::size_t>(n));
+    std::size_t slash = buffer.rfind('/');
+    return slash == std::string::npos ? std::string() : buffer.substr(0, slash);
+}
+
+std::vector<std::string> SearchFolders() {
+    std::vector<std::string> folders;
     const char* pathList = std::getenv("PATH");
     std::string_view rest = pathList ? pathList : "";
     while (!rest.empty()) {
         std::size_t colon = rest.find(':');
-        std::string_view dir = rest.substr(0, colon);
+        std::string_view folder = rest.substr(0, colon);
         rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
-        // An empty entry would mean the current directory: never run a program from there.
-        if (dir.empty() || dir.front() != '/')
-            continue;
-        std::string candidate = std::string(dir) + "/" + std::string(program);
-        if (IsExecutableFile(candidate))
-            return candidate;
+        // An empty entry would mean the current folder: never run a program from there.
+        if (!folder.empty() && folder.front() == '/')
+            folders.emplace_back(folder);
     }
-    return {};
+    return folders;
 }
+
+} // namespace program_search
 
 ProcessLauncher& CurrentProcessLauncher() {
     static PosixLauncher launcher;

@@ -1,6 +1,6 @@
 #include "platform/RunningMarker.h"
 
-#include "platform/UniqueFd.h"
+#include "platform/linux/UniqueFd.h"
 
 #include <cerrno>
 #include <cstddef>

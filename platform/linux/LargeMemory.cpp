@@ -3,6 +3,15 @@
 #include <cstdint>
 #include <sys/mman.h>
 
+// A build with the address sanitizer keeps large arrays on the heap, where it checks them.
+#if defined(__SANITIZE_ADDRESS__)
+#define NORVO_LARGE_ON_HEAP 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define NORVO_LARGE_ON_HEAP 1
+#endif
+#endif
+
 namespace platform {
 namespace {
 
@@ -13,10 +22,20 @@ std::size_t RoundUp(std::size_t bytes, std::size_t unit) {
     return (bytes + unit - 1) / unit * unit;
 }
 
+/// Whether a block of `bytes` comes from the heap.
+bool OnHeap(std::size_t bytes) {
+#if defined(NORVO_LARGE_ON_HEAP)
+    (void)bytes;
+    return true;
+#else
+    return bytes < kLargeFrom;
+#endif
+}
+
 } // namespace
 
 void* AllocateLarge(std::size_t bytes) noexcept {
-    if (bytes < kLargeFrom)
+    if (OnHeap(bytes))
         return ::operator new(bytes == 0 ? 1 : bytes, std::nothrow);
     if (bytes > SIZE_MAX - 2 * kHugePage)
         return nullptr;
@@ -40,7 +59,7 @@ void* AllocateLarge(std::size_t bytes) noexcept {
 void FreeLarge(void* block, std::size_t bytes) noexcept {
     if (block == nullptr)
         return;
-    if (bytes < kLargeFrom) {
+    if (OnHeap(bytes)) {
         ::operator delete(block);
         return;
     }

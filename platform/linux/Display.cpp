@@ -1,6 +1,6 @@
 #include "platform/Display.h"
 
-#include "platform/UniqueFd.h"
+#include "platform/linux/UniqueFd.h"
 
 #include <cerrno>
 #include <cstddef>
