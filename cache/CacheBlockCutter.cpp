@@ -1,14 +1,14 @@
 #include "cache/CacheBlockCutter.h"
 
+#include "cache/CacheSecondThread.h"
+
 #include <atomic>
 #include <cstdint>
 #include <cstring>
-#include <exception>
 #include <limits>
 #include <memory>
 #include <new>
 #include <optional>
-#include <thread>
 
 namespace cache {
 
@@ -103,11 +103,9 @@ bool CacheBlockCutter::Cut(std::string_view bytes, IndexLineSink& sink) {
             ~Return() { sink.ReturnRoom(); }
         };
         const Return returnRoom{sink};
-        std::jthread worker;
-        try {
-            worker = std::jthread(cutFromBack);
-        } catch (const std::exception&) { // no thread: this one takes every block
-        }
+        // Without a thread of its own the worker runs once this one has taken every block, and
+        // finds none left.
+        SecondThread worker(cutFromBack);
         while (const std::optional<std::uint32_t> i = claimFront()) {
             if (!CutLinesOnOneThread(block(*i), sink)) {
                 claims.store(0); // nothing more for the worker, which is joined on the way out

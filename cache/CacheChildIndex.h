@@ -12,6 +12,7 @@ namespace cache {
 class CacheChildIndex {
 public:
     static constexpr std::uint32_t kNoItem = 0xFFFFFFFFu;
+    static constexpr std::uint32_t kNoList = 0xFFFFFFFFu;
 
     /// Adds an item that has no list yet.
     void Insert(std::uint32_t item, std::uint32_t list) {
@@ -20,12 +21,18 @@ public:
         Place(item, list);
         ++m_count;
     }
-    /// The list of an item that has one.
+    /// The item's list, or kNoList for an item without one.
     std::uint32_t Find(std::uint32_t item) const {
+        if (m_slots.empty())
+            return kNoList;
         const std::size_t mask = m_slots.size() - 1;
         std::size_t i = Hash(item) & mask;
-        while (m_slots[i].item != item)
+        // An empty slot ends the probe: the table is never more than half full.
+        while (m_slots[i].item != item) {
+            if (m_slots[i].item == kNoItem)
+                return kNoList;
             i = (i + 1) & mask;
+        }
         return m_slots[i].list;
     }
     std::size_t Bytes() const { return m_slots.capacity() * sizeof(Slot); }

@@ -1,5 +1,6 @@
 #include "cache/CacheFind.h"
 
+#include "cache/CacheSecondThread.h"
 #include "platform/Text.h"
 
 #include <algorithm>
@@ -9,7 +10,6 @@
 #include <memory>
 #include <span>
 #include <string>
-#include <thread>
 
 namespace cache {
 namespace {
@@ -192,10 +192,10 @@ CacheFindResult FindInCache(const CacheTree& tree, std::string_view needleText) 
             if (IsDocument(tree.Kind(item)))
                 found.Document(item);
         }
-    } else if (tree.ItemCount() > 200'000) {
-        std::thread other([&] { ScanPart(tree, needle, 1, 2, found); });
+    } else if (OnTwoThreads(SharedWork::FindScan, tree.ItemCount())) {
+        SecondThread other([&] { ScanPart(tree, needle, 1, 2, found); });
         ScanPart(tree, needle, 0, 2, found);
-        other.join();
+        other.Join();
     } else {
         ScanPart(tree, needle, 0, 1, found);
     }

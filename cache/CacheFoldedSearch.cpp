@@ -63,6 +63,19 @@ std::size_t FindFolded(std::string_view text, std::string_view needle, std::size
     return std::string_view::npos;
 }
 
+std::size_t FindFoldedPlain(std::string_view text, std::string_view needle, std::size_t from) {
+    if (text.size() < needle.size())
+        return std::string_view::npos;
+    for (std::size_t at = from; at <= text.size() - needle.size(); ++at) {
+        std::size_t k = 0;
+        while (k < needle.size() && platform::ToLowerAscii(text[at + k]) == needle[k])
+            ++k;
+        if (k == needle.size())
+            return at;
+    }
+    return std::string_view::npos;
+}
+
 bool ContainsFolded(std::string_view text, std::string_view needle) {
     return FindFolded(text, needle, 0) != std::string_view::npos;
 }

@@ -16,6 +16,9 @@ namespace cache {
 /// ignored, or npos.
 std::size_t FindFolded(std::string_view text, std::string_view foldedNeedle, std::size_t from);
 
+/// The same, byte by byte.
+std::size_t FindFoldedPlain(std::string_view text, std::string_view foldedNeedle, std::size_t from);
+
 /// True when `text` contains `foldedNeedle` (already lower case), letter case ignored.
 bool ContainsFolded(std::string_view text, std::string_view foldedNeedle);
 

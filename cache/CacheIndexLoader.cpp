@@ -200,7 +200,7 @@ bool CacheIndexLoader::Feed(std::string_view bytes) {
             return false;
         m_pending.clear();
     }
-    if (bytes.size() >= kSplitFrom && bytes.size() <= kSplitUpTo) {
+    if (OnTwoThreads(SharedWork::CutIndex, bytes.size())) {
         const std::size_t lineEnd = bytes.rfind('\n') + 1; // the piece's whole lines
         if (!m_cutter.Cut(bytes.substr(0, lineEnd), *this))
             return false;

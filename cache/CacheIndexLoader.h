@@ -8,6 +8,7 @@
 #include "cache/CacheBlockCutter.h"
 #include "cache/CacheIndexLine.h"
 #include "cache/CacheProgress.h"
+#include "cache/CacheSecondThread.h"
 #include "cache/CacheTree.h"
 
 #include <atomic>
@@ -34,7 +35,7 @@ enum class LoadResult {
 };
 
 /// Where a load puts its items, in the order it makes them. A CacheTree takes them at once; the
-/// browser's worker hands them to the window in batches (CacheLoadBatches.h).
+/// browser's worker hands them to the window in batches (CacheProgressSink.h).
 class CacheLoadTarget {
 public:
     virtual ~CacheLoadTarget() = default;
@@ -109,11 +110,6 @@ public:
     std::size_t Lines() const { return m_lines; }
 
 private:
-    // Pieces this large are cut on two threads (one read of the file is 1 MiB).
-    static constexpr std::size_t kSplitFrom = std::size_t{256} << 10;
-    static constexpr std::size_t kSplitUpTo = std::size_t{64} << 20;
-    static constexpr std::size_t kBlockBytes = std::size_t{32} << 10;
-
     /// One line, without its LF; `endsWithLf` is false only for a last line without one.
     bool TakeLine(std::string_view line, bool endsWithLf);
     bool TakeParsed(std::string_view line, const ParsedLine& parsed, bool endsWithLf);
@@ -141,7 +137,7 @@ private:
     std::unordered_map<std::string, std::uint32_t, NameHash, std::equal_to<>> m_siteByName;
     std::string m_lastHost; // the host of the last line found by name, and its site
     CacheTree::ItemId m_lastSite = CacheTree::kNoItem;
-    CacheBlockCutter m_cutter{kBlockBytes};
+    CacheBlockCutter m_cutter{CutIndexBlockBytes()};
     std::string m_pending; // the start of a line whose end has not been fed yet
     std::size_t m_lines = 0;
     LoadResult m_ended = LoadResult::Loaded;

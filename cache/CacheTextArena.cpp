@@ -12,6 +12,8 @@ namespace {
 
 constexpr std::size_t kFirstChunkSize = std::size_t{4} << 10;
 constexpr std::size_t kLargestChunkSize = std::size_t{1} << 20;
+// An offset holds the place in a chunk in its low bits, and a text never spans two chunks.
+static_assert(kLargestChunkSize == std::size_t{1} << CacheTextArena::kChunkBits);
 
 template <typename T>
 void RoomForOneMore(std::vector<T>& list) {

@@ -1,11 +1,12 @@
 #include "cache/CacheTree.h"
 
+#include "cache/CacheSecondThread.h"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
 #include <new>
 #include <stdexcept>
-#include <thread>
 
 namespace cache {
 namespace {
@@ -354,11 +355,10 @@ void CacheTree::SortItems() {
             m_childLists[i].shrink_to_fit(); // a loaded tree grows no more: a refresh loads anew
         }
     };
-    constexpr std::size_t kTwoThreadsAbove = 100'000;
-    if (m_items.size() > kTwoThreadsAbove && m_childLists.size() > 1) {
-        std::thread other(sortLists);
+    if (OnTwoThreads(SharedWork::SortLists, m_items.size()) && m_childLists.size() > 1) {
+        SecondThread other(sortLists); // without a thread of its own it finds every list taken
         sortLists();
-        other.join();
+        other.Join();
     } else {
         sortLists();
     }

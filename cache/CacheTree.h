@@ -172,6 +172,7 @@ private:
         ItemId parent;
         std::uint32_t meta; // length, kind and flags, as below
     };
+    static_assert(sizeof(Item) == 12, "12 bytes an item");
     static constexpr std::uint32_t kLengthMask = 0xFFFFu;
     static constexpr std::uint32_t kKindShift = 16;
     static constexpr std::uint32_t kRemoved = 1u << 19;
@@ -180,6 +181,14 @@ private:
     static constexpr std::uint32_t kHasList = 1u << 22;  // the item has a list of children
     static constexpr std::uint32_t kSchemeShift = 23;    // 9 bits: index into m_schemes
     static constexpr std::size_t kMostSchemes = 512;
+    // The layout of `meta`: 16 bits of length, 3 of kind, 4 flags and 9 of scheme, all 32 used.
+    static_assert(kLengthMask == (1u << 16) - 1 && kKindShift == 16);
+    static_assert(static_cast<std::uint32_t>(CacheItemKind::LoadError) < (1u << 3), "a kind fits in 3 bits");
+    static_assert(kRemoved == 1u << (kKindShift + 3) && kShared == kRemoved << 1 && kLong == kShared << 1 &&
+                  kHasList == kLong << 1);
+    static_assert(kSchemeShift == 23 && kHasList == 1u << (kSchemeShift - 1));
+    static_assert(kMostSchemes == std::size_t{1} << (32 - kSchemeShift), "a scheme's index fits in 9 bits");
+    static_assert(16 + 3 + 4 + 9 == 32);
     std::string_view StoredText(const Item& item) const;
     std::uint32_t StoreText(std::string_view text, std::uint32_t& meta, ItemId item);
     int CompareItems(ItemId a, ItemId b) const;

@@ -20,8 +20,8 @@ bool IsPlainPrintable(std::string_view text) {
 void WriteCacheTree(const CacheTree& tree, const std::function<void(std::string_view)>& write,
                     std::string (*shown)(std::string_view), std::size_t pieceBytes) {
     using ItemId = CacheTree::ItemId;
+    // Room for a piece is made as the piece grows: a small tree asks for little.
     std::string out;
-    out.reserve(pieceBytes + 4096);
     std::string text;
     struct Level {
         std::span<const ItemId> items;

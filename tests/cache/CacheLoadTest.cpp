@@ -1,5 +1,6 @@
 #include "cache/CacheIndexLoader.h"
 #include "cache/CacheProgressSink.h"
+#include "cache/CacheSecondThread.h"
 #include "cache/CacheTree.h"
 #include "cache/CacheTreePrinter.h"
 #include "tests/cache/CacheFixture.h"
@@ -322,7 +323,7 @@ TEST_F(CacheLoadTest, LargePieceGivesWhatLineByLineGives) {
             index += "http://" + host + " x\r\n";
     }
     index += "http://last.example/unfinished";
-    ASSERT_GT(index.size(), std::size_t{512} << 10);
+    ASSERT_TRUE(OnTwoThreads(SharedWork::CutIndex, index.size()));
 
     const auto load = [&](bool whole, std::size_t siteLimit, int stopAfter) {
         std::atomic<bool> stop{false};

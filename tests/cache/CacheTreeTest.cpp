@@ -3,6 +3,7 @@
 
 #include "cache/CacheFind.h"
 #include "cache/CacheIndexLoader.h"
+#include "cache/CacheSecondThread.h"
 #include "cache/CacheTree.h"
 #include "cache/CacheTreePrinter.h"
 #include "tests/cache/LoadedTree.h"
@@ -51,6 +52,26 @@ TEST(CacheTreeRoomTest, LentRoomIsUsedOnlyOnceReturned) {
         ASSERT_EQ(tree.Text(static_cast<CacheTree::ItemId>(i + 1)), texts[i]) << i;
     EXPECT_NE(std::count(room.begin(), room.end(), '#'), static_cast<std::ptrdiff_t>(room.size()))
         << "the returned room took texts";
+}
+
+// The lists sorted on two threads come out as sorted on one.
+TEST(CacheTreeSortTest, TwoThreadsSortAsOne) {
+    std::string index;
+    for (int i = 0; i < 5'000; ++i)
+        index += "http://S" + std::to_string(i % 61) + ".example/P" + std::to_string((i * 7919) % 5'000) + " x\r\n" +
+                 (i % 17 == 0 ? "Note" + std::to_string(i % 5) + "\n" : "");
+    const auto sorted = [&index](std::size_t twoThreadsAbove) {
+        const ScopedTwoThreadsAbove setting(SharedWork::SortLists, twoThreadsAbove);
+        CacheTree tree;
+        std::atomic<bool> stop{false};
+        CacheProgress progress;
+        CacheIndexLoader loader(tree, progress, stop);
+        EXPECT_TRUE(loader.Start());
+        loader.Feed(index);
+        loader.Finish();
+        return FormatCacheTree(tree);
+    };
+    EXPECT_EQ(sorted(100), sorted(kSortListsOnTwoThreadsAbove));
 }
 
 TEST_F(CacheTreeTest, DocumentsKeepTheirWholeTextsWhateverIsShared) {
