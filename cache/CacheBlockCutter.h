@@ -30,8 +30,8 @@ public:
     virtual void ReturnRoom() {}
 };
 
-/// The plain cutter: the lines of `wholeLines` (each ended by an LF), cut and handed on one by
-/// one. False when the sink said false.
+/// The plain cutter: the lines of `wholeLines` (each ended by an LF; what follows the last LF is
+/// not looked at), cut and handed on one by one. False when the sink said false.
 bool CutLinesOnOneThread(std::string_view wholeLines, IndexLineSink& sink);
 
 /// The two-thread cutter; keeps its room for the lines of the blocks from one piece to the next.

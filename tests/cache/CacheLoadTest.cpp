@@ -358,11 +358,17 @@ TEST_F(CacheLoadTest, LargePieceGivesWhatLineByLineGives) {
         {"a stop request early in the piece", std::numeric_limits<std::size_t>::max(), 100},
         {"a stop request late in the piece", std::numeric_limits<std::size_t>::max(), 11000},
     };
-    for (const auto& c : cases) {
-        const std::string byLine = load(false, c.siteLimit, c.stopAfter);
-        EXPECT_EQ(load(true, c.siteLimit, c.stopAfter), byLine) << c.name;
+    // The blocks as they are, and many small ones (the two threads meet among a hundred blocks).
+    const std::size_t blockBytes = CutIndexBlockBytes();
+    for (std::size_t blocks : {blockBytes, std::size_t{4096}}) {
+        SetCutIndexBlockBytes(blocks);
+        for (const auto& c : cases) {
+            const std::string byLine = load(false, c.siteLimit, c.stopAfter);
+            EXPECT_EQ(load(true, c.siteLimit, c.stopAfter), byLine) << c.name << ", blocks of " << blocks;
+        }
     }
-    EXPECT_EQ(m_presenter.Texts(), std::vector<std::string>(2, "Can't alloc memory for site array."));
+    SetCutIndexBlockBytes(blockBytes);
+    EXPECT_EQ(m_presenter.Texts(), std::vector<std::string>(4, "Can't alloc memory for site array."));
 }
 
 } // namespace
