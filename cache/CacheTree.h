@@ -188,7 +188,7 @@ private:
                   kHasList == kLong << 1);
     static_assert(kSchemeShift == 23 && kHasList == 1u << (kSchemeShift - 1));
     static_assert(kMostSchemes == std::size_t{1} << (32 - kSchemeShift), "a scheme's index fits in 9 bits");
-    static_assert(16 + 3 + 4 + 9 == 32);
+
     std::string_view StoredText(const Item& item) const;
     std::uint32_t StoreText(std::string_view text, std::uint32_t& meta, ItemId item);
     int CompareItems(ItemId a, ItemId b) const;
