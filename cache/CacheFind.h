@@ -3,6 +3,7 @@
 // as the tree they make: the top-level items kept and, for each kept item, its kept children,
 // all in the tree's order.
 
+#include "cache/CacheFoldedSearch.h"
 #include "cache/CacheTree.h"
 
 #include <cstddef>
@@ -22,13 +23,6 @@ struct CacheFindResult {
     /// top-level item).
     std::unordered_map<CacheTree::ItemId, std::uint32_t> rows;
 };
-
-/// Where `foldedNeedle` (already lower case) first occurs in `text` from `from` on, letter case
-/// ignored, or npos.
-std::size_t FindFolded(std::string_view text, std::string_view foldedNeedle, std::size_t from);
-
-/// True when `text` contains `foldedNeedle` (already lower case), letter case ignored.
-bool ContainsFolded(std::string_view text, std::string_view foldedNeedle);
 
 /// Every document (and picture) item of `tree` whose text contains `needle`; a site or the root
 /// item is kept when a document below it is. Items taken out of the tree are not found.

@@ -10,8 +10,6 @@
 #include <exception>
 #include <limits>
 #include <new>
-#include <optional>
-#include <thread>
 
 namespace cache {
 namespace {
@@ -22,37 +20,6 @@ constexpr int kStatusReady = 144;
 constexpr int kStatusLoading = 148;
 constexpr std::size_t kInitialCapacity = 25;
 constexpr std::string_view kRootText = "Cache Root";
-
-// An index line up to its first blank: the address, the text of its item. A CR (of a CR LF line
-// end, or stray) and a zero byte end it too, so that neither reaches an address. The line is
-// damaged when that leaves nothing, or a text with a control character in it.
-struct Address {
-    std::string_view text;
-    bool damaged;
-};
-
-Address CutLine(std::string_view line) {
-    // Nearly every line: a blank, and no control character before it. The check runs over whole
-    // bytes without a branch, so that it is quick; any other line takes the careful way.
-    if (const void* found = std::memchr(line.data(), ' ', line.size()); found != nullptr) {
-        const auto blank = static_cast<std::size_t>(static_cast<const char*>(found) - line.data());
-        unsigned control = 0;
-        for (std::size_t i = 0; i < blank; ++i) {
-            const auto byte = static_cast<unsigned char>(line[i]);
-            control |= static_cast<unsigned>(byte < 0x20) | static_cast<unsigned>(byte == 0x7F);
-        }
-        if (control == 0)
-            return {line.substr(0, blank), blank == 0};
-    }
-    bool control = false;
-    for (std::size_t i = 0; i < line.size(); ++i) {
-        char c = line[i];
-        if (c == ' ' || c == '\r' || c == '\0')
-            return {line.substr(0, i), control || i == 0};
-        control = control || IsControlCharacter(c);
-    }
-    return {line, control || line.empty()};
-}
 
 // A damaged line is shown with every byte outside printable ASCII written \xHH (and, for a
 // line whose address is empty, what follows the address too, its blanks included), so that its
@@ -89,20 +56,6 @@ std::string DamagedText(std::string_view line, std::string_view address, bool en
     if (!rest.empty())
         return Escaped(rest);
     return Escaped(line.empty() ? std::string_view("\n") : std::string_view("\r\n"));
-}
-
-// "jpg", "gif" or "jpeg" anywhere in the text, in one pass.
-bool IsPicture(std::string_view text) {
-    for (std::size_t i = 0; i + 3 <= text.size(); ++i) {
-        const char c = text[i];
-        if (c == 'j') {
-            if (text[i + 1] == 'p' && (text[i + 2] == 'g' || (text[i + 2] == 'e' && i + 3 < text.size() && text[i + 3] == 'g')))
-                return true;
-        } else if (c == 'g' && text[i + 1] == 'i' && text[i + 2] == 'f') {
-            return true;
-        }
-    }
-    return false;
 }
 
 } // namespace
@@ -171,33 +124,12 @@ bool CacheIndexLoader::Grow() {
     return false;
 }
 
-CacheIndexLoader::ParsedLine CacheIndexLoader::ParseLine(std::string_view line) {
-    const Address address = CutLine(line);
-    const std::string_view text = address.text;
-    ParsedLine parsed{static_cast<std::uint32_t>(line.size()), static_cast<std::uint32_t>(text.size()), 0, 0, 0};
-    if (address.damaged)
-        parsed.flags |= ParsedLine::kDamaged;
-    if (IsPicture(text))
-        parsed.flags |= ParsedLine::kPicture;
-    if (std::size_t slashes = text.find("//"); slashes != std::string_view::npos) {
-        const std::size_t hostStart = slashes + 2;
-        const std::size_t hostEnd = text.find('/', hostStart);
-        parsed.flags |= ParsedLine::kSlashes;
-        if (hostEnd != std::string_view::npos)
-            parsed.flags |= ParsedLine::kPath;
-        parsed.hostStart = static_cast<std::uint32_t>(hostStart);
-        parsed.hostLength =
-            static_cast<std::uint32_t>((hostEnd == std::string_view::npos ? text.size() : hostEnd) - hostStart);
-    }
-    return parsed;
-}
-
 bool CacheIndexLoader::TakeLine(std::string_view line, bool endsWithLf) {
     // Lengths are kept in 32 bits; the tree keeps no text of more than 256 MiB anyway.
     constexpr std::size_t kMostParsed = std::numeric_limits<std::uint32_t>::max();
     if (line.size() > kMostParsed)
         line = line.substr(0, kMostParsed);
-    return TakeParsed(line, ParseLine(line), endsWithLf);
+    return TakeParsed(line, ParseIndexLine(line), endsWithLf);
 }
 
 bool CacheIndexLoader::TakeParsed(std::string_view line, const ParsedLine& parsed, bool endsWithLf) {
@@ -268,133 +200,22 @@ bool CacheIndexLoader::Feed(std::string_view bytes) {
             return false;
         m_pending.clear();
     }
-    if (bytes.size() >= kSplitFrom && bytes.size() <= kSplitUpTo)
-        return FeedSplit(bytes);
+    if (OnTwoThreads(SharedWork::CutIndex, bytes.size())) {
+        const std::size_t lineEnd = bytes.rfind('\n') + 1; // the piece's whole lines
+        if (!m_cutter.Cut(bytes.substr(0, lineEnd), *this))
+            return false;
+        bytes.remove_prefix(lineEnd);
+    }
     return FeedLines(bytes);
 }
 
 bool CacheIndexLoader::FeedLines(std::string_view bytes) {
-    while (!bytes.empty()) {
-        const void* newline = std::memchr(bytes.data(), '\n', bytes.size());
-        if (!newline) {
-            m_pending.assign(bytes);
-            break;
-        }
-        auto length = static_cast<std::size_t>(static_cast<const char*>(newline) - bytes.data());
-        if (!TakeLine(bytes.substr(0, length), true))
-            return false;
-        bytes.remove_prefix(length + 1);
-    }
+    const std::size_t lineEnd = bytes.rfind('\n') + 1; // 0 without one
+    if (!CutLinesOnOneThread(bytes.substr(0, lineEnd), *this))
+        return false;
+    if (lineEnd < bytes.size())
+        m_pending.assign(bytes.substr(lineEnd));
     return true;
-}
-
-bool CacheIndexLoader::FeedSplit(std::string_view bytes) {
-    // Cutting a line into its parts costs more than adding it to the tree. The piece is cut into
-    // blocks of whole lines: this thread takes blocks from the front line by line, a second
-    // thread cuts blocks from the back, until they meet; then this thread adds the lines the
-    // other cut, in their order. The tree, its order and every message come out as from one
-    // thread, and neither thread waits long for the other, however the two are scheduled.
-    const std::size_t lineEnd = bytes.rfind('\n') + 1; // the piece's whole lines
-    std::vector<std::size_t>& bounds = m_blockBounds;
-    bounds.assign(1, 0);
-    while (bounds.back() < lineEnd) {
-        const std::size_t from = bounds.back() + kBlockBytes;
-        const void* newline = from < lineEnd ? std::memchr(bytes.data() + from, '\n', lineEnd - from) : nullptr;
-        bounds.push_back(newline ? static_cast<std::size_t>(static_cast<const char*>(newline) - bytes.data()) + 1
-                                 : lineEnd);
-    }
-    const auto blocks = static_cast<std::uint32_t>(bounds.size() - 1);
-    if (m_blockLines.size() < blocks)
-        m_blockLines.resize(blocks);
-    const auto block = [&](std::uint32_t i) { return bytes.substr(bounds[i], bounds[i + 1] - bounds[i]); };
-
-    // Blocks claimed from the front (high half) and the back (low half), in one word so that
-    // the two ends never cross.
-    std::atomic<std::uint64_t> claims{blocks};
-    const auto claimFront = [&claims]() -> std::optional<std::uint32_t> {
-        std::uint64_t now = claims.load();
-        for (;;) {
-            const auto front = static_cast<std::uint32_t>(now >> 32);
-            const auto back = static_cast<std::uint32_t>(now);
-            if (front == back)
-                return std::nullopt;
-            if (claims.compare_exchange_weak(now, now + (std::uint64_t{1} << 32)))
-                return front;
-        }
-    };
-    // 0: not cut yet; 1: cut; 2: could not be cut (no room), taken line by line instead.
-    const std::unique_ptr<std::atomic<std::uint8_t>[]> cut(new std::atomic<std::uint8_t>[blocks]());
-    // Fresh pages cost a fault each on their first touch: the other thread touches those the
-    // tree will write next, before it starts cutting.
-    const std::span<char> room = m_tree.LendRoom();
-    const auto cutFromBack = [&]() noexcept {
-        if (!room.empty())
-            std::memset(room.data(), 0, room.size());
-        std::uint64_t now = claims.load();
-        for (;;) {
-            const auto front = static_cast<std::uint32_t>(now >> 32);
-            const auto back = static_cast<std::uint32_t>(now);
-            if (front == back)
-                return;
-            if (!claims.compare_exchange_weak(now, now - 1))
-                continue;
-            now -= 1;
-            const std::uint32_t i = back - 1;
-            std::uint8_t state = 1;
-            try {
-                std::vector<ParsedLine>& lines = m_blockLines[i];
-                lines.clear();
-                std::string_view rest = block(i);
-                while (!rest.empty()) {
-                    const auto length = static_cast<std::size_t>(
-                        static_cast<const char*>(std::memchr(rest.data(), '\n', rest.size())) - rest.data());
-                    lines.push_back(ParseLine(rest.substr(0, length)));
-                    rest.remove_prefix(length + 1);
-                }
-            } catch (const std::bad_alloc&) {
-                state = 2;
-            }
-            cut[i].store(state, std::memory_order_release);
-            cut[i].notify_one();
-        }
-    };
-
-    std::uint32_t taken = 0; // blocks this thread took from the front
-    {
-        struct Return { // the room goes back once the worker has been joined, below
-            CacheLoadTarget& target;
-            ~Return() { target.ReturnRoom(); }
-        };
-        const Return returnRoom{m_tree};
-        std::jthread worker;
-        try {
-            worker = std::jthread(cutFromBack);
-        } catch (const std::exception&) { // no thread: this one takes every block
-        }
-        while (const std::optional<std::uint32_t> i = claimFront()) {
-            if (!FeedLines(block(*i))) {
-                claims.store(0); // nothing more for the worker, which is joined on the way out
-                return false;
-            }
-            taken = *i + 1;
-        }
-    }
-    for (std::uint32_t i = taken; i < blocks; ++i) {
-        cut[i].wait(0, std::memory_order_acquire);
-        if (cut[i].load(std::memory_order_acquire) == 2) {
-            if (!FeedLines(block(i)))
-                return false;
-            continue;
-        }
-        const std::string_view lines = block(i);
-        std::size_t at = 0;
-        for (const ParsedLine& parsed : m_blockLines[i]) {
-            if (!TakeParsed(lines.substr(at, parsed.length), parsed, true))
-                return false;
-            at += parsed.length + 1;
-        }
-    }
-    return FeedLines(bytes.substr(lineEnd));
 }
 
 LoadResult CacheIndexLoader::Finish() {

@@ -5,7 +5,10 @@
 // A damaged line (nothing before its first blank, or a control character there) keeps its place
 // but shows its text escaped: "\x00\x00", "\x20rest", "http://host/a\x09b".
 
+#include "cache/CacheBlockCutter.h"
+#include "cache/CacheIndexLine.h"
 #include "cache/CacheProgress.h"
+#include "cache/CacheSecondThread.h"
 #include "cache/CacheTree.h"
 
 #include <atomic>
@@ -32,7 +35,7 @@ enum class LoadResult {
 };
 
 /// Where a load puts its items, in the order it makes them. A CacheTree takes them at once; the
-/// browser's worker hands them to the window in batches (CacheLoadBatches.h).
+/// browser's worker hands them to the window in batches (CacheProgressSink.h).
 class CacheLoadTarget {
 public:
     virtual ~CacheLoadTarget() = default;
@@ -85,7 +88,7 @@ LoadResult LoadCacheIndex(std::string_view root, CacheLoadTarget& target, CacheP
                           const std::atomic<bool>& stopRequest, const LoadOptions& options = {});
 
 /// The load of index text fed in pieces of any size. LoadCacheIndex reads the file through it.
-class CacheIndexLoader {
+class CacheIndexLoader : private IndexLineSink {
 public:
     CacheIndexLoader(CacheTree& tree, CacheProgress& progress, const std::atomic<bool>& stopRequest,
                      const LoadOptions& options = {});
@@ -107,30 +110,14 @@ public:
     std::size_t Lines() const { return m_lines; }
 
 private:
-    // What cutting a line gives: its length without the LF, its address's length, where its host
-    // lies in the address, and flags.
-    struct ParsedLine {
-        static constexpr std::uint8_t kDamaged = 1;
-        static constexpr std::uint8_t kPicture = 2;
-        static constexpr std::uint8_t kSlashes = 4; // the address holds "//": the host follows
-        static constexpr std::uint8_t kPath = 8;    // a "/" ends the host
-        std::uint32_t length;
-        std::uint32_t textLength;
-        std::uint32_t hostStart;
-        std::uint32_t hostLength;
-        std::uint8_t flags;
-    };
-    // Pieces this large are cut on two threads (one read of the file is 1 MiB).
-    static constexpr std::size_t kSplitFrom = std::size_t{256} << 10;
-    static constexpr std::size_t kSplitUpTo = std::size_t{64} << 20;
-    static constexpr std::size_t kBlockBytes = std::size_t{32} << 10;
-
-    static ParsedLine ParseLine(std::string_view line);
     /// One line, without its LF; `endsWithLf` is false only for a last line without one.
     bool TakeLine(std::string_view line, bool endsWithLf);
     bool TakeParsed(std::string_view line, const ParsedLine& parsed, bool endsWithLf);
     bool FeedLines(std::string_view bytes);
-    bool FeedSplit(std::string_view bytes);
+    // The cutters hand on lines that ended with an LF.
+    bool TakeLine(std::string_view line, const ParsedLine& parsed) override { return TakeParsed(line, parsed, true); }
+    std::span<char> LendRoom() override { return m_tree.LendRoom(); }
+    void ReturnRoom() override { m_tree.ReturnRoom(); }
     bool Grow();
 
     std::unique_ptr<TreeLoadTarget> m_ownTarget;
@@ -150,10 +137,7 @@ private:
     std::unordered_map<std::string, std::uint32_t, NameHash, std::equal_to<>> m_siteByName;
     std::string m_lastHost; // the host of the last line found by name, and its site
     CacheTree::ItemId m_lastSite = CacheTree::kNoItem;
-    // A piece cut on two threads: where its blocks start, and the lines of each block cut by
-    // the second thread.
-    std::vector<std::size_t> m_blockBounds;
-    std::vector<std::vector<ParsedLine>> m_blockLines;
+    CacheBlockCutter m_cutter{CutIndexBlockBytes()};
     std::string m_pending; // the start of a line whose end has not been fed yet
     std::size_t m_lines = 0;
     LoadResult m_ended = LoadResult::Loaded;

@@ -2,6 +2,7 @@
 
 #include "cache/CacheIndex.h"
 #include "cache/CacheName.h"
+#include "cache/CacheSecondThread.h"
 #include "platform/FirstBytesReader.h"
 #include "platform/TargetFile.h"
 #include "platform/Text.h"
@@ -327,8 +328,14 @@ public:
                 unsigned workers)
         : m_root(root), m_hosts(hosts), m_stop(stopRequest), m_results(hosts.size()),
           m_done(hosts.size(), false), m_window(std::max<std::size_t>(8, 16 * std::size_t{workers})) {
-        for (unsigned i = 0; i < workers && i < hosts.size(); ++i)
-            m_threads.emplace_back([this] { Work(); });
+        // A worker that cannot be started leaves its share to the others, or to the writer.
+        m_threads.reserve(std::min<std::size_t>(workers, hosts.size()));
+        for (unsigned i = 0; i < workers && i < hosts.size(); ++i) {
+            std::thread worker;
+            if (!TryStartThread(worker, [this] { Work(); }))
+                break;
+            m_threads.push_back(std::move(worker));
+        }
     }
     ~HostWalkers() {
         {

@@ -1,19 +1,15 @@
 #include "cache/CacheTree.h"
 
+#include "cache/CacheSecondThread.h"
+
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <cstring>
-#include <limits>
 #include <new>
 #include <stdexcept>
-#include <thread>
 
 namespace cache {
 namespace {
-
-constexpr std::size_t kFirstChunkSize = std::size_t{4} << 10;
-constexpr std::size_t kLargestChunkSize = std::size_t{1} << 20;
 
 constexpr std::array<unsigned char, 256> MakeFoldTable() {
     std::array<unsigned char, 256> table{};
@@ -35,12 +31,6 @@ int CompareFolded(const char* a, std::size_t aLength, const char* b, std::size_t
             return x < y ? -1 : 1;
     }
     return aLength == bLength ? 0 : (aLength < bLength ? -1 : 1);
-}
-
-template <typename T>
-void RoomForOneMore(std::vector<T>& list) {
-    if (list.size() == list.capacity())
-        list.reserve(std::max<std::size_t>(16, list.capacity() * 2));
 }
 
 } // namespace
@@ -79,12 +69,11 @@ std::string_view CacheTree::StoredText(const Item& item) const {
     const std::uint32_t length = item.meta & kLengthMask;
     if (length == 0)
         return {};
-    return {m_chunks[item.text >> kChunkBits] + (item.text & ((1u << kChunkBits) - 1)), length};
+    return m_texts.At(item.text, length);
 }
 
 std::uint32_t CacheTree::StoreText(std::string_view text, std::uint32_t& meta, ItemId item) {
-    const bool fits = m_chunkUsed + text.size() <= m_chunkSize;
-    if (text.size() > kLengthMask || (!fits && m_chunks.size() >= kMostChunks)) {
+    if (text.size() > kLengthMask || !m_texts.HasRoomFor(text.size())) {
         meta |= kLong;
         m_longTexts.emplace_back(text);
         m_longItems.push_back(item);
@@ -93,65 +82,11 @@ std::uint32_t CacheTree::StoreText(std::string_view text, std::uint32_t& meta, I
     meta |= static_cast<std::uint32_t>(text.size());
     if (text.empty())
         return 0;
-    if (!fits) {
-        // Chunks grow from small (a tree of a few items) to 1 MiB (a million documents).
-        std::size_t size = m_chunkSize == 0 ? kFirstChunkSize : std::min(m_chunkSize * 2, kLargestChunkSize);
-        size = std::max(size, text.size());
-        // Room first, so that memory running out leaves the tree as it was.
-        RoomForOneMore(m_chunks);
-        RoomForOneMore(m_chunkFirstItem);
-        RoomForOneMore(m_chunkEnds);
-        char* chunk = nullptr;
-        if (size == kLargestChunkSize) {
-            chunk = m_spare != nullptr && !m_spareLent ? std::exchange(m_spare, nullptr) : TakeLargestChunk();
-            if (chunk == nullptr)
-                throw std::bad_alloc();
-        } else {
-            RoomForOneMore(m_smallChunks);
-            m_smallChunks.push_back(std::make_unique_for_overwrite<char[]>(size));
-            chunk = m_smallChunks.back().get();
-        }
-        if (!m_chunks.empty())
-            m_chunkEnds.push_back(static_cast<std::uint32_t>(m_chunkUsed));
-        m_chunkFirstItem.push_back(item);
-        m_chunks.push_back(chunk);
-        m_chunkSize = size;
-        m_chunkUsed = 0;
-        m_chunkBytes += size;
-    }
-    const auto offset = static_cast<std::uint32_t>(((m_chunks.size() - 1) << kChunkBits) | m_chunkUsed);
-    std::memcpy(m_chunks.back() + m_chunkUsed, text.data(), text.size());
-    m_chunkUsed += text.size();
-    return offset;
-}
-
-char* CacheTree::TakeLargestChunk() {
-    if (!m_slabs.empty()) {
-        if (char* chunk = m_slabs.back().Take(kLargestChunkSize))
-            return chunk;
-    }
-    // Slabs grow from 4 MiB to 64 MiB, so that a small tree asks for little.
-    constexpr std::size_t kFirstSlab = std::size_t{4} << 20;
-    constexpr std::size_t kLargestSlab = std::size_t{64} << 20;
-    const std::size_t size = m_slabs.empty() ? kFirstSlab : std::min(m_slabs.back().Size() * 2, kLargestSlab);
-    try {
-        RoomForOneMore(m_slabs);
-        m_slabs.emplace_back(size);
-    } catch (const std::bad_alloc&) {
-        return nullptr;
-    }
-    return m_slabs.back().Take(kLargestChunkSize);
+    return m_texts.Store(text, item);
 }
 
 std::span<char> CacheTree::LendRoom() {
-    // Only once the chunks have their largest size (a tree of many items), and once a chunk.
-    if (m_spare != nullptr || m_chunkSize < kLargestChunkSize)
-        return {};
-    m_spare = TakeLargestChunk();
-    if (m_spare == nullptr)
-        return {};
-    m_spareLent = true;
-    return {m_spare, kLargestChunkSize};
+    return m_texts.LendRoom();
 }
 
 CacheTree::ItemId CacheTree::NewItem(std::string_view text, CacheItemKind kind, ItemId parent) {
@@ -189,8 +124,8 @@ CacheTree::ItemId CacheTree::NewItem(std::string_view text, CacheItemKind kind, 
 }
 
 CacheTree::TextRun CacheTree::TextRunAt(std::size_t run) const {
-    const std::size_t used = run < m_chunkEnds.size() ? m_chunkEnds[run] : m_chunkUsed;
-    return {{m_chunks[run], used}, m_chunkFirstItem[run]};
+    const CacheTextArena::Run bytes = m_texts.RunAt(run);
+    return {bytes.bytes, bytes.firstItem};
 }
 
 CacheTree::TextParts CacheTree::Parts(ItemId item) const {
@@ -409,8 +344,7 @@ void CacheTree::SortList(std::vector<ItemId>& list) const {
 }
 
 void CacheTree::SortItems() {
-    m_spare = nullptr; // a loaded tree grows little more
-    m_spareLent = false;
+    m_texts.DropRoom(); // a loaded tree grows little more
     SortList(m_topLevel);
     // Lists are sorted apart from each other: a large tree's on two threads, each taking the
     // next list not taken yet.
@@ -421,11 +355,10 @@ void CacheTree::SortItems() {
             m_childLists[i].shrink_to_fit(); // a loaded tree grows no more: a refresh loads anew
         }
     };
-    constexpr std::size_t kTwoThreadsAbove = 100'000;
-    if (m_items.size() > kTwoThreadsAbove && m_childLists.size() > 1) {
-        std::thread other(sortLists);
+    if (OnTwoThreads(SharedWork::SortLists, m_items.size()) && m_childLists.size() > 1) {
+        SecondThread other(sortLists); // without a thread of its own it finds every list taken
         sortLists();
-        other.join();
+        other.Join();
     } else {
         sortLists();
     }
@@ -434,11 +367,8 @@ void CacheTree::SortItems() {
 std::size_t CacheTree::MemoryBytes() const {
     // Items count as far as they are used: room reserved ahead is not touched.
     std::size_t bytes = m_items.size() * sizeof(Item) + m_topLevel.capacity() * sizeof(ItemId) +
-                        m_childLists.capacity() * sizeof(std::vector<ItemId>) +
-                        m_chunks.capacity() * sizeof(char*) + m_smallChunks.capacity() * sizeof(std::unique_ptr<char[]>) +
-                        m_slabs.capacity() * sizeof(Slab) + m_chunkBytes +
-                        m_listOf.Bytes() + m_longItems.capacity() * sizeof(ItemId) +
-                        m_chunkFirstItem.capacity() * sizeof(ItemId) + m_chunkEnds.capacity() * sizeof(std::uint32_t);
+                        m_childLists.capacity() * sizeof(std::vector<ItemId>) + m_texts.MemoryBytes() +
+                        m_listOf.Bytes() + m_longItems.capacity() * sizeof(ItemId);
     for (const auto& list : m_childLists)
         bytes += list.capacity() * sizeof(ItemId);
     for (const auto& text : m_longTexts)
@@ -446,66 +376,6 @@ std::size_t CacheTree::MemoryBytes() const {
     for (const auto& scheme : m_schemes)
         bytes += sizeof(std::string) + scheme.capacity();
     return bytes;
-}
-
-namespace {
-
-bool IsPlainPrintable(std::string_view text) {
-    for (char c : text) {
-        auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte >= 0x7F)
-            return false;
-    }
-    return true;
-}
-
-} // namespace
-
-void CacheTree::Write(const std::function<void(std::string_view)>& write, std::string (*shown)(std::string_view),
-                      std::size_t pieceBytes) const {
-    std::string out;
-    out.reserve(pieceBytes + 4096);
-    std::string text;
-    struct Level {
-        std::span<const ItemId> items;
-        std::size_t next;
-    };
-    std::vector<Level> stack{{TopLevel(), 0}};
-    while (!stack.empty()) {
-        Level& level = stack.back();
-        if (level.next == level.items.size()) {
-            stack.pop_back();
-            continue;
-        }
-        ItemId item = level.items[level.next++];
-        out.append(2 * (stack.size() - 1), ' ');
-        const TextParts parts = Parts(item);
-        if (shown == nullptr ||
-            (IsPlainPrintable(parts.scheme) && IsPlainPrintable(parts.host) && IsPlainPrintable(parts.rest))) {
-            out += parts.scheme;
-            out += parts.host;
-            out += parts.rest;
-        } else {
-            text.clear();
-            AppendText(item, text);
-            out += shown(text);
-        }
-        out += '\n';
-        if (out.size() >= pieceBytes) {
-            write(out);
-            out.clear();
-        }
-        if (auto children = Children(item); !children.empty())
-            stack.push_back({children, 0});
-    }
-    if (!out.empty())
-        write(out);
-}
-
-std::string CacheTree::Format(std::string (*shown)(std::string_view)) const {
-    std::string out;
-    Write([&out](std::string_view piece) { out += piece; }, shown, std::size_t{1} << 20);
-    return out;
 }
 
 } // namespace cache

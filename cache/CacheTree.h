@@ -2,19 +2,18 @@
 // The site tree the index load builds, free of any window toolkit: the root item "Cache Root",
 // one item per site below it, the documents below their sites, and top-level items for lines
 // without "//" and for load errors. A tree view shows it as it stands; `norvo cache list`
-// prints it.
+// prints it (CacheTreePrinter.h).
 
+#include "cache/CacheChildIndex.h"
+#include "cache/CacheTextArena.h"
 #include "platform/LargeMemory.h"
 
-#include <algorithm>
+#include <cstddef>
 #include <cstdint>
-#include <functional>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace cache {
@@ -46,7 +45,7 @@ public:
     /// one adds items (a fresh page costs a fault on first touch). Empty when no room is to be
     /// made. The tree does not use it until ReturnRoom.
     std::span<char> LendRoom();
-    void ReturnRoom() { m_spareLent = false; }
+    void ReturnRoom() { m_texts.ReturnRoom(); }
 
     /// Adds an item with a copy of `text` as the last child of `parent` (kNoItem: top level).
     /// Children take their view order in SortItems.
@@ -136,7 +135,7 @@ public:
         std::string_view bytes;
         ItemId firstItem;
     };
-    std::size_t TextRunCount() const { return m_chunks.size(); }
+    std::size_t TextRunCount() const { return m_texts.RunCount(); }
     TextRun TextRunAt(std::size_t run) const;
     /// Where the item's stored text ends in its run, or 0 when it has no place in a run (empty
     /// or kept apart). Items are stored in id order, so a run's texts end in rising order.
@@ -145,7 +144,7 @@ public:
         const std::uint32_t length = it.meta & kLengthMask;
         if ((it.meta & kLong) != 0 || length == 0)
             return 0;
-        return (it.text & ((1u << kChunkBits) - 1)) + length;
+        return CacheTextArena::EndInRun(it.text, length);
     }
     /// Items whose stored text is kept apart from the runs (a text of more than 64 KiB).
     std::span<const ItemId> ItemsWithTextApart() const { return m_longItems; }
@@ -164,14 +163,6 @@ public:
     /// Bytes the tree holds on the heap.
     std::size_t MemoryBytes() const;
 
-    /// The tree as `norvo cache list` prints it: one item a line, two blanks of indent per level.
-    /// `shown`, when given, makes a text fit to print; it is asked only for texts that are not
-    /// plain printable ASCII (those are printed as they are).
-    std::string Format(std::string (*shown)(std::string_view) = nullptr) const;
-    /// The same, handed to `write` in pieces of about `pieceBytes`.
-    void Write(const std::function<void(std::string_view)>& write, std::string (*shown)(std::string_view),
-               std::size_t pieceBytes) const;
-
 private:
     // 12 bytes an item, texts apart: ten million documents fit in a few hundred megabytes. A
     // document below its site keeps only the text after the host: the host is the site's text
@@ -181,6 +172,7 @@ private:
         ItemId parent;
         std::uint32_t meta; // length, kind and flags, as below
     };
+    static_assert(sizeof(Item) == 12, "12 bytes an item");
     static constexpr std::uint32_t kLengthMask = 0xFFFFu;
     static constexpr std::uint32_t kKindShift = 16;
     static constexpr std::uint32_t kRemoved = 1u << 19;
@@ -189,10 +181,13 @@ private:
     static constexpr std::uint32_t kHasList = 1u << 22;  // the item has a list of children
     static constexpr std::uint32_t kSchemeShift = 23;    // 9 bits: index into m_schemes
     static constexpr std::size_t kMostSchemes = 512;
-    // The arena: chunks of at most 1 MiB, a text never spanning two; an offset is the chunk's
-    // number and the place in it.
-    static constexpr std::uint32_t kChunkBits = 20;
-    static constexpr std::size_t kMostChunks = std::size_t{1} << (32 - kChunkBits);
+    // The layout of `meta`: 16 bits of length, 3 of kind, 4 flags and 9 of scheme, all 32 used.
+    static_assert(kLengthMask == (1u << 16) - 1 && kKindShift == 16);
+    static_assert(static_cast<std::uint32_t>(CacheItemKind::LoadError) < (1u << 3), "a kind fits in 3 bits");
+    static_assert(kRemoved == 1u << (kKindShift + 3) && kShared == kRemoved << 1 && kLong == kShared << 1 &&
+                  kHasList == kLong << 1);
+    static_assert(kSchemeShift == 23 && kHasList == 1u << (kSchemeShift - 1));
+    static_assert(kMostSchemes == std::size_t{1} << (32 - kSchemeShift), "a scheme's index fits in 9 bits");
 
     std::string_view StoredText(const Item& item) const;
     std::uint32_t StoreText(std::string_view text, std::uint32_t& meta, ItemId item);
@@ -206,95 +201,12 @@ private:
     std::vector<Item, platform::LargeAllocator<Item>> m_items;
     std::vector<ItemId> m_topLevel;
     std::vector<std::vector<ItemId>> m_childLists;
-    // The items with a list of children, to their list: open addressing, for a view asks for
-    // the children of every row it lays out.
-    class ListIndex {
-    public:
-        void Insert(ItemId item, std::uint32_t list) {
-            if ((m_count + 1) * 2 > m_slots.size())
-                Grow();
-            Place(item, list);
-            ++m_count;
-        }
-        /// The list of an item that has one.
-        std::uint32_t Find(ItemId item) const {
-            const std::size_t mask = m_slots.size() - 1;
-            std::size_t i = Hash(item) & mask;
-            while (m_slots[i].item != item)
-                i = (i + 1) & mask;
-            return m_slots[i].list;
-        }
-        std::size_t Bytes() const { return m_slots.capacity() * sizeof(Slot); }
-
-    private:
-        struct Slot {
-            ItemId item = kNoItem;
-            std::uint32_t list = 0;
-        };
-        static std::size_t Hash(ItemId item) {
-            return static_cast<std::size_t>((std::uint64_t{item} * 0x9E3779B97F4A7C15ull) >> 32);
-        }
-        void Place(ItemId item, std::uint32_t list) {
-            const std::size_t mask = m_slots.size() - 1;
-            std::size_t i = Hash(item) & mask;
-            while (m_slots[i].item != kNoItem)
-                i = (i + 1) & mask;
-            m_slots[i] = {item, list};
-        }
-        void Grow() {
-            std::vector<Slot> old = std::move(m_slots);
-            m_slots.assign(std::max<std::size_t>(16, old.size() * 2), Slot{});
-            for (const Slot& slot : old) {
-                if (slot.item != kNoItem)
-                    Place(slot.item, slot.list);
-            }
-        }
-        std::vector<Slot> m_slots;
-        std::size_t m_count = 0;
-    };
-    ListIndex m_listOf;
+    CacheChildIndex m_listOf;
     ItemId m_lastListParent = kNoItem; // the parent a load added to last, and its list
     std::uint32_t m_lastList = 0;
-    // Chunks below the largest size are allocated one by one; the largest are cut from slabs of
-    // several, asked of the system at once (in huge pages where it has them).
-    class Slab {
-    public:
-        explicit Slab(std::size_t size) : m_bytes(platform::LargeAllocator<char>().allocate(size)), m_size(size) {}
-        Slab(Slab&& other) noexcept
-            : m_bytes(std::exchange(other.m_bytes, nullptr)), m_size(other.m_size), m_used(other.m_used) {}
-        Slab& operator=(Slab&&) = delete;
-        ~Slab() {
-            if (m_bytes != nullptr)
-                platform::LargeAllocator<char>().deallocate(m_bytes, m_size);
-        }
-        /// The next `size` bytes, or nullptr when the slab is full.
-        char* Take(std::size_t size) {
-            if (m_size - m_used < size)
-                return nullptr;
-            m_used += size;
-            return m_bytes + m_used - size;
-        }
-        std::size_t Size() const { return m_size; }
-
-    private:
-        char* m_bytes;
-        std::size_t m_size;
-        std::size_t m_used = 0;
-    };
-    char* TakeLargestChunk();
-
-    std::vector<char*> m_chunks;
-    std::vector<std::unique_ptr<char[]>> m_smallChunks;
-    std::vector<Slab> m_slabs;
-    std::size_t m_chunkUsed = 0;  // bytes used in the last chunk
-    std::size_t m_chunkSize = 0;  // the last chunk's size
-    std::size_t m_chunkBytes = 0; // all chunks' sizes
-    char* m_spare = nullptr; // the next chunk, made ahead (LendRoom)
-    bool m_spareLent = false;
+    CacheTextArena m_texts;
     std::vector<std::string> m_longTexts;
     std::vector<ItemId> m_longItems;       // the item of each long text
-    std::vector<ItemId> m_chunkFirstItem;  // the first item stored in each chunk
-    std::vector<std::uint32_t> m_chunkEnds; // bytes used in each full chunk (the last: m_chunkUsed)
     std::vector<std::string> m_schemes;
     std::uint32_t m_lastScheme = 0;
     ItemId m_root = kNoItem;

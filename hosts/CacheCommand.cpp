@@ -8,6 +8,7 @@
 #include "cache/CacheProgress.h"
 #include "cache/CacheRefresh.h"
 #include "cache/CacheTree.h"
+#include "cache/CacheTreePrinter.h"
 #include "hosts/Command.h"
 #include "platform/Console.h"
 #include "platform/FileSystem.h"
@@ -253,8 +254,9 @@ int List(const std::string& root) {
     // Index lines are text of the file: none may move the cursor or pass for an item of the tree.
     // A million lines go out in large pieces, each written at once.
     constexpr std::size_t kListPieceBytes = std::size_t{1} << 20;
-    tree.Write([](std::string_view piece) { std::fwrite(piece.data(), 1, piece.size(), stdout); },
-               [](std::string_view text) { return TerminalText(text); }, kListPieceBytes);
+    cache::WriteCacheTree(
+        tree, [](std::string_view piece) { std::fwrite(piece.data(), 1, piece.size(), stdout); },
+        [](std::string_view text) { return TerminalText(text); }, kListPieceBytes);
     std::fflush(stdout);
 
     switch (loaded) {

@@ -6,6 +6,7 @@
 #include "cache/CacheIndex.h"
 #include "cache/CacheIndexLoader.h"
 #include "cache/CacheTree.h"
+#include "cache/CacheTreePrinter.h"
 
 #include <atomic>
 #include <cstdint>
@@ -62,8 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         pieceLoader.Feed(index.substr(at, piece));
     Check(pieceLoader.Finish() == cache::LoadResult::Loaded);
 
-    const std::string text = whole.Format();
-    Check(text == pieces.Format());
+    const std::string text = cache::FormatCacheTree(whole);
+    Check(text == cache::FormatCacheTree(pieces));
 
     std::size_t lines = 0;
     for (std::size_t at = 0; at < index.size();) {

@@ -1,9 +1,10 @@
 // Find in the site tree: every document whose whole address contains the text, letter case aside,
-// with the sites and root that lead to it; the folded scan it stands on; and the same answer as a
-// plain search of every whole address, on one thread and on two.
+// with the sites and root that lead to it; and the same answer as a plain search of every whole
+// address, on one thread and on two.
 
 #include "cache/CacheFind.h"
 #include "cache/CacheIndexLoader.h"
+#include "cache/CacheSecondThread.h"
 #include "cache/CacheTree.h"
 #include "platform/Text.h"
 #include "tests/cache/LoadedTree.h"
@@ -18,24 +19,6 @@ using namespace cache;
 namespace {
 
 class CacheFindTest : public cache_test::LoadedTreeTest {};
-
-TEST(CacheFind, ContainsIgnoringLetterCase) {
-    const struct {
-        std::string_view text, needle;
-        bool found;
-    } cases[] = {
-        {"http://Example.COM/a", "example.com", true},
-        {"http://x/a", "", true},
-        {"http://x/a", "x/a/", false},
-        {"http://x/aB", "ab", true},
-        {"ab", "abc", false},
-        {"http://x/%41", "%41", true},
-        {"http://a.example/a", "E/A", true},
-        {"xxa", "xa", true},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(ContainsFolded(c.text, platform::ToLowerAscii(c.needle)), c.found) << c.text << " " << c.needle;
-}
 
 TEST(CacheFind, KeepsSitesAndRootOfTheDocumentsFound) {
     CacheTree tree;
@@ -83,39 +66,6 @@ TEST_F(CacheFindTest, FindSeesTheWholeAddress) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(FindInCache(m_tree, c.needle).matches, c.matches) << c.needle;
-}
-
-TEST(FindFoldedTest, FindsTheFirstPlaceFromWhereItIsAsked) {
-    // Every place in texts either side of the sixteen-byte steps of the scan.
-    for (std::size_t length = 3; length <= 40; ++length) {
-        for (std::size_t at = 0; at + 3 <= length; ++at) {
-            std::string text(length, 'x');
-            text.replace(at, 3, "AbC");
-            EXPECT_EQ(FindFolded(text, "abc", 0), at) << length;
-            EXPECT_EQ(FindFolded(text, "abc", at), at) << length;
-            EXPECT_EQ(FindFolded(text, "abc", at + 1), std::string_view::npos) << length;
-            EXPECT_EQ(FindFolded(text, "c", 0), at + 2) << length;
-            EXPECT_EQ(FindFolded(text, "abd", 0), std::string_view::npos) << length;
-        }
-    }
-    constexpr std::size_t npos = std::string_view::npos;
-    const struct {
-        std::string_view text, needle;
-        std::size_t from, found;
-    } cases[] = {
-        {"0123456789abcdef0123456789ABCDEF-abca", "abca", 0, 33}, // first byte = last byte
-        {"zz A@C zz", "a`c", 0, npos},   // '@' and '`' differ in 0x20 alone, yet are no letters
-        {"zz [x] zz", "{x}", 0, npos},
-        {"\xC1\xC1\xC1", "\xE1", 0, npos}, // not ASCII letters: no case
-        {"\xE1", "\xE1", 0, 0},
-        {"ab", "abc", 0, npos},
-        {"abc", "", 2, 2},
-        {"abc", "", 4, npos},
-        {"abc", "c", 3, npos},
-        {std::string_view("a\0B\0C", 5), std::string_view("b\0c", 3), 0, 2},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(FindFolded(c.text, c.needle, c.from), c.found) << c.text << " / " << c.needle;
 }
 
 // Find against the plain reading of "the whole address contains the text": every document
@@ -200,10 +150,11 @@ TEST_F(CacheFindTest, FindIsAPlainSearchOfTheWholeAddresses) {
         plain.ExpectTheSame(needle);
 }
 
-TEST_F(CacheFindTest, FindOfALargeTreeOnTwoThreadsIsThePlainSearchToo) {
-    Load(VariedIndex(210'000)); // above the size whose scan is shared between two threads
+TEST_F(CacheFindTest, FindOnTwoThreadsIsThePlainSearchToo) {
+    Load(VariedIndex(30'000)); // several runs of stored texts and many lists for each thread
+    const ScopedTwoThreadsAbove twoThreads(SharedWork::FindScan, 1'000);
     const PlainFind plain(m_tree);
-    for (std::string_view needle : {"page209999.", "SECTION7/", "e/sec", ".html/section", "yyyy/needle"})
+    for (std::string_view needle : {"page29999.", "SECTION7/", "e/sec", ".html/section", "yyyy/needle"})
         plain.ExpectTheSame(needle);
 }
 

@@ -10,6 +10,7 @@
 #include "cache/CacheProgressSink.h"
 #include "cache/CacheRefresh.h"
 #include "cache/CacheTree.h"
+#include "cache/CacheTreePrinter.h"
 #include "platform/Text.h"
 #include "tests/cache/CacheFixture.h"
 #include "tests/common/TestSupport.h"
@@ -235,7 +236,7 @@ TEST_F(CacheJobTest, BatchesOfALoadGiveTheTreeOfADirectLoad) {
     EXPECT_EQ(JobOutcome::ResultOf(m_result), static_cast<int>(LoadResult::Loaded));
     EXPECT_GT(m_applied.batches, 2);
     EXPECT_GT(m_applied.reorders, 0) << "later batches merge into sorted lists";
-    EXPECT_EQ(m_applied.tree.Format(), direct.Format());
+    EXPECT_EQ(cache::FormatCacheTree(m_applied.tree), cache::FormatCacheTree(direct));
     m_applied.CheckRows();
     EXPECT_EQ(m_runner.Sink().TakeStatus().text, "Ready...");
 }
@@ -252,7 +253,7 @@ TEST_F(CacheJobTest, ABatchThatDoesNotFollowOnIsRefusedWhole) {
     gap.items = {{texts + 10, 9, 0, CacheItemKind::Document}};
     EXPECT_FALSE(ApplyBatch(m_applied.tree, gap, m_applied));
     EXPECT_EQ(m_applied.tree.ItemCount(), 2u);
-    EXPECT_EQ(m_applied.tree.Format(), "Cache Root\n  a.example\n");
+    EXPECT_EQ(cache::FormatCacheTree(m_applied.tree), "Cache Root\n  a.example\n");
     m_applied.CheckRows();
 }
 
@@ -270,7 +271,7 @@ TEST_F(CacheJobTest, RemovingADocumentLeavesItsSite) {
     EXPECT_TRUE(tree.IsRemoved(first));
     EXPECT_EQ(tree.Row(second), 0u);
     tree.RemoveItem(second);
-    EXPECT_EQ(tree.Format(), "Cache Root\n  a.example\n  b.example\n    http://b.example/1\n");
+    EXPECT_EQ(cache::FormatCacheTree(tree), "Cache Root\n  a.example\n  b.example\n    http://b.example/1\n");
     EXPECT_EQ(FindInCache(tree, "EXAMPLE/").matches, 1u) << "removed documents are not found";
 }
 
@@ -291,7 +292,7 @@ TEST_F(CacheJobTest, RefreshJobTellsThePageItBeganAndEnded) {
     EXPECT_EQ(rest.back(), CacheEvent::Type::JobDone);
     EXPECT_EQ(JobOutcome::KindOf(m_result), JobOutcome::Kind::Refresh);
     EXPECT_TRUE(JobOutcome::Loaded(m_result));
-    EXPECT_EQ(m_applied.tree.Format(), cache_fixture::kTree);
+    EXPECT_EQ(cache::FormatCacheTree(m_applied.tree), cache_fixture::kTree);
     EXPECT_TRUE(m_presenter.messages.empty());
 }
 
@@ -305,7 +306,7 @@ TEST_F(CacheJobTest, ARefreshThatSkippedEntriesSaysSoInItsLastStatus) {
     m_runner.Join();
     Drain();
     EXPECT_TRUE(JobOutcome::Loaded(m_result));
-    EXPECT_EQ(m_applied.tree.Format(), "Cache Root\n  c.example\n    http://c.example/c\n");
+    EXPECT_EQ(cache::FormatCacheTree(m_applied.tree), "Cache Root\n  c.example\n    http://c.example/c\n");
     EXPECT_EQ(m_runner.Sink().TakeStatus().text,
               "Ready... (2 entries skipped: a control character in the name or the first line)");
 }

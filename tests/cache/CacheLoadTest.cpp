@@ -1,6 +1,8 @@
 #include "cache/CacheIndexLoader.h"
 #include "cache/CacheProgressSink.h"
+#include "cache/CacheSecondThread.h"
 #include "cache/CacheTree.h"
+#include "cache/CacheTreePrinter.h"
 #include "tests/cache/CacheFixture.h"
 #include "tests/common/TestSupport.h"
 
@@ -26,7 +28,7 @@ protected:
 
     std::string Loaded(std::string_view index) {
         EXPECT_EQ(Load(index), LoadResult::Loaded);
-        return m_tree.Format();
+        return cache::FormatCacheTree(m_tree);
     }
 
     testing_support::TempDir m_dir;
@@ -158,7 +160,7 @@ TEST_F(CacheLoadTest, LongLinesAreReadWhole) {
 
 TEST_F(CacheLoadTest, NoCacheRoot) {
     EXPECT_EQ(LoadCacheIndex("", m_tree, m_progress, m_stop), LoadResult::NoRoot);
-    EXPECT_EQ(m_tree.Format(), "Can't read cache... Please check the cache path.\n");
+    EXPECT_EQ(cache::FormatCacheTree(m_tree), "Can't read cache... Please check the cache path.\n");
     EXPECT_EQ(m_tree.Kind(m_tree.RootItem()), CacheItemKind::LoadError);
     EXPECT_EQ(CacheItemImage(CacheItemKind::LoadError), -1);
     EXPECT_EQ(m_progress.Texts(), std::vector<std::string>{"Can't read cache... Please check the cache path."});
@@ -167,11 +169,11 @@ TEST_F(CacheLoadTest, NoCacheRoot) {
 
 TEST_F(CacheLoadTest, NoIndexLeavesTheRootItem) {
     EXPECT_EQ(LoadCacheIndex(Root(), m_tree, m_progress, m_stop), LoadResult::NoIndex);
-    EXPECT_EQ(m_tree.Format(), "Cache Root\n");
+    EXPECT_EQ(cache::FormatCacheTree(m_tree), "Cache Root\n");
     EXPECT_EQ(LoadCacheIndex(Root() + "missing/", m_tree, m_progress, m_stop), LoadResult::NoIndex);
     std::filesystem::create_directory(m_dir.Path() / "!Proxy.fat");
     EXPECT_EQ(LoadCacheIndex(Root(), m_tree, m_progress, m_stop), LoadResult::NoIndex);
-    EXPECT_EQ(m_tree.Format(), "Cache Root\n");
+    EXPECT_EQ(cache::FormatCacheTree(m_tree), "Cache Root\n");
     EXPECT_TRUE(m_presenter.messages.empty());
 }
 
@@ -195,21 +197,21 @@ TEST_F(CacheLoadTest, ALinkedIndexIsNoIndex) {
     WriteFile(outside.Path() / "shadow", "root:$6$salt$hash:19000:0:99999:7::: x\\y\r\nhttp://a.example/1 x\r\n");
     std::filesystem::create_symlink(outside.Path() / "shadow", m_dir.Path() / "!Proxy.fat");
     EXPECT_EQ(LoadCacheIndex(Root(), m_tree, m_progress, m_stop), LoadResult::NoIndex);
-    EXPECT_EQ(m_tree.Format(), "Cache Root\n");
+    EXPECT_EQ(cache::FormatCacheTree(m_tree), "Cache Root\n");
 }
 
 TEST_F(CacheLoadTest, RootWithEitherSeparator) {
     WriteFile(m_dir.Path() / "!Proxy.fat", "http://a.example/1 x\r\n");
     for (const std::string& root : {m_dir.Path().string(), m_dir.Path().string() + "\\"}) {
         EXPECT_EQ(LoadCacheIndex(root, m_tree, m_progress, m_stop), LoadResult::Loaded) << root;
-        EXPECT_EQ(m_tree.Format(), "Cache Root\n  a.example\n    http://a.example/1\n") << root;
+        EXPECT_EQ(cache::FormatCacheTree(m_tree), "Cache Root\n  a.example\n    http://a.example/1\n") << root;
     }
 }
 
 TEST_F(CacheLoadTest, StopRequest) {
     m_stop = true;
     EXPECT_EQ(Load("http://a.example/1 x\r\n"), LoadResult::Stopped);
-    EXPECT_EQ(m_tree.Format(), "Cache Root\n");
+    EXPECT_EQ(cache::FormatCacheTree(m_tree), "Cache Root\n");
     EXPECT_EQ(m_progress.Texts().back(), "Refresh Operation Interupted.");
 
     // Between lines: what was read stays, in its view order.
@@ -221,7 +223,7 @@ TEST_F(CacheLoadTest, StopRequest) {
     EXPECT_FALSE(loader.Feed("mple/1 x\r\n"));
     EXPECT_FALSE(loader.Feed("http://c.example/1 x\r\n"));
     EXPECT_EQ(loader.Finish(), LoadResult::Stopped);
-    EXPECT_EQ(m_tree.Format(), "Cache Root\n  a.example\n    http://a.example/1\n    http://a.example/2\n");
+    EXPECT_EQ(cache::FormatCacheTree(m_tree), "Cache Root\n  a.example\n    http://a.example/1\n    http://a.example/2\n");
 }
 
 TEST_F(CacheLoadTest, SiteArrayGrowsByDoubling) {
@@ -246,7 +248,7 @@ TEST_F(CacheLoadTest, NoSiteArray) {
     LoadOptions options;
     options.siteCapacityLimit = 24;
     EXPECT_EQ(Load("http://a.example/1 x\r\n", options), LoadResult::NoSiteArray);
-    EXPECT_EQ(m_tree.Format(), "Can't alloc memory for site array.\n");
+    EXPECT_EQ(cache::FormatCacheTree(m_tree), "Can't alloc memory for site array.\n");
     EXPECT_EQ(m_tree.Kind(m_tree.RootItem()), CacheItemKind::LoadError);
     EXPECT_EQ(m_progress.Texts().back(), "Can't alloc memory for site array.");
     EXPECT_TRUE(m_presenter.messages.empty());
@@ -267,7 +269,7 @@ TEST_F(CacheLoadTest, SiteArrayThatCannotGrow) {
         if (i < 24)
             expected += "    http://" + host + "/a\n";
     }
-    EXPECT_EQ(m_tree.Format(), expected);
+    EXPECT_EQ(cache::FormatCacheTree(m_tree), expected);
     EXPECT_EQ(m_presenter.Texts(), std::vector<std::string>{"Can't alloc memory for site array."});
     ASSERT_FALSE(m_progress.statuses.empty());
     EXPECT_EQ(m_progress.statuses.back().text, "Can't alloc memory for site array.");
@@ -286,7 +288,7 @@ TEST_F(CacheLoadTest, AnySplitOfTheInputGivesTheSameTree) {
             loader.Feed(std::string_view(index).substr(split, second - split));
             loader.Feed(std::string_view(index).substr(second));
             EXPECT_EQ(loader.Finish(), LoadResult::Loaded);
-            EXPECT_EQ(tree.Format(), expected) << split << "/" << second;
+            EXPECT_EQ(cache::FormatCacheTree(tree), expected) << split << "/" << second;
         }
     }
 }
@@ -321,7 +323,7 @@ TEST_F(CacheLoadTest, LargePieceGivesWhatLineByLineGives) {
             index += "http://" + host + " x\r\n";
     }
     index += "http://last.example/unfinished";
-    ASSERT_GT(index.size(), std::size_t{512} << 10);
+    ASSERT_TRUE(OnTwoThreads(SharedWork::CutIndex, index.size()));
 
     const auto load = [&](bool whole, std::size_t siteLimit, int stopAfter) {
         std::atomic<bool> stop{false};
@@ -341,7 +343,7 @@ TEST_F(CacheLoadTest, LargePieceGivesWhatLineByLineGives) {
                           std::to_string(loader.SiteCount()) + "/" + std::to_string(loader.Capacity()) + "\n";
         for (CacheTree::ItemId id = 0; id < tree.ItemCount(); ++id)
             out += std::to_string(static_cast<int>(tree.Kind(id))) + " " + tree.Text(id) + "\n";
-        out += tree.Format();
+        out += cache::FormatCacheTree(tree);
         for (const std::string& text : progress.Texts())
             out += text + "\n";
         return out;
@@ -356,11 +358,17 @@ TEST_F(CacheLoadTest, LargePieceGivesWhatLineByLineGives) {
         {"a stop request early in the piece", std::numeric_limits<std::size_t>::max(), 100},
         {"a stop request late in the piece", std::numeric_limits<std::size_t>::max(), 11000},
     };
-    for (const auto& c : cases) {
-        const std::string byLine = load(false, c.siteLimit, c.stopAfter);
-        EXPECT_EQ(load(true, c.siteLimit, c.stopAfter), byLine) << c.name;
+    // The blocks as they are, and many small ones (the two threads meet among a hundred blocks).
+    const std::size_t blockBytes = CutIndexBlockBytes();
+    for (std::size_t blocks : {blockBytes, std::size_t{4096}}) {
+        SetCutIndexBlockBytes(blocks);
+        for (const auto& c : cases) {
+            const std::string byLine = load(false, c.siteLimit, c.stopAfter);
+            EXPECT_EQ(load(true, c.siteLimit, c.stopAfter), byLine) << c.name << ", blocks of " << blocks;
+        }
     }
-    EXPECT_EQ(m_presenter.Texts(), std::vector<std::string>(2, "Can't alloc memory for site array."));
+    SetCutIndexBlockBytes(blockBytes);
+    EXPECT_EQ(m_presenter.Texts(), std::vector<std::string>(4, "Can't alloc memory for site array."));
 }
 
 } // namespace

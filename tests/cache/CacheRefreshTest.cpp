@@ -3,6 +3,7 @@
 #include "cache/CacheIndex.h"
 #include "cache/CacheIndexLoader.h"
 #include "cache/CacheTree.h"
+#include "cache/CacheTreePrinter.h"
 #include "platform/Text.h"
 #include "tests/cache/CacheFixture.h"
 #include "tests/common/TestSupport.h"
@@ -76,7 +77,7 @@ TEST_F(CacheRefreshTest, LoadOfTheIndexGivesTheTree) {
     ASSERT_EQ(RefreshCacheIndex(Root(), m_progress, m_stop), RefreshResult::Completed);
     CacheTree tree;
     EXPECT_EQ(LoadCacheIndex(Root(), tree, m_progress, m_stop), LoadResult::Loaded);
-    EXPECT_EQ(tree.Format(), cache_fixture::kTree);
+    EXPECT_EQ(cache::FormatCacheTree(tree), cache_fixture::kTree);
 }
 
 TEST_F(CacheRefreshTest, StoppedRefreshEndsWithTheNoteLines) {
@@ -95,7 +96,7 @@ TEST_F(CacheRefreshTest, StoppedRefreshEndsWithTheNoteLines) {
     m_stop = false;
     CacheTree tree;
     EXPECT_EQ(LoadCacheIndex(Root(), tree, m_progress, m_stop), LoadResult::Loaded);
-    EXPECT_EQ(tree.Format(), "Cache Root\n"
+    EXPECT_EQ(cache::FormatCacheTree(tree), "Cache Root\n"
                              "  hostname\n"
                              "    http://hostname/a\n"
                              "    http://hostname/pics/logo.gif\n"

@@ -3,7 +3,9 @@
 
 #include "cache/CacheFind.h"
 #include "cache/CacheIndexLoader.h"
+#include "cache/CacheSecondThread.h"
 #include "cache/CacheTree.h"
+#include "cache/CacheTreePrinter.h"
 #include "tests/cache/LoadedTree.h"
 #include "tests/common/TestSupport.h"
 
@@ -52,6 +54,26 @@ TEST(CacheTreeRoomTest, LentRoomIsUsedOnlyOnceReturned) {
         << "the returned room took texts";
 }
 
+// The lists sorted on two threads come out as sorted on one.
+TEST(CacheTreeSortTest, TwoThreadsSortAsOne) {
+    std::string index;
+    for (int i = 0; i < 5'000; ++i)
+        index += "http://S" + std::to_string(i % 61) + ".example/P" + std::to_string((i * 7919) % 5'000) + " x\r\n" +
+                 (i % 17 == 0 ? "Note" + std::to_string(i % 5) + "\n" : "");
+    const auto sorted = [&index](std::size_t twoThreadsAbove) {
+        const ScopedTwoThreadsAbove setting(SharedWork::SortLists, twoThreadsAbove);
+        CacheTree tree;
+        std::atomic<bool> stop{false};
+        CacheProgress progress;
+        CacheIndexLoader loader(tree, progress, stop);
+        EXPECT_TRUE(loader.Start());
+        loader.Feed(index);
+        loader.Finish();
+        return FormatCacheTree(tree);
+    };
+    EXPECT_EQ(sorted(100), sorted(kSortListsOnTwoThreadsAbove));
+}
+
 TEST_F(CacheTreeTest, DocumentsKeepTheirWholeTextsWhateverIsShared) {
     const std::string longPath(70000, 'p'); // longer than a text kept beside the others
     Load("http://pic.example.com/img/photo.jpg a\r\n"
@@ -62,7 +84,7 @@ TEST_F(CacheTreeTest, DocumentsKeepTheirWholeTextsWhateverIsShared) {
          "http://pic.example.com/" + longPath + " f\r\n"
          "mailto:x@pic.example.com/y g\r\n"           // no "//": a top-level item
          "http://pic.example.com/\x01x h\r\n");        // damaged: shown escaped
-    EXPECT_EQ(m_tree.Format(), "Cache Root\n"
+    EXPECT_EQ(cache::FormatCacheTree(m_tree), "Cache Root\n"
                                "  pic.example.com\n"
                                "    ftp://pic.example.com/pub\n"
                                "    http://pic.example.com/\\x01x\n"
@@ -93,7 +115,7 @@ TEST_F(CacheTreeTest, ManySchemesBelowOneSite) {
     Load(index);
     for (const std::string& line : lines)
         expected += "    " + line + "\n";
-    EXPECT_EQ(m_tree.Format(), expected);
+    EXPECT_EQ(cache::FormatCacheTree(m_tree), expected);
     EXPECT_EQ(FindInCache(m_tree, "S1599://H/").matches, 1u);
     EXPECT_EQ(m_tree.Row(Document("s1599://h/x")), 599u);
     EXPECT_EQ(m_tree.Row(Document("s1000://h/x")), 0u);
@@ -112,7 +134,7 @@ TEST_F(CacheTreeTest, RowsAreThePlacesInTheSortedLists) {
                 EXPECT_EQ(m_tree.Row(children[r]), r) << m_tree.Text(children[r]);
         }
     }
-    EXPECT_EQ(m_tree.Format(), "Cache Root\n"
+    EXPECT_EQ(cache::FormatCacheTree(m_tree), "Cache Root\n"
                                "  a.example\n"
                                "    http://a.example/1\n"
                                "  b.example\n"
@@ -131,7 +153,7 @@ TEST_F(CacheTreeTest, WriteGivesTheFormattedTreeInPieces) {
     Load("http://a.example/plain x\r\nhttp://a.example/caf\xE9 x\r\nhttp://b\xE9.example/x x\r\nnote. \r\n");
     std::string written;
     int pieces = 0;
-    m_tree.Write(
+    cache::WriteCacheTree(m_tree,
         [&](std::string_view piece) {
             written += piece;
             ++pieces;
@@ -147,8 +169,8 @@ TEST_F(CacheTreeTest, WriteGivesTheFormattedTreeInPieces) {
                        "note.\n");
     EXPECT_GT(pieces, 3);
     std::string whole;
-    m_tree.Write([&](std::string_view piece) { whole += piece; }, nullptr, 1 << 20);
-    EXPECT_EQ(whole, m_tree.Format());
+    cache::WriteCacheTree(m_tree, [&](std::string_view piece) { whole += piece; }, nullptr, 1 << 20);
+    EXPECT_EQ(whole, cache::FormatCacheTree(m_tree));
 }
 
 } // namespace
