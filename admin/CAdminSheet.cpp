@@ -29,9 +29,6 @@
 namespace admin {
 namespace {
 
-constexpr int kMsgSheetCaption = 102;
-constexpr int kMsgAboutItem = 101;
-
 QString Message(int id) {
     return QString::fromStdString(std::string(resources::LoadMessage(id)));
 }
@@ -57,7 +54,7 @@ const std::vector<PageSlot>& PageTable() {
 
 CAdminSheet::CAdminSheet() {
     setObjectName(QStringLiteral("adminSheet"));
-    setWindowTitle(Message(kMsgSheetCaption));
+    setWindowTitle(Message(resources::kIdSheetCaption));
     setModal(true);
 
     // The first-run check, asked before anything is loaded: a store that cannot be read is no
@@ -174,7 +171,7 @@ void CAdminSheet::OnInitDialog() {
     // context menu of the tabs and of the button row, and with Alt+Space.
     m_systemMenu = new QMenu(this);
     m_systemMenu->setObjectName(QStringLiteral("sheetSystemMenu"));
-    QString about = Message(kMsgAboutItem);
+    QString about = Message(resources::kIdAboutItem);
     if (!about.isEmpty()) {
         m_systemMenu->addSeparator();
         QAction* item = m_systemMenu->addAction(about);

@@ -22,7 +22,7 @@ std::int32_t CGatewayApplet::OnNewInquire(std::intptr_t, std::uint8_t* info) {
     PutLe32(info, zelta::kNewCplInfoAppletData, 0);
     PutLe32(info, zelta::kNewCplInfoIcon, kAppletIcon);
     PutFieldText(info, zelta::kNewCplInfoName, zelta::kNewCplInfoNameChars, kAppletName);
-    std::string text(resources::LoadMessage(kMsgAppletInfo));
+    std::string text(resources::LoadMessage(resources::kIdAppletInfo));
     PutFieldText(info, zelta::kNewCplInfoInfo, zelta::kNewCplInfoInfoChars, text.c_str());
     PutFieldText(info, zelta::kNewCplInfoHelpFile, zelta::kNewCplInfoHelpFileChars, kAppletHelpFile);
     return 0;

@@ -7,7 +7,6 @@ namespace admin {
 
 inline constexpr const char* kAppletName = "Norvo Gateway Server";
 inline constexpr const char* kAppletHelpFile = "admin.hlp";
-constexpr int kMsgAppletInfo = 107; // "Configure Norvo Gateway Server."
 constexpr std::uint32_t kAppletIcon = 128;
 
 class CGatewayApplet : public CControlPanelApplet {

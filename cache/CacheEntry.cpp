@@ -4,14 +4,9 @@
 #include "cache/CacheProgress.h"
 #include "platform/Text.h"
 #include "platform/TextEncoding.h"
+#include "resources/Strings.h"
 
 namespace cache {
-namespace {
-
-constexpr int kCannotOpenFile = 136;
-
-} // namespace
-
 bool IsOpenableCacheAddress(std::string_view address) {
     auto starts = [address](std::string_view prefix) {
         return address.size() >= prefix.size() && platform::EqualsNoCase(address.substr(0, prefix.size()), prefix);
@@ -30,7 +25,7 @@ CacheEntryProperties ReadCacheEntryProperties(std::string_view root, std::string
     if (std::optional<std::string> head = ReadCacheFileHead(platform::FileSystemPathFromWindows1252(file.path)))
         properties.header = ParseCacheHeader(*head);
     else
-        properties.failure = FormatCacheMessage(kCannotOpenFile, file.path);
+        properties.failure = FormatCacheMessage(resources::kIdCannotOpenCacheFile, file.path);
     return properties;
 }
 

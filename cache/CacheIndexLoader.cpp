@@ -14,10 +14,6 @@
 namespace cache {
 namespace {
 
-constexpr int kNoCachePath = 141;
-constexpr int kNoSiteArray = 142;
-constexpr int kStatusReady = 144;
-constexpr int kStatusLoading = 148;
 constexpr std::size_t kInitialCapacity = 25;
 constexpr std::string_view kRootText = "Cache Root";
 
@@ -70,7 +66,7 @@ CacheIndexLoader::CacheIndexLoader(CacheLoadTarget& target, CacheProgress& progr
     : m_tree(target), m_progress(progress), m_stop(stopRequest), m_options(options) {}
 
 bool CacheIndexLoader::Start() {
-    m_progress.ShowStatusMessage(kStatusLoading, {}, StatusMark::Plain);
+    m_progress.ShowStatusMessage(resources::kIdLoadingCache, {}, StatusMark::Plain);
     m_progress.Reset();
     m_progress.SetStepSize(1);
     m_progress.Step();
@@ -92,9 +88,9 @@ bool CacheIndexLoader::Start() {
         }
     }
     if (!reserved) {
-        m_tree.SetRootItem(
-            m_tree.AddItem(resources::LoadMessage(kNoSiteArray), CacheItemKind::LoadError, CacheTree::kNoItem));
-        m_progress.ShowStatusMessage(kNoSiteArray, {}, StatusMark::Reset);
+        m_tree.SetRootItem(m_tree.AddItem(resources::LoadMessage(resources::kIdNoSiteArray), CacheItemKind::LoadError,
+                                          CacheTree::kNoItem));
+        m_progress.ShowStatusMessage(resources::kIdNoSiteArray, {}, StatusMark::Reset);
         m_ended = LoadResult::NoSiteArray;
         return false;
     }
@@ -118,8 +114,8 @@ bool CacheIndexLoader::Grow() {
         } catch (const std::bad_alloc&) {
         }
     }
-    m_progress.ShowMessage(kNoSiteArray, {}, platform::Buttons::Ok);
-    m_progress.ShowStatusMessage(kNoSiteArray, {}, StatusMark::TextOnly);
+    m_progress.ShowMessage(resources::kIdNoSiteArray, {}, platform::Buttons::Ok);
+    m_progress.ShowStatusMessage(resources::kIdNoSiteArray, {}, StatusMark::TextOnly);
     m_progress.Reset();
     return false;
 }
@@ -227,7 +223,7 @@ LoadResult CacheIndexLoader::Finish() {
     if (m_running) {
         m_running = false;
         m_progress.Reset();
-        m_progress.ShowStatusMessage(kStatusReady, {}, StatusMark::TextOnly);
+        m_progress.ShowStatusMessage(resources::kIdReady, {}, StatusMark::TextOnly);
     }
     return m_ended;
 }
@@ -242,9 +238,9 @@ LoadResult LoadCacheIndex(std::string_view root, CacheLoadTarget& tree, CachePro
                           const std::atomic<bool>& stopRequest, const LoadOptions& options) {
     if (root.empty()) {
         tree.Clear();
-        tree.SetRootItem(
-            tree.AddItem(resources::LoadMessage(kNoCachePath), CacheItemKind::LoadError, CacheTree::kNoItem));
-        progress.ShowStatusMessage(kNoCachePath, {}, StatusMark::Reset);
+        tree.SetRootItem(tree.AddItem(resources::LoadMessage(resources::kIdCannotReadCache), CacheItemKind::LoadError,
+                                      CacheTree::kNoItem));
+        progress.ShowStatusMessage(resources::kIdCannotReadCache, {}, StatusMark::Reset);
         tree.Finish();
         return LoadResult::NoRoot;
     }

@@ -1,12 +1,10 @@
 #include "cache/CacheJobRunner.h"
 
 #include "cache/CacheRefresh.h"
+#include "resources/Strings.h"
 
 namespace cache {
 namespace {
-
-constexpr int kStatusRefreshingTree = 139;
-constexpr int kStatusReady = 144;
 
 void PostSimple(CacheProgressSink& sink, CacheEvent::Type type) {
     CacheEvent event;
@@ -71,14 +69,14 @@ int RunRefreshJob(const std::string& root, CacheProgressSink& sink, const std::a
     clear.batch = std::make_unique<CacheLoadBatch>();
     clear.batch->clearFirst = true;
     sink.Post(std::move(clear));
-    sink.ShowStatusMessage(kStatusRefreshingTree, {}, StatusMark::Plain);
+    sink.ShowStatusMessage(resources::kIdRefreshingTree, {}, StatusMark::Plain);
     PostSimple(sink, CacheEvent::Type::RefreshEnd);
 
     BatchingLoadTarget target(sink);
     LoadResult loaded = LoadCacheIndex(root, target, sink, stop);
     // The load's last status ends the refresh: it says too what the walk left out.
     if (loaded == LoadResult::Loaded && skipped != 0)
-        sink.ShowStatus(FormatCacheMessage(kStatusReady) + SkippedEntriesNote(skipped), false);
+        sink.ShowStatus(FormatCacheMessage(resources::kIdReady) + SkippedEntriesNote(skipped), false);
     return JobOutcome::Encode(JobOutcome::Kind::Refresh, static_cast<int>(loaded)) | 0x200;
 }
 

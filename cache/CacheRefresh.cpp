@@ -25,11 +25,6 @@
 namespace cache {
 namespace {
 
-constexpr int kStatusStarted = 134;
-constexpr int kCannotCreateIndex = 135;
-constexpr int kCannotOpenFile = 136;
-constexpr int kStatusAdded = 137;
-constexpr int kStatusEnd = 138;
 // The most of a document file read while indexing it.
 constexpr std::size_t kFirstLineBytes = 1023;
 
@@ -429,7 +424,7 @@ RefreshResult RefreshCacheIndex(std::string_view rootText, CacheProgress& progre
 RefreshResult RefreshCacheIndex(std::string_view rootText, CacheProgress& progress,
                                 const std::atomic<bool>& stopRequest, std::size_t* skippedCount, unsigned workers) {
     progress.SetStepSize(2);
-    progress.ShowStatusMessage(kStatusStarted, {}, StatusMark::Step);
+    progress.ShowStatusMessage(resources::kIdRefreshStarted, {}, StatusMark::Step);
     std::size_t skipped = 0;
     if (skippedCount)
         *skippedCount = 0;
@@ -443,7 +438,7 @@ RefreshResult RefreshCacheIndex(std::string_view rootText, CacheProgress& progre
     IndexWriter index(root.empty() ? std::string() : indexPath);
     // The status says it too: "Refresh started" or the last document added would stay otherwise.
     const auto failed = [&] {
-        std::string text = FormatCacheMessage(kCannotCreateIndex, indexPath);
+        std::string text = FormatCacheMessage(resources::kIdCannotCreateIndex, indexPath);
         if (const std::string cause = index.Cause(); !cause.empty())
             text += " " + cause;
         progress.ShowMessageText(text, platform::Buttons::Ok);
@@ -502,8 +497,9 @@ RefreshResult RefreshCacheIndex(std::string_view rootText, CacheProgress& progre
                 const std::string_view text(folder.text);
                 switch (entry.kind) {
                 case Document::Unreadable:
-                    progress.ShowMessage(kCannotOpenFile,
-                                         root + host + '/' + std::string(text.substr(entry.begin, entry.end - entry.begin)),
+                    progress.ShowMessage(resources::kIdCannotOpenCacheFile,
+                                         root + host + '/' +
+                                             std::string(text.substr(entry.begin, entry.end - entry.begin)),
                                          platform::Buttons::Ok);
                     continue;
                 case Document::Skipped:
@@ -515,8 +511,8 @@ RefreshResult RefreshCacheIndex(std::string_view rootText, CacheProgress& progre
                 case Document::Indexed:
                     break;
                 }
-                progress.ShowStatusMessage(kStatusAdded, text.substr(entry.begin + entry.lineAt, entry.lineLength),
-                                           StatusMark::Step);
+                progress.ShowStatusMessage(resources::kIdRefreshAdded,
+                                           text.substr(entry.begin + entry.lineAt, entry.lineLength), StatusMark::Step);
                 index.Append(text.substr(entry.begin, entry.end - entry.begin));
             }
             if (folder.cutShort)
@@ -529,7 +525,7 @@ RefreshResult RefreshCacheIndex(std::string_view rootText, CacheProgress& progre
 
     if (!index.Close())
         return failed();
-    progress.ShowStatus(FormatCacheMessage(kStatusEnd) + SkippedEntriesNote(skipped), true);
+    progress.ShowStatus(FormatCacheMessage(resources::kIdRefreshEnd) + SkippedEntriesNote(skipped), true);
     progress.Step();
     return RefreshResult::Completed;
 }

@@ -264,10 +264,10 @@ int List(const std::string& root) {
     case cache::LoadResult::NoIndex:
         return 0;
     case cache::LoadResult::NoRoot:
-        return Failure(std::string(resources::LoadMessage(141)));
+        return Failure(std::string(resources::LoadMessage(resources::kIdCannotReadCache)));
     case cache::LoadResult::NoSiteArray:
     case cache::LoadResult::SiteArrayFull:
-        return Failure(std::string(resources::LoadMessage(142)));
+        return Failure(std::string(resources::LoadMessage(resources::kIdNoSiteArray)));
     case cache::LoadResult::Stopped:
         break;
     }

@@ -9,14 +9,6 @@
 #include <string>
 
 namespace hosts {
-namespace {
-
-constexpr int kCannotConnect = 106;
-constexpr int kExpireFailed = 126;
-constexpr int kExpireStarted = 127;
-
-} // namespace
-
 int RunGatewayCommand(const Args& args) {
     if (args.size() != 1)
         return UsageError("usage: norvo gateway stat|expire");
@@ -24,7 +16,7 @@ int RunGatewayCommand(const Args& args) {
         std::string reply;
         // A gateway that closes without answering has nothing to show either.
         if (!service::SendControlRequest(service::kStatRequest, true, &reply) || reply.empty())
-            return Failure(OneLine(resources::LoadMessage(kCannotConnect)));
+            return Failure(OneLine(resources::LoadMessage(resources::kIdCannotConnect)));
         // The gateway's text is 8-bit, as stored text is.
         std::string shown = platform::StoredTextForTerminal(reply, TerminalLayout::Lines);
         std::fwrite(shown.data(), 1, shown.size(), stdout);
@@ -34,8 +26,8 @@ int RunGatewayCommand(const Args& args) {
     }
     if (args[0] == "expire") {
         if (!service::SendControlRequest(service::kExpireRequest, false))
-            return Failure(OneLine(resources::LoadMessage(kExpireFailed)));
-        std::printf("%s\n", std::string(resources::LoadMessage(kExpireStarted)).c_str());
+            return Failure(OneLine(resources::LoadMessage(resources::kIdExpireFailed)));
+        std::printf("%s\n", std::string(resources::LoadMessage(resources::kIdExpireStarted)).c_str());
         return 0;
     }
     return UsageError("unknown gateway request '" + args[0] + "' (stat or expire)");

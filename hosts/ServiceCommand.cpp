@@ -27,9 +27,6 @@ int Report(GatewayState state, GatewayState target, int failureMessage) {
     return Failure(OneLine(resources::LoadMessage(failureMessage)));
 }
 
-constexpr int kNotStarted = 112;
-constexpr int kNotStopped = 114;
-
 } // namespace
 
 int RunServiceCommand(const Args& args) {
@@ -42,10 +39,10 @@ int RunServiceCommand(const Args& args) {
     }
     if (verb == "start") {
         WarnBeforeStart();
-        return Report(ChangeGatewayState(RequestStart), GatewayRunning, kNotStarted);
+        return Report(ChangeGatewayState(RequestStart), GatewayRunning, resources::kIdNotStarted);
     }
     if (verb == "stop")
-        return Report(ChangeGatewayState(RequestStop), GatewayStopped, kNotStopped);
+        return Report(ChangeGatewayState(RequestStop), GatewayStopped, resources::kIdNotStopped);
     if (verb == "pause") {
         GatewayState state = ChangeGatewayState(RequestPause);
         PrintState(state);
@@ -54,8 +51,8 @@ int RunServiceCommand(const Args& args) {
     if (verb == "restart") {
         // A stop followed by a start; the start is tried whether or not the stop succeeded.
         if (ChangeGatewayState(RequestStop) != GatewayStopped)
-            std::fprintf(stderr, "norvo: %s\n", OneLine(resources::LoadMessage(kNotStopped)).c_str());
-        return Report(ChangeGatewayState(RequestStart), GatewayRunning, kNotStarted);
+            std::fprintf(stderr, "norvo: %s\n", OneLine(resources::LoadMessage(resources::kIdNotStopped)).c_str());
+        return Report(ChangeGatewayState(RequestStart), GatewayRunning, resources::kIdNotStarted);
     }
     return UsageError("unknown service request '" + verb + "' (state, start, stop, pause or restart)");
 }

@@ -4,6 +4,7 @@
 #include "platform/RegFile.h"
 #include "platform/Registry.h"
 #include "platform/ServiceManager.h"
+#include "resources/Strings.h"
 #include "service/PlatformTest.h"
 #include "service/ServiceController.h"
 #include "store/ConfigStore.h"
@@ -74,12 +75,12 @@ int RegisterEventSource() {
     bool created = false;
     if (registry.CreateKey(HKEY_LOCAL_MACHINE, kEventSourceKey, "", KEY_ALL_ACCESS, key.Out(), &created) !=
         ERROR_SUCCESS)
-        return kMsgCreateKeysFailed;
+        return resources::kIdCreateKeysFailed;
     if (!SetText(registry, key.Get(), kEventMessageFileValue, REG_EXPAND_SZ, kEventMessageFile))
-        return kMsgEventMessageFileFailed;
+        return resources::kIdEventMessageFileFailed;
     const std::uint8_t types[4] = {kTypesSupported, 0, 0, 0};
     if (registry.SetValue(key.Get(), kTypesSupportedValue, REG_DWORD, types, 4) != ERROR_SUCCESS)
-        return kMsgTypesSupportedFailed;
+        return resources::kIdTypesSupportedFailed;
     return 0;
 }
 
@@ -121,11 +122,11 @@ int InstallConfiguration(const SetupPages& pages) {
     int failure = 0;
     LONG landed = CurrentRegistry().Atomically([&]() -> LONG {
         if (!CreateKeyTree()) {
-            failure = kMsgCreateKeysFailed;
+            failure = resources::kIdCreateKeysFailed;
             return ERROR_ACCESS_DENIED;
         }
         if (!SaveEveryPage(pages)) {
-            failure = kMsgSaveDefaultsFailed;
+            failure = resources::kIdSaveDefaultsFailed;
             return ERROR_ACCESS_DENIED;
         }
         return ERROR_SUCCESS;
@@ -133,7 +134,7 @@ int InstallConfiguration(const SetupPages& pages) {
     if (failure != 0)
         return failure;
     if (landed != ERROR_SUCCESS) // a store that takes no transaction, or one that could not commit it
-        return CurrentRegistry().Writable() ? kMsgSaveDefaultsFailed : kMsgCreateKeysFailed;
+        return CurrentRegistry().Writable() ? resources::kIdSaveDefaultsFailed : resources::kIdCreateKeysFailed;
     // The pages loaded before their keys existed and so made no folders; the gateway and the
     // cache browser expect the ones the defaults name.
     for (SettingsPage* page : InSaveOrder(pages))
@@ -142,7 +143,7 @@ int InstallConfiguration(const SetupPages& pages) {
     if (IsWindows95())
         return 0;
     if (!CreateGatewayService())
-        return kMsgCreateServiceFailed;
+        return resources::kIdCreateServiceFailed;
     if (int failure = RegisterEventSource(); failure != 0)
         return failure;
     RegisterConsoleAddOn();

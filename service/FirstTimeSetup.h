@@ -46,13 +46,6 @@ inline constexpr std::string_view kConsoleAddOnKey = "SOFTWARE\\Microsoft\\INetM
 inline constexpr std::string_view kConsoleAddOnValue = "Norvo Gateway";
 inline constexpr std::string_view kConsoleAddOnLibrary = "Zelta.cpl";
 
-// The messages that end the process.
-constexpr int kMsgCreateKeysFailed = 116;
-constexpr int kMsgSaveDefaultsFailed = 117;
-constexpr int kMsgCreateServiceFailed = 118;
-constexpr int kMsgEventMessageFileFailed = 119;
-constexpr int kMsgTypesSupportedFailed = 120;
-
 /// What the first-run check finds in the store.
 enum class Installation {
     Installed,

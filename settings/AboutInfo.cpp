@@ -8,10 +8,6 @@
 namespace admin {
 namespace {
 
-constexpr int kMsgKilobytes = 153;
-constexpr int kMsgFreeSpace = 154;
-constexpr int kMsgUnavailable = 155;
-
 /// Fills the printf-style "%lu" and "%c" of a string-table pattern, in the order they appear.
 std::string FillPattern(std::string_view pattern, std::uint64_t number, char letter) {
     std::string out;
@@ -32,13 +28,13 @@ std::string FillPattern(std::string_view pattern, std::uint64_t number, char let
 } // namespace
 
 std::string FormatMemory(std::uint64_t kilobytes) {
-    return FillPattern(resources::LoadMessage(kMsgKilobytes), kilobytes, ' ');
+    return FillPattern(resources::LoadMessage(resources::kIdKilobytes), kilobytes, ' ');
 }
 
 std::string FormatFreeSpace(std::optional<std::uint64_t> kilobytes, char drive) {
     if (!kilobytes)
-        return std::string(resources::LoadMessage(kMsgUnavailable));
-    return FillPattern(resources::LoadMessage(kMsgFreeSpace), *kilobytes, drive);
+        return std::string(resources::LoadMessage(resources::kIdUnavailable));
+    return FillPattern(resources::LoadMessage(resources::kIdFreeSpace), *kilobytes, drive);
 }
 
 void OpenNorvoWebSite() {

@@ -3,22 +3,15 @@
 #include "platform/DefaultDirectories.h"
 #include "platform/Presenter.h"
 #include "platform/Registry.h"
+#include "resources/Strings.h"
 #include "service/ControlChannel.h"
 #include "settings/EnsureDirectory.h"
 #include "settings/LoadReport.h"
-#include "settings/Messages.h"
 #include "store/ConfigStore.h"
 
 #include <string_view>
 
 namespace admin {
-namespace {
-
-constexpr int kMsgExpireFailed = 126;
-constexpr int kMsgExpireStarted = 127;
-
-} // namespace
-
 CacheSettings::CacheSettings() : cacheDirectory(platform::DefaultCacheDirectory()) {
     RememberStored();
     LoadReport report;
@@ -26,10 +19,10 @@ CacheSettings::CacheSettings() : cacheDirectory(platform::DefaultCacheDirectory(
     if (report.keyMissing)
         return;
     if (!report.unreadable.empty())
-        platform::ShowMessageNumber(kMsgReadFailed);
+        platform::ShowMessageNumber(resources::kIdReadFailed);
     MakeFolders();
     if (report.closeFailed)
-        platform::ShowMessageNumber(kMsgCloseFailed);
+        platform::ShowMessageNumber(resources::kIdCloseFailed);
 }
 
 std::vector<ValueRef> CacheSettings::OwnedValues() const {
@@ -186,7 +179,7 @@ std::string WithTrailingSeparator(std::string text) {
 
 bool RequestCacheExpiry() {
     const bool sent = service::SendControlRequest(service::kExpireRequest, false);
-    platform::ShowMessageNumber(sent ? kMsgExpireStarted : kMsgExpireFailed);
+    platform::ShowMessageNumber(sent ? resources::kIdExpireStarted : resources::kIdExpireFailed);
     return sent;
 }
 

@@ -3,8 +3,8 @@
 #include "platform/Presenter.h"
 #include "platform/Registry.h"
 #include "platform/Text.h"
+#include "resources/Strings.h"
 #include "settings/LoadReport.h"
-#include "settings/Messages.h"
 #include "store/ConfigStore.h"
 
 #include <cstdio>
@@ -17,9 +17,9 @@ DialingSettings::DialingSettings() {
     LoadReport report;
     Load(&report);
     if (report.keyMissing || !report.unreadable.empty())
-        platform::ShowMessageNumber(kMsgReadFailed);
+        platform::ShowMessageNumber(resources::kIdReadFailed);
     if (report.closeFailed)
-        platform::ShowMessageNumber(kMsgCloseFailed);
+        platform::ShowMessageNumber(resources::kIdCloseFailed);
 }
 
 std::vector<ValueRef> DialingSettings::OwnedValues() const {

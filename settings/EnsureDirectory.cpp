@@ -3,7 +3,7 @@
 #include "platform/FileSystem.h"
 #include "platform/Presenter.h"
 #include "platform/TextEncoding.h"
-#include "settings/Messages.h"
+#include "resources/Strings.h"
 
 #include <string>
 
@@ -40,7 +40,7 @@ bool EnsureDirectory(std::string_view path) {
 bool MakeDirectory(std::string_view path) {
     if (EnsureDirectory(path))
         return true;
-    platform::ShowMessageNumber(kMsgDirectoryFailed);
+    platform::ShowMessageNumber(resources::kIdDirectoryFailed);
     return false;
 }
 

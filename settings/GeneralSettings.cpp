@@ -2,8 +2,8 @@
 
 #include "platform/Presenter.h"
 #include "platform/Registry.h"
+#include "resources/Strings.h"
 #include "settings/LoadReport.h"
-#include "settings/Messages.h"
 #include "settings/Notice.h"
 #include "store/ConfigStore.h"
 
@@ -15,12 +15,6 @@ using namespace service;
 constexpr std::string_view kVersionValue = "Version";
 constexpr std::string_view kTimeStampCheckValue = "TimeStampCheck";
 constexpr std::string_view kVerboseLogValue = "VerboseLog";
-
-constexpr int kMsgNotStarted = 112;
-constexpr int kMsgStarted = 113;
-constexpr int kMsgNotStopped = 114;
-constexpr int kMsgStopped = 115;
-constexpr int kMsgRestartNotice = 158;
 
 /// The page's start and stop reports are information boxes.
 void ShowReport(int id) {
@@ -89,36 +83,36 @@ std::string_view StartStopCaption(GatewayState state) {
 std::string PressStartStop(std::string_view caption, const GatewayChange& change) {
     if (caption == kStartCaption) {
         if (change(RequestStart) == GatewayRunning) {
-            ShowReport(kMsgStarted);
+            ShowReport(resources::kIdStarted);
             return std::string(kStopCaption);
         }
-        ShowReport(kMsgNotStarted);
+        ShowReport(resources::kIdNotStarted);
         return std::string(caption);
     }
     if (change(RequestStop) == GatewayStopped) {
-        ShowReport(kMsgStopped);
+        ShowReport(resources::kIdStopped);
         return std::string(kStartCaption);
     }
-    ShowReport(kMsgNotStopped);
+    ShowReport(resources::kIdNotStopped);
     return std::string(caption);
 }
 
 std::string PressRestart(const GatewayChange& change, const std::function<void(std::string_view)>& showCaption) {
     if (change(RequestStop) != GatewayStopped)
-        ShowReport(kMsgNotStopped);
+        ShowReport(resources::kIdNotStopped);
     if (showCaption)
         showCaption(kStartCaption);
     if (change(RequestStart) == GatewayRunning) {
-        ShowReport(kMsgStarted);
+        ShowReport(resources::kIdStarted);
         return std::string(kStopCaption);
     }
-    ShowReport(kMsgNotStarted);
+    ShowReport(resources::kIdNotStarted);
     return std::string(kStartCaption);
 }
 
 void AskForRestartAfterApply() {
     if (QueryGatewayState() != GatewayStopped)
-        ShowNotice(kMsgRestartNotice, true);
+        ShowNotice(resources::kIdRestartNotice, true);
 }
 
 } // namespace admin

@@ -2,7 +2,7 @@
 
 #include "platform/Presenter.h"
 #include "platform/Text.h"
-#include "settings/Messages.h"
+#include "resources/Strings.h"
 
 namespace admin {
 
@@ -16,9 +16,9 @@ bool LoadReport::Unreadable(std::string_view name) const {
 
 void ShowLoadMessages(const LoadReport& report) {
     if (!report.unreadable.empty())
-        platform::ShowMessageNumber(kMsgReadFailed);
+        platform::ShowMessageNumber(resources::kIdReadFailed);
     if (report.closeFailed)
-        platform::ShowMessageNumber(kMsgCloseFailed);
+        platform::ShowMessageNumber(resources::kIdCloseFailed);
 }
 
 std::uint32_t ReadReportedDword(store::HKEY key, std::string_view name, LoadReport* report) {

@@ -3,9 +3,9 @@
 #include "platform/DefaultDirectories.h"
 #include "platform/Presenter.h"
 #include "platform/Registry.h"
+#include "resources/Strings.h"
 #include "settings/EnsureDirectory.h"
 #include "settings/LoadReport.h"
-#include "settings/Messages.h"
 #include "store/ConfigStore.h"
 
 #include <span>
@@ -33,7 +33,7 @@ LoggingSettings::LoggingSettings() : directory(platform::DefaultLogDirectory()) 
     LoadReport report;
     Load(&report);
     if (report.keyMissing) {
-        platform::ShowMessageNumber(kMsgReadFailed);
+        platform::ShowMessageNumber(resources::kIdReadFailed);
         return;
     }
     auto anyUnreadable = [&](std::span<const std::string_view> names) {
@@ -44,12 +44,12 @@ LoggingSettings::LoggingSettings() : directory(platform::DefaultLogDirectory()) 
         return false;
     };
     if (anyUnreadable(kFileValues))
-        platform::ShowMessageNumber(kMsgReadFailed);
+        platform::ShowMessageNumber(resources::kIdReadFailed);
     MakeFolders();
     if (anyUnreadable(kMessageValues))
-        platform::ShowMessageNumber(kMsgReadFailed);
+        platform::ShowMessageNumber(resources::kIdReadFailed);
     if (report.closeFailed)
-        platform::ShowMessageNumber(kMsgCloseFailed);
+        platform::ShowMessageNumber(resources::kIdCloseFailed);
 }
 
 std::vector<ValueRef> LoggingSettings::OwnedValues() const {

@@ -3,7 +3,6 @@
 #include "platform/Presenter.h"
 #include "platform/Registry.h"
 #include "resources/Strings.h"
-#include "settings/Messages.h"
 #include "store/ConfigStore.h"
 
 #include <string>

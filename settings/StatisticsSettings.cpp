@@ -5,7 +5,6 @@
 #include "resources/Strings.h"
 #include "service/ControlChannel.h"
 #include "settings/LoadReport.h"
-#include "settings/Messages.h"
 #include "store/ConfigStore.h"
 
 #include <string_view>
@@ -16,7 +15,6 @@ namespace {
 constexpr std::string_view kAutoRefreshValue = "AutoRefresh";
 constexpr std::string_view kRefreshIntervalValue = "RefreshInterval";
 constexpr std::string_view kStatViewValue = "StatsStatView";
-constexpr int kMsgCannotConnect = 106;
 
 } // namespace
 
@@ -96,7 +94,7 @@ std::string FetchStatisticsText() {
     if (reply.size() > service::kMaxReplyBytes)
         reply.resize(service::kMaxReplyBytes);
     if (reply.empty())
-        return std::string(resources::LoadMessage(kMsgCannotConnect));
+        return std::string(resources::LoadMessage(resources::kIdCannotConnect));
     return reply;
 }
 

@@ -9,10 +9,6 @@ namespace store {
 
 using namespace platform;
 
-namespace {
-constexpr int kErrorClosingKey = 105;
-}
-
 std::string ConfigKeyPath(std::string_view suffix) {
     std::string path;
     path.reserve(kProductPath.size() + 1 + kConfigVersion.size() + suffix.size());
@@ -45,7 +41,7 @@ bool CreateConfigKey(std::string_view suffix) {
 bool CloseConfigKey(HKEY key) {
     if (CurrentRegistry().CloseKey(key) == ERROR_SUCCESS)
         return true;
-    ShowMessageNumber(kErrorClosingKey);
+    ShowMessageNumber(resources::kIdCloseFailed);
     return false;
 }
 

@@ -12,8 +12,6 @@ namespace store {
 using namespace platform;
 
 namespace {
-constexpr int kNoAssignedNumber = 128;
-constexpr int kPortInUse = 157;
 
 void ShowMessageWith(int id, std::string_view arg) {
     CurrentPresenter().ShowMessage(resources::kApplicationTitle, FormatMessageText(resources::LoadMessage(id), {arg}),
@@ -95,17 +93,17 @@ int ResourceList::AddResource(std::string_view fromText, std::string_view hostTe
     PrepareList(); // a row is added to what the list shows; never rebuild records from an unshown list
     auto from = ResolvePort(fromText);
     if (!from) {
-        ShowMessageWith(kNoAssignedNumber, fromText);
+        ShowMessageWith(resources::kIdNoAssignedNumber, fromText);
         return 0;
     }
     auto to = ResolvePort(toText);
     if (!to) {
-        ShowMessageWith(kNoAssignedNumber, toText);
+        ShowMessageWith(resources::kIdNoAssignedNumber, toText);
         return 0;
     }
     for (const auto& r : m_records) {
         if (r.fromPort == *from) {
-            ShowMessageWith(kPortInUse, fromText);
+            ShowMessageWith(resources::kIdPortInUse, fromText);
             return 0;
         }
     }

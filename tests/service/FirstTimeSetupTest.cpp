@@ -6,6 +6,7 @@
 #include "platform/Presenter.h"
 #include "platform/ServiceManager.h"
 #include "platform/SystemInfo.h"
+#include "resources/Strings.h"
 #include "settings/SheetSettings.h"
 #include "tests/admin/AdminTestSupport.h"
 #include "tests/admin/RegistryDoubles.h"
@@ -109,7 +110,7 @@ TEST_F(FirstTimeSetupTest, OnThisPlatformCreatesTheTreeSavesEveryPageAndStops) {
 
 TEST_F(FirstTimeSetupTest, EveryPageSavesEvenAfterOneFails) {
     logging.succeeds = false;
-    EXPECT_EQ(InstallConfiguration(Pages()), kMsgSaveDefaultsFailed);
+    EXPECT_EQ(InstallConfiguration(Pages()), resources::kIdSaveDefaultsFailed);
     EXPECT_EQ(saves.size(), 7u) << "and no folders are made for defaults that were not stored";
     EXPECT_FALSE(KeyExists("Software")) << "no key is left to pass for an installation";
 }
@@ -134,7 +135,7 @@ TEST_F(FirstTimeSetupTest, AFailureLeavesNoKeyBehind) {
             failing.FailLanding(platform::ERROR_BADDB);
         admin::SheetSettings settings;
         platform::SetCurrentRegistry(&failing);
-        EXPECT_EQ(InstallConfiguration(settings.SetupPages()), kMsgSaveDefaultsFailed);
+        EXPECT_EQ(InstallConfiguration(settings.SetupPages()), resources::kIdSaveDefaultsFailed);
         platform::SetCurrentRegistry(&Registry());
         EXPECT_FALSE(KeyExists("Software"));
 
@@ -151,7 +152,7 @@ TEST_F(FirstTimeSetupTest, AStoreThatCannotBeWrittenGivesMessage116) {
     auto readOnly = platform::OpenSqliteRegistry(m_dir.File("registry.db"), &error, platform::StoreMode::ReadOnly);
     ASSERT_TRUE(readOnly) << error;
     platform::SetCurrentRegistry(readOnly.get());
-    EXPECT_EQ(InstallConfiguration(Pages()), kMsgCreateKeysFailed);
+    EXPECT_EQ(InstallConfiguration(Pages()), resources::kIdCreateKeysFailed);
     EXPECT_TRUE(saves.empty());
     platform::SetCurrentRegistry(&Registry());
 }
@@ -195,7 +196,7 @@ TEST_F(FirstTimeSetupNtTest, WithoutTheConsoleNoAddOnKeyIsMade) {
 
 TEST_F(FirstTimeSetupNtTest, AServiceThatExistsAlreadyGivesMessage118AfterTheDefaults) {
     m_scm.createSucceeds = false;
-    EXPECT_EQ(InstallConfiguration(Pages()), kMsgCreateServiceFailed);
+    EXPECT_EQ(InstallConfiguration(Pages()), resources::kIdCreateServiceFailed);
     EXPECT_TRUE(KeyExists(kRoot));
     EXPECT_EQ(saves.size(), 14u) << "the defaults and their folders";
     EXPECT_FALSE(KeyExists(kEventKey));
