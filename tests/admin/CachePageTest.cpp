@@ -161,13 +161,13 @@ int HeldRefresh(const std::string&, cache::CacheProgressSink& sink, const std::a
 
 TEST_F(CachePageTest, ControlsAndDefaultsOfAFirstRun) {
     ShowCache();
-    EXPECT_EQ(PageButton(kCaching)->text(), "Enable WWW Proxy Caching");
-    EXPECT_EQ(PageButton(kExpire)->text(), "Expire files after (days):");
-    EXPECT_EQ(PageButton(kChanneling)->text(), "Enable Proxy-Proxy Channeling");
-    EXPECT_EQ(PageButton(kFolder)->text(), "...");
-    EXPECT_EQ(PageButton(kRefresh)->text(), "Refresh");
-    EXPECT_EQ(PageButton(kExpireCache)->text(), "Expire Cache");
-    EXPECT_EQ(PageButton(kDefault)->text(), "Default");
+    EXPECT_EQ(admin::CaptionText(PageButton(kCaching)->text()), "Enable WWW Proxy Caching");
+    EXPECT_EQ(admin::CaptionText(PageButton(kExpire)->text()), "Expire files after (days):");
+    EXPECT_EQ(admin::CaptionText(PageButton(kChanneling)->text()), "Enable Proxy-Proxy Channeling");
+    EXPECT_EQ(admin::CaptionText(PageButton(kFolder)->text()), "...");
+    EXPECT_EQ(admin::CaptionText(PageButton(kRefresh)->text()), "Refresh");
+    EXPECT_EQ(admin::CaptionText(PageButton(kExpireCache)->text()), "Expire Cache");
+    EXPECT_EQ(admin::CaptionText(PageButton(kDefault)->text()), "Default");
     EXPECT_EQ(PageButton(kCaching)->objectName(), "cacheCachingEnabled");
     EXPECT_EQ(Control<QWidget>(Page(), kBrowse), Browser());
 
