@@ -6,12 +6,15 @@
 
 #include "admin/Accessibility.h"
 
+#include "admin/pages/CResourceList.h"
 #include "cache/browser/CCacheBrowser.h"
 #include "tests/admin/WidgetTestSupport.h"
 
+#include <QtCore/QRegularExpression>
 #include <QtGui/QAccessible>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QListWidget>
+#include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QTreeView>
@@ -26,10 +29,26 @@ using ::testing::IsEmpty;
 
 constexpr int kApply = 0x3021;
 
-// What a screen reader hears of a widget.
+// What a screen reader hears of a widget. A combo box is named by its current item on this
+// platform; its label reaches the reader through the labelled-by relation.
 QString AccessibleName(QWidget* w) {
     QAccessibleInterface* face = QAccessible::queryAccessibleInterface(w);
-    return face ? face->text(QAccessible::Name) : QString();
+    if (face == nullptr)
+        return {};
+    if (qobject_cast<QComboBox*>(w)) {
+        const auto labels = face->relations(QAccessible::Label);
+        return labels.isEmpty() ? QString() : labels.first().first->text(QAccessible::Name);
+    }
+    return face->text(QAccessible::Name);
+}
+
+// The text a reader can read out of a field, or none when the field offers no text.
+std::optional<QString> ReadableText(QWidget* w) {
+    QAccessibleInterface* face = QAccessible::queryAccessibleInterface(w);
+    QAccessibleTextInterface* text = face ? face->textInterface() : nullptr;
+    if (text == nullptr)
+        return std::nullopt;
+    return text->text(0, text->characterCount());
 }
 
 QAccessible::Role AccessibleRole(QWidget* w) {
@@ -86,6 +105,16 @@ protected:
         ASSERT_EQ(m_sheet->ActivePage()->DialogId(), dialogId);
     }
 
+    /// Alt+`key` on the sheet. A button's mnemonic clicks it as a short press does: it comes back up,
+    /// and is clicked, once its press has been shown.
+    void PressMnemonic(char key) {
+        QTest::keyClick(m_sheet.get(), key, Qt::AltModifier);
+        for (QAbstractButton* button : m_sheet->findChildren<QAbstractButton*>()) {
+            if (button->isDown())
+                ASSERT_TRUE(QTest::qWaitFor([button] { return !button->isDown(); }, 5000));
+        }
+    }
+
     // The sheet's own mnemonics (Apply's), which no page may take.
     std::set<QChar> SheetMnemonics() {
         std::set<QChar> keys;
@@ -120,6 +149,13 @@ protected:
                 const QAccessible::Role role = AccessibleRole(w);
                 if (role == QAccessible::NoRole || role == QAccessible::Client)
                     report.faults.push_back("no role: " + what);
+                // A field reads out what it shows, read-only ones (the server name, the statistics) too.
+                const auto* edit = qobject_cast<QLineEdit*>(w);
+                const auto* area = qobject_cast<QPlainTextEdit*>(w);
+                if ((edit && edit->echoMode() == QLineEdit::Normal) || area) {
+                    if (ReadableText(w) != (edit ? edit->text() : area->toPlainText()))
+                        report.faults.push_back("its text cannot be read: " + what);
+                }
             }
             std::optional<QString> caption = CaptionOf(w);
             if (!caption || caption->isEmpty())
@@ -206,6 +242,75 @@ TEST_F(AccessibilityTest, EveryPageIsNamedAndReachableInReadingOrder) {
         EXPECT_THAT(report.faults, IsEmpty());
         EXPECT_THAT(TabOrder(page), ElementsAreArray(c.tabOrder));
     }
+}
+
+// The lists whose buttons act on a selection, by keyboard alone: Tab or a mnemonic reaches them,
+// the arrows select, and "<" (Alt+<) takes the selected line back.
+TEST_F(AccessibilityTest, ListsWorkWithoutAMouse) {
+    // Allowed Connections: two ranges added with ">" (Alt+>), one taken back.
+    ShowPage(500);
+    for (const char* range : {"10.0.0.1 10.0.0.9", "192.168.0.1 192.168.0.255"}) {
+        const QStringList octets = QString::fromLatin1(range).split(QRegularExpression("[ .]"));
+        for (int i = 0; i < 8; ++i)
+            Type(5001 + i, octets[i]);
+        PressMnemonic('>');
+    }
+    auto* ranges = Reachable<QListWidget>(5012);
+    ASSERT_EQ(ranges->count(), 2);
+    ranges->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(ranges, Qt::Key_Down);
+    QTest::keyClick(ranges, Qt::Key_Up);
+    ASSERT_EQ(ranges->selectedItems().size(), 1);
+    EXPECT_TRUE(Button(5016)->isEnabled());
+    PressMnemonic('<');
+    EXPECT_EQ(ranges->count(), 1);
+    EXPECT_EQ(Edit(5001)->text(), "10");
+    EXPECT_EQ(Edit(5008)->text(), "9");
+
+    // Resources: the arrows select a row; shown again, the page leaves "<" off until the row is
+    // chosen again, which Space does as a click does.
+    ShowPage(700);
+    auto* list = Reachable<admin::CResourceList>(6006);
+    const int rows = list->RowCount();
+    ASSERT_GE(rows, 2);
+    PressMnemonic('s'); // "Available Re&sources:"
+    ASSERT_EQ(QApplication::focusWidget(), list);
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(list->SelectedRow(), 1);
+    EXPECT_TRUE(Button(7016)->isEnabled());
+    ShowPage(500);
+    ShowPage(700);
+    EXPECT_FALSE(Button(7016)->isEnabled());
+    list->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(list, Qt::Key_Space);
+    EXPECT_TRUE(Button(7016)->isEnabled());
+    PressMnemonic('<');
+    EXPECT_EQ(list->RowCount(), rows - 1);
+}
+
+// One task by keyboard alone: Ctrl+Tab to Logging, tick "Log connections to a file" with its
+// mnemonic, type a folder into the field its label's mnemonic reaches, Apply with Alt+A.
+TEST_F(AccessibilityTest, AWholeTaskByKeyboardAlone) {
+    OpenSheet();
+    m_sheet->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_sheet.get()));
+    while (m_sheet->ActivePage()->DialogId() != 141 && m_sheet->ActiveIndex() < m_sheet->PageCount() - 1)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab, Qt::ControlModifier);
+    ASSERT_EQ(m_sheet->ActivePage()->DialogId(), 141);
+    const bool wasTicked = Button(1063)->isChecked();
+    PressMnemonic('l');
+    EXPECT_NE(Button(1063)->isChecked(), wasTicked);
+    if (!Button(1063)->isChecked())
+        PressMnemonic('l');
+    PressMnemonic('i');
+    ASSERT_EQ(QApplication::focusWidget(), Edit(1025));
+    const std::string folder = m_dir.File("keyboard-logs/");
+    QTest::keyClick(Edit(1025), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(Edit(1025), QString::fromStdString(folder));
+    PressMnemonic('a');
+    EXPECT_EQ(GetValue("\\Logs", "Enable"), Dword(1));
+    EXPECT_EQ(GetValue("\\Logs", "Dir"), Sz(folder));
+    EXPECT_FALSE(Button(kApply)->isEnabled()) << "applied";
 }
 
 } // namespace

@@ -571,11 +571,20 @@ TEST_F(CachePageTest, ContextMenuOnDocumentsOnly) {
     EXPECT_THAT(m_presenter.openedAddresses, ElementsAre("http://hostname/a"));
     Browser()->Menu()->hide();
 
-    // The keyboard opens the same menu for the selected document.
-    Tree()->setCurrentIndex(Find("ftp://ftp.site.org/pub/file.txt"));
+    // The keyboard opens the same menu for the selected document, over its line; the arrows move
+    // the selection.
+    const QModelIndex document = Find("ftp://ftp.site.org/pub/file.txt");
+    Tree()->setCurrentIndex(document);
     Tree()->setFocus();
+    QTest::keyClick(Tree(), Qt::Key_Up);
+    EXPECT_NE(Tree()->currentIndex(), document);
+    QTest::keyClick(Tree(), Qt::Key_Down);
+    EXPECT_EQ(Tree()->currentIndex(), document);
+    EXPECT_TRUE(Tree()->selectionModel()->isSelected(document));
     QTest::keyClick(Tree(), Qt::Key_F10, Qt::ShiftModifier);
     EXPECT_TRUE(Browser()->Menu()->isVisible());
+    const QRect line = Tree()->visualRect(document).translated(Tree()->viewport()->mapToGlobal(QPoint(0, 0)));
+    EXPECT_TRUE(line.contains(Browser()->Menu()->pos())) << "shown for the selected document";
     MenuAction(CCacheBrowser::ID_CACHE_OPEN)->trigger();
     Browser()->Menu()->hide();
     QTest::keyClick(Tree(), Qt::Key_Menu);
