@@ -244,6 +244,26 @@ TEST_F(AccessibilityTest, EveryPageIsNamedAndReachableInReadingOrder) {
     }
 }
 
+// The marker against the system's texts: taken out for comparisons, put back into captions set at
+// run time.
+TEST(MnemonicTest, MarkerInAndOut) {
+    struct Case {
+        const char* marked;
+        const char* caption;
+        std::optional<QChar> key;
+    };
+    for (const Case& c : {Case{"&Start", "Start", QChar('S')}, Case{"Prop&erties...", "Properties...", QChar('E')},
+                          Case{"&>", ">", QChar('>')}, Case{"Fish && &Chips", "Fish & Chips", QChar('C')},
+                          Case{"No marker", "No marker", std::nullopt}, Case{"Trailing&", "Trailing&", std::nullopt}}) {
+        EXPECT_EQ(admin::CaptionText(QString::fromUtf8(c.marked)), QString::fromUtf8(c.caption)) << c.marked;
+        EXPECT_EQ(admin::MnemonicOf(QString::fromUtf8(c.marked)), c.key) << c.marked;
+    }
+    EXPECT_EQ(admin::WithMnemonic("Stop", 's'), "&Stop");
+    EXPECT_EQ(admin::WithMnemonic("UrlSieve...", 'E'), "UrlSi&eve...");
+    EXPECT_EQ(admin::WithMnemonic("R&D", 'D'), "R&&&D") << "a literal & stays one";
+    EXPECT_EQ(admin::WithMnemonic("Test", 'x'), "Test") << "no such letter: no mnemonic";
+}
+
 // The lists whose buttons act on a selection, by keyboard alone: Tab or a mnemonic reaches them,
 // the arrows select, and "<" (Alt+<) takes the selected line back.
 TEST_F(AccessibilityTest, ListsWorkWithoutAMouse) {
