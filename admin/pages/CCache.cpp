@@ -1,13 +1,18 @@
 #include "admin/pages/CCache.h"
 
+#include "admin/Accessibility.h"
 #include "admin/Artwork.h"
 #include "admin/DataExchange.h"
 #include "cache/browser/CCacheBrowser.h"
 #include "platform/Presenter.h"
+#include "resources/AccessibleNames.h"
 #include "settings/EnsureDirectory.h"
 #include "ui_CCache.h"
 
 #include <QtCore/QEvent>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QTreeView>
 
 namespace admin {
 namespace {
@@ -27,8 +32,15 @@ CCache::CCache(CacheSettings& settings, QWidget* parent)
     m_browser = new cache::CCacheBrowser(Bitmap131(), this);
     m_browser->setObjectName(QStringLiteral("cacheBrowseDisplay"));
     m_browser->setProperty("controlId", 2011);
-    m_browser->setAccessibleName(QStringLiteral("Cache Browse Display"));
     m_ui->cacheDisplayLayout->addWidget(m_browser, 0, 0);
+    SetAccessibleNames({{m_browser, resources::kNameCacheBrowser},
+                        {m_ui->cacheDays, resources::kNameExpireDays},
+                        {m_ui->cacheBrowseFolder, resources::kNameCacheFolderBrowse}});
+    // The display stands below the settings and above the buttons, so Tab reaches it there.
+    QWidget::setTabOrder(m_ui->cacheStatsMode, m_browser->Tree());
+    QWidget::setTabOrder(m_browser->Tree(), m_browser->FindText());
+    QWidget::setTabOrder(m_browser->FindText(), m_browser->FindClose());
+    QWidget::setTabOrder(m_browser->FindClose(), m_ui->cacheRefresh);
     m_ui->cacheStatsDisplay->hide();
     // Never shown, bound to nothing.
     for (QWidget* hidden : {static_cast<QWidget*>(m_ui->cacheMaxSize), static_cast<QWidget*>(m_ui->cacheMaxSizeLabel),

@@ -1,8 +1,10 @@
 #include "admin/pages/CDialing.h"
 
+#include "admin/Accessibility.h"
 #include "admin/DataExchange.h"
 #include "admin/pages/CBusyBox.h"
 #include "platform/Presenter.h"
+#include "resources/AccessibleNames.h"
 #include "resources/Strings.h"
 #include "settings/DialUp.h"
 #include "settings/TestDial.h"
@@ -31,6 +33,7 @@ CDialing::CDialing(DialingSettings& settings, QWidget* parent)
     : CAdminPage(300, QStringLiteral("Internet Connection"), parent), m_settings(settings),
       m_ui(std::make_unique<Ui::DialingPageForm>()) {
     m_ui->setupUi(this);
+    SetAccessibleNames({{m_ui->dialingSeconds, resources::kNameHangUpSeconds}});
     connect(m_ui->dialingConnect, &QCheckBox::clicked, this, &CDialing::OnConnectClicked);
     connect(m_ui->dialingHangUp, &QCheckBox::clicked, this, &CDialing::OnHangUpClicked);
     connect(m_ui->dialingUseDefault, &QCheckBox::clicked, this, &CDialing::OnUseDefaultClicked);

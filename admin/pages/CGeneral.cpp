@@ -1,5 +1,6 @@
 #include "admin/pages/CGeneral.h"
 
+#include "admin/Accessibility.h"
 #include "admin/Artwork.h"
 #include "admin/DataExchange.h"
 #include "admin/pages/CBusyBox.h"
@@ -8,6 +9,12 @@
 #include "ui_CGeneral.h"
 
 namespace admin {
+namespace {
+
+// "Start" and "Stop" share the mnemonic of the one button that shows them.
+constexpr QChar kStartStopKey = QLatin1Char('S');
+
+} // namespace
 
 CGeneral::CGeneral(GeneralSettings& settings, QWidget* parent)
     : CAdminPage(100, QStringLiteral("General Properties"), parent), m_settings(settings),
@@ -45,7 +52,7 @@ QPushButton* CGeneral::DefaultButton() {
 }
 
 void CGeneral::OnStartStop() {
-    SetCaption(PressStartStop(m_ui->generalStartStop->text().toStdString(),
+    SetCaption(PressStartStop(CaptionText(m_ui->generalStartStop->text()).toStdString(),
                               [this](service::GatewayRequest request) { return ChangeBehindBox(request); }));
 }
 
@@ -55,7 +62,7 @@ void CGeneral::OnRestart() {
 }
 
 void CGeneral::SetCaption(std::string_view caption) {
-    m_ui->generalStartStop->setText(QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())));
+    m_ui->generalStartStop->setText(WithMnemonic(caption, kStartStopKey));
 }
 
 service::GatewayState CGeneral::ChangeBehindBox(service::GatewayRequest request) {

@@ -1,7 +1,9 @@
 #include "admin/pages/CGroups.h"
 
+#include "admin/Accessibility.h"
 #include "admin/DataExchange.h"
 #include "platform/Presenter.h"
+#include "resources/AccessibleNames.h"
 #include "resources/Strings.h"
 #include "settings/LocalHostName.h"
 #include "ui_CGroups.h"
@@ -22,8 +24,15 @@ CGroups::CGroups(GroupsSettings& settings, QWidget* parent)
     m_ui->setupUi(this);
     m_fields = {m_ui->groupsFromOctet1, m_ui->groupsFromOctet2, m_ui->groupsFromOctet3, m_ui->groupsFromOctet4,
                 m_ui->groupsToOctet1,   m_ui->groupsToOctet2,   m_ui->groupsToOctet3,   m_ui->groupsToOctet4};
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < 8; ++i) {
         connect(m_fields[i], &QLineEdit::textChanged, this, [this, i] { OnOctetChanged(i); });
+        // One label stands over four fields: each is named by its address and place.
+        m_fields[i]->setAccessibleName(
+            AccessibleText(i < 4 ? resources::kNameFromOctet : resources::kNameToOctet, QString::number(i % 4 + 1)));
+    }
+    SetAccessibleNames({{m_ui->groupsAdd, resources::kNameAddRange},
+                        {m_ui->groupsTakeBack, resources::kNameTakeBackRange},
+                        {m_ui->groupsList, resources::kNameRangeList}});
     connect(m_ui->groupsAdd, &QPushButton::clicked, this, &CGroups::AddRange);
     connect(m_ui->groupsTakeBack, &QPushButton::clicked, this, &CGroups::TakeBackRange);
     connect(m_ui->groupsGenerate, &QPushButton::clicked, this, &CGroups::GenerateSubnets);

@@ -1,7 +1,9 @@
 #include "admin/pages/CLogging.h"
 
+#include "admin/Accessibility.h"
 #include "admin/DataExchange.h"
 #include "platform/Presenter.h"
+#include "resources/AccessibleNames.h"
 #include "ui_CLogging.h"
 
 namespace admin {
@@ -10,6 +12,8 @@ CLogging::CLogging(LoggingSettings& settings, QWidget* parent)
     : CAdminPage(141, QStringLiteral("Logging"), parent), m_settings(settings),
       m_ui(std::make_unique<Ui::LoggingPageForm>()), m_periods{nullptr, nullptr, nullptr, nullptr} {
     m_ui->setupUi(this);
+    SetAccessibleNames(
+        {{m_ui->loggingBrowse, resources::kNameLogFolderBrowse}, {m_ui->loggingSize, resources::kNameLogSize}});
     m_periods[0] = m_ui->loggingDaily;
     m_periods[1] = m_ui->loggingWeekly;
     m_periods[2] = m_ui->loggingMonthly;

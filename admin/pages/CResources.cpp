@@ -1,9 +1,11 @@
 #include "admin/pages/CResources.h"
 
+#include "admin/Accessibility.h"
 #include "admin/Artwork.h"
 #include "admin/DataExchange.h"
 #include "platform/Presenter.h"
 #include "platform/Text.h"
+#include "resources/AccessibleNames.h"
 #include "resources/Strings.h"
 #include "settings/LocalHostName.h"
 #include "settings/UrlFilter.h"
@@ -11,10 +13,14 @@
 #include "ui_CResources.h"
 
 #include <QtCore/QEvent>
+#include <QtGui/QKeyEvent>
 #include <limits>
 
 namespace admin {
 namespace {
+
+// "Properties..." and "UrlSieve..." share the mnemonic of the one button that shows them.
+constexpr QChar kUrlFilterKey = QLatin1Char('E');
 
 bool& PluginPresentFlag() {
     static bool present = false;
@@ -54,6 +60,15 @@ CResources::CResources(ResourcesSettings& settings, QWidget* parent)
       m_ui(std::make_unique<Ui::ResourcesPageForm>()) {
     m_ui->setupUi(this);
     m_ui->resourcesList->SetList(&m_settings.list);
+    // Each group holds a server and a port: the port's label alone would not tell the two apart.
+    SetAccessibleNames({{m_ui->resourcesFromHost, resources::kNameFromServer},
+                        {m_ui->resourcesFromPort, resources::kNameFromPort},
+                        {m_ui->resourcesToServer, resources::kNameToServer},
+                        {m_ui->resourcesToPort, resources::kNameToPort},
+                        {m_ui->resourcesAdd, resources::kNameAddResource},
+                        {m_ui->resourcesTakeBack, resources::kNameTakeBackResource}});
+    // A list is not named by its label as a field is: it takes the label's text.
+    m_ui->resourcesList->setAccessibleName(CaptionText(m_ui->resourcesListLabel->text()));
     m_ui->resourcesFromPortSpin->SetBuddy(m_ui->resourcesFromPort);
     m_ui->resourcesToPortSpin->SetBuddy(m_ui->resourcesToPort);
     m_ui->resourcesTimeoutSpin->SetBuddy(m_ui->resourcesTimeout);
@@ -81,6 +96,7 @@ CResources::CResources(ResourcesSettings& settings, QWidget* parent)
     // A click counts even when it leaves the selection as it was: the row still selected when the
     // page is shown again enables "<" once it is clicked.
     m_ui->resourcesList->viewport()->installEventFilter(this);
+    m_ui->resourcesList->installEventFilter(this);
     connect(m_ui->resourcesAdd, &QPushButton::clicked, this, &CResources::AddFromEditor);
     connect(m_ui->resourcesTakeBack, &QPushButton::clicked, this, &CResources::TakeBackSelected);
     connect(m_ui->resourcesUrlFilter, &QPushButton::clicked, this, &CResources::ConfigureUrlFilter);
@@ -162,7 +178,7 @@ void CResources::ShowProtocolDefaults() {
 
     QPushButton* filter = m_ui->resourcesUrlFilter;
     if (s.filterCaption)
-        filter->setText(FromText(*s.filterCaption));
+        filter->setText(WithMnemonic(*s.filterCaption, kUrlFilterKey));
     if (s.filterVisible)
         filter->setVisible(*s.filterVisible);
     filter->setEnabled(s.filterEnabled);
@@ -180,6 +196,10 @@ void CResources::UpdateTakeBackButton() {
 
 bool CResources::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_ui->resourcesList->viewport() && event->type() == QEvent::MouseButtonRelease)
+        UpdateTakeBackButton();
+    // Space on a row is the keyboard's click.
+    if (watched == m_ui->resourcesList && event->type() == QEvent::KeyRelease &&
+        static_cast<QKeyEvent*>(event)->key() == Qt::Key_Space)
         UpdateTakeBackButton();
     return CAdminPage::eventFilter(watched, event);
 }

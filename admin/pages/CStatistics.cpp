@@ -1,6 +1,8 @@
 #include "admin/pages/CStatistics.h"
 
+#include "admin/Accessibility.h"
 #include "admin/DataExchange.h"
+#include "resources/AccessibleNames.h"
 #include "ui_CStatistics.h"
 
 namespace admin {
@@ -9,6 +11,7 @@ CStatistics::CStatistics(StatisticsSettings& settings, QWidget* parent)
     : CAdminPage(400, QStringLiteral("Statistics"), parent), m_settings(settings),
       m_ui(std::make_unique<Ui::StatisticsPageForm>()) {
     m_ui->setupUi(this);
+    SetAccessibleNames({{m_ui->statisticsView, resources::kNameStatisticsText}});
     m_timer.setObjectName(QStringLiteral("statisticsTimer"));
     m_timer.setProperty("timerId", kStatisticsTimerId);
     connect(&m_timer, &QTimer::timeout, this, &CStatistics::RefreshNow);

@@ -1,7 +1,10 @@
 #include "admin/pages/CUpDown.h"
 
+#include "admin/Accessibility.h"
 #include "platform/Text.h"
+#include "resources/AccessibleNames.h"
 
+#include <QtGui/QAccessible>
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QToolButton>
@@ -37,6 +40,21 @@ void CUpDown::SetBuddy(QLineEdit* buddy) {
     m_buddy = buddy;
     if (m_buddy)
         m_buddy->installEventFilter(this);
+    NameArrows();
+}
+
+void CUpDown::showEvent(QShowEvent* event) {
+    NameArrows(); // the page may have named the buddy after pairing them
+    QWidget::showEvent(event);
+}
+
+void CUpDown::NameArrows() {
+    QAccessibleInterface* buddy = m_buddy ? QAccessible::queryAccessibleInterface(m_buddy) : nullptr;
+    QString field = buddy ? buddy->text(QAccessible::Name) : QString();
+    if (field.endsWith(QLatin1Char(':')))
+        field.chop(1); // a label's colon
+    m_up->setAccessibleName(field.isEmpty() ? QString() : AccessibleText(resources::kNameIncrease, field));
+    m_down->setAccessibleName(field.isEmpty() ? QString() : AccessibleText(resources::kNameDecrease, field));
 }
 
 void CUpDown::SetRange(int minimum, int maximum) {

@@ -1,7 +1,8 @@
 #pragma once
 // An up-down (spin) control beside an edit field, its buddy: the arrows step the number in the
 // buddy's text within a range and write it back in decimal. The buddy stays a plain text field,
-// so it can also hold a service name such as "FTP".
+// so it can also hold a service name such as "FTP". The arrows are read out after the buddy's name
+// ("Increase From port"), so a page names the field only.
 
 #include <QtWidgets/QWidget>
 
@@ -30,8 +31,12 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    /// Names the arrows after the buddy as it is named now.
+    void NameArrows();
+
     QLineEdit* m_buddy = nullptr;
     QToolButton* m_up = nullptr;
     QToolButton* m_down = nullptr;

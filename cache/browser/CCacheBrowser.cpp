@@ -5,6 +5,7 @@
 #include "cache/browser/CacheTreeModel.h"
 #include "platform/Presenter.h"
 #include "platform/TextEncoding.h"
+#include "resources/AccessibleNames.h"
 #include "resources/Strings.h"
 
 #include <QtGui/QBitmap>
@@ -60,6 +61,10 @@ QString FromStored(std::string_view stored) {
     return QString::fromStdString(platform::Utf8FromWindows1252(stored));
 }
 
+QString FromName(std::string_view name) {
+    return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+}
+
 // The site tree has no lines and no buttons at any level: a site opens by a double click or the
 // keyboard, as in a tree control without those styles.
 class SiteTreeView final : public QTreeView {
@@ -87,6 +92,7 @@ CCacheBrowser::CCacheBrowser(const QPixmap& imageStrip, QWidget* parent)
     m_tree = new SiteTreeView(this);
     m_tree->setObjectName(QStringLiteral("cacheTree"));
     m_tree->setProperty("controlId", kIdTree);
+    m_tree->setAccessibleName(FromName(resources::kNameCacheTree));
     m_tree->setModel(m_model);
     m_tree->setHeaderHidden(true);
     m_tree->setUniformRowHeights(true);
@@ -104,17 +110,20 @@ CCacheBrowser::CCacheBrowser(const QPixmap& imageStrip, QWidget* parent)
     m_findBar->setObjectName(QStringLiteral("cacheFindBar"));
     auto* findLayout = new QHBoxLayout(m_findBar);
     findLayout->setContentsMargins(0, 2, 0, 2);
-    auto* findLabel = new QLabel(tr("Find:"), m_findBar);
+    auto* findLabel = new QLabel(tr("F&ind:"), m_findBar);
     m_findText = new QLineEdit(m_findBar);
     m_findText->setObjectName(QStringLiteral("cacheFindText"));
     m_findText->setPlaceholderText(tr("part of an address"));
     m_findText->setClearButtonEnabled(true);
+    for (QToolButton* clear : m_findText->findChildren<QToolButton*>())
+        clear->setAccessibleName(FromName(resources::kNameFindClear));
     m_findText->installEventFilter(this);
     findLabel->setBuddy(m_findText);
-    auto* findClose = new QToolButton(m_findBar);
+    auto* findClose = m_findClose = new QToolButton(m_findBar);
     findClose->setObjectName(QStringLiteral("cacheFindClose"));
     findClose->setText(QStringLiteral("\u00D7"));
     findClose->setToolTip(tr("Close (Esc)"));
+    findClose->setAccessibleName(FromName(resources::kNameFindClose));
     findLayout->addWidget(findLabel);
     findLayout->addWidget(m_findText, 1);
     findLayout->addWidget(findClose);

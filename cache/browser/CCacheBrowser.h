@@ -23,6 +23,7 @@ class QLineEdit;
 class QMenu;
 class QProgressBar;
 class QStatusBar;
+class QToolButton;
 class QTreeView;
 
 namespace cache {
@@ -84,6 +85,7 @@ public:
     QProgressBar* ProgressBar() const { return m_progress; }
     QLineEdit* FindText() const { return m_findText; }
     QWidget* FindBar() const { return m_findBar; }
+    QToolButton* FindClose() const { return m_findClose; }
 
     /// The job a refresh runs (RunRefreshJob unless replaced, as tests do to hold a refresh open).
     void SetRefreshJob(CacheJobRunner::Job job) { m_refreshJob = std::move(job); }
@@ -140,6 +142,7 @@ private:
     QStatusBar* m_status = nullptr;
     QWidget* m_findBar = nullptr;
     QLineEdit* m_findText = nullptr;
+    QToolButton* m_findClose = nullptr;
     QMenu* m_menu = nullptr;
     QString m_statusText; // the worker's latest status, shown again when find closes
 };

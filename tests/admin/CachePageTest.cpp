@@ -161,13 +161,13 @@ int HeldRefresh(const std::string&, cache::CacheProgressSink& sink, const std::a
 
 TEST_F(CachePageTest, ControlsAndDefaultsOfAFirstRun) {
     ShowCache();
-    EXPECT_EQ(PageButton(kCaching)->text(), "Enable WWW Proxy Caching");
-    EXPECT_EQ(PageButton(kExpire)->text(), "Expire files after (days):");
-    EXPECT_EQ(PageButton(kChanneling)->text(), "Enable Proxy-Proxy Channeling");
-    EXPECT_EQ(PageButton(kFolder)->text(), "...");
-    EXPECT_EQ(PageButton(kRefresh)->text(), "Refresh");
-    EXPECT_EQ(PageButton(kExpireCache)->text(), "Expire Cache");
-    EXPECT_EQ(PageButton(kDefault)->text(), "Default");
+    EXPECT_EQ(admin::CaptionText(PageButton(kCaching)->text()), "Enable WWW Proxy Caching");
+    EXPECT_EQ(admin::CaptionText(PageButton(kExpire)->text()), "Expire files after (days):");
+    EXPECT_EQ(admin::CaptionText(PageButton(kChanneling)->text()), "Enable Proxy-Proxy Channeling");
+    EXPECT_EQ(admin::CaptionText(PageButton(kFolder)->text()), "...");
+    EXPECT_EQ(admin::CaptionText(PageButton(kRefresh)->text()), "Refresh");
+    EXPECT_EQ(admin::CaptionText(PageButton(kExpireCache)->text()), "Expire Cache");
+    EXPECT_EQ(admin::CaptionText(PageButton(kDefault)->text()), "Default");
     EXPECT_EQ(PageButton(kCaching)->objectName(), "cacheCachingEnabled");
     EXPECT_EQ(Control<QWidget>(Page(), kBrowse), Browser());
 
@@ -571,11 +571,20 @@ TEST_F(CachePageTest, ContextMenuOnDocumentsOnly) {
     EXPECT_THAT(m_presenter.openedAddresses, ElementsAre("http://hostname/a"));
     Browser()->Menu()->hide();
 
-    // The keyboard opens the same menu for the selected document.
-    Tree()->setCurrentIndex(Find("ftp://ftp.site.org/pub/file.txt"));
+    // The keyboard opens the same menu for the selected document, over its line; the arrows move
+    // the selection.
+    const QModelIndex document = Find("ftp://ftp.site.org/pub/file.txt");
+    Tree()->setCurrentIndex(document);
     Tree()->setFocus();
+    QTest::keyClick(Tree(), Qt::Key_Up);
+    EXPECT_NE(Tree()->currentIndex(), document);
+    QTest::keyClick(Tree(), Qt::Key_Down);
+    EXPECT_EQ(Tree()->currentIndex(), document);
+    EXPECT_TRUE(Tree()->selectionModel()->isSelected(document));
     QTest::keyClick(Tree(), Qt::Key_F10, Qt::ShiftModifier);
     EXPECT_TRUE(Browser()->Menu()->isVisible());
+    const QRect line = Tree()->visualRect(document).translated(Tree()->viewport()->mapToGlobal(QPoint(0, 0)));
+    EXPECT_TRUE(line.contains(Browser()->Menu()->pos())) << "shown for the selected document";
     MenuAction(CCacheBrowser::ID_CACHE_OPEN)->trigger();
     Browser()->Menu()->hide();
     QTest::keyClick(Tree(), Qt::Key_Menu);

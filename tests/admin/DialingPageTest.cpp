@@ -140,7 +140,7 @@ TEST_F(DialingPageTest, ControlsOfTheDialog) {
     EXPECT_EQ(Edit(kPassword)->echoMode(), QLineEdit::Password);
     QStringList labels;
     for (QLabel* label : page->findChildren<QLabel*>())
-        labels << label->text();
+        labels << admin::CaptionText(label->text());
     EXPECT_THAT(labels,
                 ::testing::IsSupersetOf({QString("Connection Name:"), QString("Username:"), QString("Password:")}));
     EXPECT_EQ(Tabs()->tabText(m_sheet->ActiveIndex()), "Internet Connection");

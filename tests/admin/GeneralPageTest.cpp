@@ -39,7 +39,7 @@ void ExpectInformationBoxes(const testing_support::RecordingPresenter& presenter
 
 class GeneralPageTest : public SheetTest {
 protected:
-    QString Caption() { return Button(kStartStop)->text(); }
+    QString Caption() { return admin::CaptionText(Button(kStartStop)->text()); }
 };
 
 /// What the window's thread saw when a sleep of the service controller asked it to look: the text
@@ -96,8 +96,8 @@ private:
 TEST_F(GeneralPageTest, ControlsOfTheDialog) {
     OpenSheet();
     EXPECT_EQ(Caption(), "Start");
-    EXPECT_EQ(Button(kRestart)->text(), "Restart");
-    EXPECT_EQ(Button(kTimestampCheck)->text(), "Perform Timestamp Checking");
+    EXPECT_EQ(admin::CaptionText(Button(kRestart)->text()), "Restart");
+    EXPECT_EQ(admin::CaptionText(Button(kTimestampCheck)->text()), "Perform Timestamp Checking");
     EXPECT_FALSE(Button(kConnectionLogging)->isVisible());
     EXPECT_FALSE(Button(kConnectionLogging)->isEnabled());
     EXPECT_TRUE(Edit(1006)->isReadOnly());
@@ -247,7 +247,7 @@ TEST_F(GeneralPageTest, GoToNorvoOpensTheMakersSite) {
 
 class GeneralPageNtTest : public NtSheetTest {
 protected:
-    QString Caption() { return Button(kStartStop)->text(); }
+    QString Caption() { return admin::CaptionText(Button(kStartStop)->text()); }
 };
 
 TEST_F(GeneralPageNtTest, PausedShowsStopAndStopping) {

@@ -112,9 +112,9 @@ TEST_F(GroupsPageTest, EveryControlOfTheDialogAndNoOther) {
         EXPECT_EQ(Edit(id)->text(), "0") << id;
         EXPECT_TRUE(Edit(id)->isEnabled()) << id;
     }
-    EXPECT_EQ(Button(kAdd)->text(), ">");
-    EXPECT_EQ(Button(kTakeBack)->text(), "<");
-    EXPECT_EQ(Button(kGenerate)->text(), "Generate");
+    EXPECT_EQ(admin::CaptionText(Button(kAdd)->text()), ">");
+    EXPECT_EQ(admin::CaptionText(Button(kTakeBack)->text()), "<");
+    EXPECT_EQ(admin::CaptionText(Button(kGenerate)->text()), "Generate");
     EXPECT_FALSE(Button(kAdd)->isEnabled());
     EXPECT_FALSE(Button(kTakeBack)->isEnabled());
     EXPECT_TRUE(Button(kGenerate)->isEnabled());

@@ -90,7 +90,7 @@ TEST_F(LoggingPageTest, ControlsOfTheDialog) {
     EXPECT_EQ(static_cast<QGroupBox*>(Button(kConnEvent)->parentWidget())->title(), "Server Connection Messages:");
     QStringList labels;
     for (QLabel* label : page->findChildren<QLabel*>())
-        labels << label->text();
+        labels << admin::CaptionText(label->text());
     EXPECT_THAT(labels, ::testing::IsSupersetOf(
                             {QString("Norvo servers can log all connection activity to a file.  It can also log all "
                                      "server status messages and server error messages to (1) the LogWindow "

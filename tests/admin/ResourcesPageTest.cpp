@@ -116,7 +116,7 @@ TEST_F(ResourcesPageTest, EveryControlOfTheDialogAndNoOther) {
     // As built, before the first activation.
     EXPECT_EQ(Control<QLabel>(page, kShortName)->text(), "Protocol:");
     EXPECT_EQ(Control<QLabel>(page, kSuggestedPort)->text(), "0");
-    EXPECT_EQ(Control<QPushButton>(page, kUrlFilter)->text(), "Properties...");
+    EXPECT_EQ(admin::CaptionText(Control<QPushButton>(page, kUrlFilter)->text()), "Properties...");
     EXPECT_TRUE(Control<QPushButton>(page, kUrlFilter)->isHidden());
 
     platform::ScopedLibraryDirectory none(m_noLibraries.Path().string());
@@ -128,8 +128,8 @@ TEST_F(ResourcesPageTest, EveryControlOfTheDialogAndNoOther) {
         EXPECT_NE(Control<QLineEdit>(page, id), nullptr) << id;
     for (int id : {kFromSpin, kToSpin, kTimeoutSpin})
         EXPECT_NE(Control<admin::CUpDown>(page, id), nullptr) << id;
-    EXPECT_EQ(Control<QPushButton>(page, kAdd)->text(), ">");
-    EXPECT_EQ(Control<QPushButton>(page, kTakeBack)->text(), "<");
+    EXPECT_EQ(admin::CaptionText(Control<QPushButton>(page, kAdd)->text()), ">");
+    EXPECT_EQ(admin::CaptionText(Control<QPushButton>(page, kTakeBack)->text()), "<");
     EXPECT_EQ(Control<QLabel>(page, kSuggestedPort)->alignment() & Qt::AlignRight, Qt::AlignRight);
     EXPECT_EQ(Control<admin::CUpDown>(page, kFromSpin)->Buddy(), Control<QLineEdit>(page, kFromPort));
     EXPECT_EQ(Control<admin::CUpDown>(page, kToSpin)->Buddy(), Control<QLineEdit>(page, kToPort));
@@ -561,13 +561,13 @@ TEST_F(ResourcesPageTest, WithThePluginItsButtonShowsOnlyForTheWwwProxy) {
     ASSERT_TRUE(admin::CResources::PluginPresent()) << "libtyrsieve.so in " << testing_support::BinDir();
     EXPECT_TRUE(Button(kUrlFilter)->isVisible());
     EXPECT_TRUE(Button(kUrlFilter)->isEnabled());
-    EXPECT_EQ(Button(kUrlFilter)->text(), "UrlSieve...");
+    EXPECT_EQ(admin::CaptionText(Button(kUrlFilter)->text()), "UrlSieve...");
     SelectKind(1);
     EXPECT_FALSE(Button(kUrlFilter)->isVisible());
-    EXPECT_EQ(Button(kUrlFilter)->text(), "Properties...");
+    EXPECT_EQ(admin::CaptionText(Button(kUrlFilter)->text()), "Properties...");
     SelectKind(0);
     EXPECT_TRUE(Button(kUrlFilter)->isVisible());
-    EXPECT_EQ(Button(kUrlFilter)->text(), "UrlSieve...");
+    EXPECT_EQ(admin::CaptionText(Button(kUrlFilter)->text()), "UrlSieve...");
 }
 
 TEST_F(ResourcesPageTest, ThePluginKeepsItsListUnderTheKeyItIsGiven) {

@@ -38,7 +38,7 @@ TEST_F(StatisticsPageTest, WithoutItsSubkeyTheDefaultsShow) {
     EXPECT_FALSE(Page()->RefreshTimer().isActive());
     EXPECT_FALSE(Button(kText)->isVisible());
     EXPECT_FALSE(Button(kGraphics)->isVisible());
-    EXPECT_EQ(Control<QAbstractButton>(Page(), kRefresh)->text(), "Refresh");
+    EXPECT_EQ(admin::CaptionText(Control<QAbstractButton>(Page(), kRefresh)->text()), "Refresh");
 }
 
 TEST_F(StatisticsPageTest, WithTheGatewayStoppedTheTextAreaShowsMessage106) {

@@ -2,6 +2,7 @@
 // Helpers of the widget tests: the sheet under test, controls found by their dialog id, tab
 // clicks, and doubles that put the gateway into each state.
 
+#include "admin/Accessibility.h"
 #include "admin/CAdminPage.h"
 #include "admin/CAdminSheet.h"
 #include "platform/Clock.h"
@@ -67,9 +68,9 @@ inline ShownControls Shown(QWidget* page) {
             continue;
         }
         if (auto* label = qobject_cast<QLabel*>(w))
-            shown.captions.insert(label->text());
+            shown.captions.insert(admin::CaptionText(label->text()));
         else if (auto* box = qobject_cast<QGroupBox*>(w))
-            shown.captions.insert(box->title());
+            shown.captions.insert(admin::CaptionText(box->title()));
         else if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w))
             shown.withoutId.push_back(w->objectName().toStdString());
     }
@@ -83,7 +84,7 @@ struct ExpectedControl {
     const char* caption;
 };
 
-/// Checks that `page` holds every control of `table` with its class, caption and an objectName
+/// Checks that `page` holds every control of `table` with its class, caption (its mnemonic aside) and an objectName
 /// beginning with `prefix`; that no other control carries an id; and that no input control without
 /// an id is shown.
 inline void ExpectDialogControls(QWidget* page, std::initializer_list<ExpectedControl> table, const QString& prefix) {
@@ -94,7 +95,7 @@ inline void ExpectDialogControls(QWidget* page, std::initializer_list<ExpectedCo
             continue;
         EXPECT_STREQ(w->metaObject()->className(), e.kind) << e.id;
         if (auto* button = qobject_cast<QAbstractButton*>(w)) {
-            EXPECT_EQ(button->text(), e.caption) << e.id;
+            EXPECT_EQ(admin::CaptionText(button->text()), e.caption) << e.id;
         }
         EXPECT_TRUE(w->objectName().startsWith(prefix)) << e.id;
         ids.insert(e.id);
