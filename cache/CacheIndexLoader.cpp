@@ -15,7 +15,6 @@ namespace cache {
 namespace {
 
 constexpr std::size_t kInitialCapacity = 25;
-constexpr std::string_view kRootText = "Cache Root";
 
 // A damaged line is shown with every byte outside printable ASCII written \xHH (and, for a
 // line whose address is empty, what follows the address too, its blanks included), so that its
@@ -97,7 +96,7 @@ bool CacheIndexLoader::Start() {
     m_capacity = kInitialCapacity;
 
     m_progress.Step();
-    m_root = m_tree.AddItem(kRootText, CacheItemKind::Root, CacheTree::kNoItem);
+    m_root = m_tree.AddItem(resources::kCacheRootText, CacheItemKind::Root, CacheTree::kNoItem);
     m_tree.SetRootItem(m_root);
     m_ended = LoadResult::Loaded;
     m_running = true;

@@ -70,6 +70,16 @@ inline constexpr std::string_view kDialSucceeded =
     "Dial has succeded.\r\rNow try to reach a server on the internet.\rYou can do this by using a Web Browser, or "
     "the Ping command.\r\rWhen you are ready to hangup the connection,\rpress the OK button.";
 
+// Captions and titles the sheet sets at run time.
+inline constexpr std::string_view kStartCaption = "Start";
+inline constexpr std::string_view kStopCaption = "Stop";
+// The Resources page's button for a filter plug-in: on the World Wide Web kind, and on the others.
+inline constexpr std::string_view kUrlFilterCaption = "UrlSieve...";
+inline constexpr std::string_view kUrlFilterOtherCaption = "Properties...";
+inline constexpr std::string_view kPickCacheFolderTitle = "Select the Cache Directory ";
+// The cache tree's root item.
+inline constexpr std::string_view kCacheRootText = "Cache Root";
+
 // What the busy box says while the work behind it runs.
 inline constexpr std::string_view kStartingServer = "Starting Norvo Gateway Server...";
 inline constexpr std::string_view kStoppingServer = "Stopping Norvo Gateway Server...";

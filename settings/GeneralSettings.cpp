@@ -77,21 +77,21 @@ bool GeneralSettings::SaveSettings() {
 }
 
 std::string_view StartStopCaption(GatewayState state) {
-    return state == GatewayStopped ? kStartCaption : kStopCaption;
+    return state == GatewayStopped ? resources::kStartCaption : resources::kStopCaption;
 }
 
 std::string PressStartStop(std::string_view caption, const GatewayChange& change) {
-    if (caption == kStartCaption) {
+    if (caption == resources::kStartCaption) {
         if (change(RequestStart) == GatewayRunning) {
             ShowReport(resources::kIdStarted);
-            return std::string(kStopCaption);
+            return std::string(resources::kStopCaption);
         }
         ShowReport(resources::kIdNotStarted);
         return std::string(caption);
     }
     if (change(RequestStop) == GatewayStopped) {
         ShowReport(resources::kIdStopped);
-        return std::string(kStartCaption);
+        return std::string(resources::kStartCaption);
     }
     ShowReport(resources::kIdNotStopped);
     return std::string(caption);
@@ -101,13 +101,13 @@ std::string PressRestart(const GatewayChange& change, const std::function<void(s
     if (change(RequestStop) != GatewayStopped)
         ShowReport(resources::kIdNotStopped);
     if (showCaption)
-        showCaption(kStartCaption);
+        showCaption(resources::kStartCaption);
     if (change(RequestStart) == GatewayRunning) {
         ShowReport(resources::kIdStarted);
-        return std::string(kStopCaption);
+        return std::string(resources::kStopCaption);
     }
     ShowReport(resources::kIdNotStarted);
-    return std::string(kStartCaption);
+    return std::string(resources::kStartCaption);
 }
 
 void AskForRestartAfterApply() {

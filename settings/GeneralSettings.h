@@ -39,9 +39,6 @@ private:
     void Load(LoadReport* report);
 };
 
-inline constexpr std::string_view kStartCaption = "Start";
-inline constexpr std::string_view kStopCaption = "Stop";
-
 /// "Start" when the gateway is stopped, else "Stop" (paused and undetermined included).
 std::string_view StartStopCaption(service::GatewayState state);
 

@@ -65,7 +65,7 @@ EditorState EditorStateFor(std::int32_t kind, const EditorTexts& texts, bool plu
     s.toLocked = s.defaults.anyServer;
     const bool www = UrlFilterKind(kind);
     if (pluginPresent) {
-        s.filterCaption = std::string(www ? kUrlFilterCaption : kUrlFilterOtherCaption);
+        s.filterCaption = std::string(www ? resources::kUrlFilterCaption : resources::kUrlFilterOtherCaption);
         s.filterVisible = www;
     }
     s.filterEnabled = www && pluginPresent;

@@ -10,9 +10,6 @@ namespace admin {
 
 inline constexpr std::string_view kUrlFilterLibrary = "tyrsieve.dll";
 inline constexpr const char* kUrlFilterExport = "FilterConfig";
-/// The caption of the plug-in's button while the WWW proxy is chosen, and otherwise.
-inline constexpr std::string_view kUrlFilterCaption = "UrlSieve...";
-inline constexpr std::string_view kUrlFilterOtherCaption = "Properties...";
 
 /// The plug-in's export: one zero-terminated key path; its result is not used.
 using FilterConfigFunction = int (*)(const char* keyPath);

@@ -6,6 +6,7 @@
 #include "cache/browser/CCacheBrowser.h"
 #include "platform/Presenter.h"
 #include "resources/AccessibleNames.h"
+#include "resources/Strings.h"
 #include "settings/EnsureDirectory.h"
 #include "ui_CCache.h"
 
@@ -15,14 +16,6 @@
 #include <QtWidgets/QTreeView>
 
 namespace admin {
-namespace {
-
-constexpr int kMsgCancelRefresh = 149;
-constexpr int kMsgRefreshLost = 150;
-constexpr std::string_view kPickFolderTitle = "Select the Cache Directory ";
-
-} // namespace
-
 CCache::CCache(CacheSettings& settings, QWidget* parent)
     : CAdminPage(200, QStringLiteral("Web Cache"), parent), m_settings(settings),
       m_ui(std::make_unique<Ui::CachePageForm>()) {
@@ -114,7 +107,7 @@ bool CCache::OnQueryCancel() {
     if (m_ui->cacheRefresh->isEnabled())
         return true;
     m_browser->HoldMessages(true);
-    const platform::Answer answer = platform::ShowMessageNumber(kMsgCancelRefresh, platform::Buttons::YesNo);
+    const platform::Answer answer = platform::ShowMessageNumber(resources::kIdCancelRefresh, platform::Buttons::YesNo);
     m_browser->HoldMessages(false);
     if (answer != platform::Answer::Yes)
         return false;
@@ -126,7 +119,7 @@ bool CCache::OnQueryCancel() {
 void CCache::StopRefreshAndWait() {
     m_browser->SetStopRequest(true);
     m_browser->HoldMessages(true);
-    platform::ShowMessageNumber(kMsgRefreshLost);
+    platform::ShowMessageNumber(resources::kIdRefreshLost);
     m_browser->HoldMessages(false);
     // Joined rather than given a fixed time: no worker outlives the page.
     m_browser->StopAndJoin();
@@ -191,7 +184,7 @@ void CCache::NormalizeDirectory() {
 
 void CCache::OnPickFolder() {
     std::string folder;
-    if (!platform::CurrentPresenter().PickFolder(kPickFolderTitle, &folder) || folder.empty())
+    if (!platform::CurrentPresenter().PickFolder(resources::kPickCacheFolderTitle, &folder) || folder.empty())
         return;
     m_settings.cacheDirectory = folder;
     m_ui->cacheDirectory->setText(QtFromStoredText(folder));

@@ -26,7 +26,6 @@
 namespace cache {
 namespace {
 
-constexpr int kAskRefresh = 133;
 constexpr int kIdTree = 101;
 constexpr int kIdProgress = 102;
 constexpr int kIdStatus = 103;
@@ -191,7 +190,8 @@ void CCacheBrowser::RefreshRequest() {
     platform::Answer answer;
     {
         const MessageShown shown(*this);
-        answer = platform::CurrentPresenter().ShowMessage(resources::kApplicationTitle, resources::LoadMessage(kAskRefresh),
+        answer = platform::CurrentPresenter().ShowMessage(resources::kApplicationTitle,
+                                                          resources::LoadMessage(resources::kIdAskRefresh),
                                                           platform::Buttons::OkCancel, platform::Icon::None);
     }
     if (answer != platform::Answer::Ok)
