@@ -2,6 +2,7 @@
 
 #include "admin/CNoticeDlg.h"
 #include "admin/DataExchange.h"
+#include "admin/DialogAccess.h"
 #include "platform/Text.h"
 #include "resources/Strings.h"
 
@@ -9,6 +10,7 @@
 #include <QtGui/QDesktopServices>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QMessageBox>
 
 namespace admin {
@@ -68,6 +70,23 @@ QMessageBox::Icon ToQt(platform::Icon icon) {
     return QMessageBox::NoIcon;
 }
 
+/// What a screen reader calls the box's icon.
+std::string_view IconName(platform::Icon icon) {
+    switch (icon) {
+    case platform::Icon::Information:
+        return resources::kInformationIconName;
+    case platform::Icon::Warning:
+        return resources::kWarningIconName;
+    case platform::Icon::Error:
+        return resources::kErrorIconName;
+    case platform::Icon::Question:
+        return resources::kQuestionIconName;
+    case platform::Icon::None:
+        break;
+    }
+    return {};
+}
+
 Answer FromQt(int button, Buttons asked) {
     switch (button) {
     case QMessageBox::Ok:
@@ -91,6 +110,12 @@ Answer FromQt(int button, Buttons asked) {
 Answer QtPresenter::ShowMessage(std::string_view title, std::string_view text, Buttons buttons, platform::Icon icon) {
     QMessageBox box(ToQt(icon), ToQt(title), DisplayText(text), ToQt(buttons), Owner());
     box.setTextFormat(Qt::PlainText);
+    // The icon is the one text-less label of the box.
+    for (QLabel* label : box.findChildren<QLabel*>()) {
+        if (label->text().isEmpty())
+            label->setAccessibleName(ToQt(IconName(icon)));
+    }
+    MakeAccessible(&box, box.text());
     return FromQt(box.exec(), buttons);
 }
 
@@ -101,6 +126,7 @@ bool QtPresenter::ShowNotice(std::string_view title, std::string_view text, bool
 }
 
 bool QtPresenter::PickFolder(std::string_view title, std::string* folder) {
+    FocusReturn focus; // the picker may be the system's own window, closed without a hide seen here
     QString chosen = QFileDialog::getExistingDirectory(Owner(), ToQt(title), QString(), QFileDialog::ShowDirsOnly);
     if (chosen.isEmpty())
         return false;
