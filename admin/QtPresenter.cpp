@@ -54,37 +54,26 @@ QMessageBox::StandardButtons ToQt(Buttons buttons) {
     return QMessageBox::Ok;
 }
 
-QMessageBox::Icon ToQt(platform::Icon icon) {
-    switch (icon) {
-    case platform::Icon::Information:
-        return QMessageBox::Information;
-    case platform::Icon::Warning:
-        return QMessageBox::Warning;
-    case platform::Icon::Error:
-        return QMessageBox::Critical;
-    case platform::Icon::Question:
-        return QMessageBox::Question;
-    case platform::Icon::None:
-        break;
-    }
-    return QMessageBox::NoIcon;
-}
+/// A box's icon, and what a screen reader calls it.
+struct IconKind {
+    QMessageBox::Icon shown;
+    std::string_view name;
+};
 
-/// What a screen reader calls the box's icon.
-std::string_view IconName(platform::Icon icon) {
+IconKind KindOf(platform::Icon icon) {
     switch (icon) {
     case platform::Icon::Information:
-        return resources::kInformationIconName;
+        return {QMessageBox::Information, resources::kInformationIconName};
     case platform::Icon::Warning:
-        return resources::kWarningIconName;
+        return {QMessageBox::Warning, resources::kWarningIconName};
     case platform::Icon::Error:
-        return resources::kErrorIconName;
+        return {QMessageBox::Critical, resources::kErrorIconName};
     case platform::Icon::Question:
-        return resources::kQuestionIconName;
+        return {QMessageBox::Question, resources::kQuestionIconName};
     case platform::Icon::None:
         break;
     }
-    return {};
+    return {QMessageBox::NoIcon, {}};
 }
 
 Answer FromQt(int button, Buttons asked) {
@@ -108,12 +97,13 @@ Answer FromQt(int button, Buttons asked) {
 } // namespace
 
 Answer QtPresenter::ShowMessage(std::string_view title, std::string_view text, Buttons buttons, platform::Icon icon) {
-    QMessageBox box(ToQt(icon), ToQt(title), DisplayText(text), ToQt(buttons), Owner());
+    const IconKind kind = KindOf(icon);
+    QMessageBox box(kind.shown, ToQt(title), DisplayText(text), ToQt(buttons), Owner());
     box.setTextFormat(Qt::PlainText);
     // The icon is the one text-less label of the box.
     for (QLabel* label : box.findChildren<QLabel*>()) {
         if (label->text().isEmpty())
-            label->setAccessibleName(ToQt(IconName(icon)));
+            label->setAccessibleName(ToQt(kind.name));
     }
     MakeAccessible(&box, box.text());
     return FromQt(box.exec(), buttons);
