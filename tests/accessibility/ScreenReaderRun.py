@@ -313,17 +313,21 @@ def page_tabs(session, tabs):
 
 
 def select_tab(session, window, tabs, tab):
-    """Presses a page tab (the tab list is named after the tab shown) and answers with Escape
-    what the page asks when it opens (Web Cache asks whether to build a missing index)."""
+    """Presses a page tab; the tab list is named after the tab shown."""
     tab.queryAction().doAction(0)
     wait_for("the page " + tab.name, lambda: tabs.name == tab.name, 5)
-    time.sleep(0.3)  # the page's controls, and its question, are shown after the tab
+    time.sleep(0.3)  # the page's controls, and what it asks, are shown after the tab
+    answer_boxes(session, window, tab.name)
+    return tab
+
+
+def answer_boxes(session, window, asker):
+    """Answers with Escape what the sheet asks (Web Cache asks whether to build a missing index)."""
     for box in boxes(session, window):
-        print("%s asks, as %s %r: %r" % (tab.name, box.getRoleName(), box.name, box.description))
+        print("%s asks, as %s %r: %r" % (asker, box.getRoleName(), box.name, box.description))
         keys_to(session, box)
         press(session, "Escape")
-        wait_for("the box to close", lambda: not boxes(session, window), 5)
-    return tab
+        wait_for("the box to close", lambda: box not in boxes(session, window), 5)
 
 
 def boxes(session, window):
@@ -390,6 +394,7 @@ def walk(session):
         for group, name, roles in ambiguous:
             problems.append("%s: %d controls named %r%s" % (tab.name, len(roles), name,
                                                             group and " in " + repr(group)))
+        answer_boxes(session, window, tab.name)  # one that came late
         totals[0] += len(controls)
         totals[1] += len(unnamed)
         totals[2] += ambiguous_count
@@ -424,9 +429,13 @@ def press(session, keysym_name, modifier=None):
     time.sleep(0.1)
 
 
-def focused(session, window):
+def focused(session, window, tabs_too=True):
+    """The control with the focus. A page tab that had it may still say so (the toolkit does not
+    take its state back): `tabs_too` False passes over the tabs."""
     pyatspi = session.pyatspi
     for node in descendants(window):
+        if not tabs_too and node.getRole() in (pyatspi.ROLE_PAGE_TAB_LIST, pyatspi.ROLE_PAGE_TAB):
+            continue
         if node.getState().contains(pyatspi.STATE_FOCUSED):
             return node
     return None
@@ -468,12 +477,16 @@ def keyboard(session):
     press(session, letter, KEYCODE_ALT)
     wait_for("Alt+%s to tick the box" % letter, lambda: to_file.getState().contains(pyatspi.STATE_CHECKED), 5)
 
-    # The folder's field comes after the box in the tab order; Tab is pressed until it has focus.
+    # The folder's field comes after the box in the tab order; Tab is pressed until it has focus,
+    # each time once the focus has moved on.
     field = named_control(session, window, pyatspi.ROLE_TEXT, "Logfile directory:")
     for _ in range(10):
         if field.getState().contains(pyatspi.STATE_FOCUSED):
             break
+        before = focused(session, window, tabs_too=False)
         press(session, "Tab")
+        wait_for("Tab to move the focus",
+                 lambda: focused(session, window, tabs_too=False) not in (None, before), 5)
     if not field.getState().contains(pyatspi.STATE_FOCUSED):
         raise Failed("Tab never reached the field \"Logfile directory:\"")
     folder = os.path.join(session.home, "connection-logs")
