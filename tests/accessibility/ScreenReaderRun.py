@@ -227,15 +227,15 @@ class Session:
                 process.wait()
         # What the buses started and left behind (the accessibility bus, the registry daemon) came
         # to this process: end each by its number and wait for it, so none is left running.
-        leftovers = []
         deadline = time.monotonic() + 5
         while True:
             children = our_children()
             if not children:
                 break
+            if time.monotonic() > deadline + 5:
+                print("FAIL: still running after SIGKILL: %s" % children)
+                break
             for pid in children:
-                if pid not in leftovers:
-                    leftovers.append(pid)
                 try:
                     os.kill(pid, signal.SIGTERM if time.monotonic() < deadline else signal.SIGKILL)
                 except ProcessLookupError:
