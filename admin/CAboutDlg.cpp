@@ -1,6 +1,9 @@
 #include "admin/CAboutDlg.h"
 
 #include "admin/Artwork.h"
+#include "admin/DataExchange.h"
+#include "admin/DialogAccess.h"
+#include "resources/Strings.h"
 #include "settings/AboutInfo.h"
 
 #include <QtWidgets/QGridLayout>
@@ -31,13 +34,19 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     picture->setPixmap(Bitmap129());
     picture->setFrameShape(QFrame::Panel);
     picture->setFrameShadow(QFrame::Sunken);
+    picture->setAccessibleName(QtFromStoredText(resources::kAboutPictureName));
 
     m_freeDiskSpace = Field(this, "aboutFreeDiskSpace", 1023);
     m_physicalMemory = Field(this, "aboutPhysicalMemory", 1022);
     auto* figures = new QGridLayout;
-    figures->addWidget(new QLabel(QStringLiteral("Free Disk Space:"), this), 0, 0);
+    // Each figure is labelled by its caption, so a screen reader reads them together.
+    auto* diskCaption = new QLabel(QStringLiteral("Free Disk Space:"), this);
+    diskCaption->setBuddy(m_freeDiskSpace);
+    auto* memoryCaption = new QLabel(QStringLiteral("Physical Memory:"), this);
+    memoryCaption->setBuddy(m_physicalMemory);
+    figures->addWidget(diskCaption, 0, 0);
     figures->addWidget(m_freeDiskSpace, 0, 1);
-    figures->addWidget(new QLabel(QStringLiteral("Physical Memory:"), this), 1, 0);
+    figures->addWidget(memoryCaption, 1, 0);
     figures->addWidget(m_physicalMemory, 1, 1);
 
     auto* product = new QLabel(QStringLiteral("<b>Norvo Gateway Server</b>"), this);
@@ -73,6 +82,11 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     auto* layout = new QHBoxLayout(this);
     layout->addWidget(picture, 0, Qt::AlignTop);
     layout->addLayout(text, 1);
+    // Said when the box opens: what the text beside the picture says.
+    MakeAccessible(
+        this,
+        QStringList{QtFromStoredText(resources::kApplicationTitle), version->text(), maker->text(), site->text()}.join(
+            QLatin1Char('\n')));
 }
 
 void CAboutDlg::showEvent(QShowEvent* event) {

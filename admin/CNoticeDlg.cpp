@@ -1,6 +1,8 @@
 #include "admin/CNoticeDlg.h"
 
 #include "admin/Artwork.h"
+#include "admin/DataExchange.h"
+#include "admin/DialogAccess.h"
 #include "resources/Strings.h"
 
 #include <QtWidgets/QCheckBox>
@@ -20,13 +22,12 @@ CNoticeDlg::CNoticeDlg(const QString& title, const QString& message, bool maySup
     icon->setObjectName(QStringLiteral("noticeIcon"));
     icon->setProperty("controlId", 1047);
     icon->setPixmap(Icon128Pixmap(32));
+    icon->setAccessibleName(QtFromStoredText(resources::kNoticePictureName));
     auto* text = new QLabel(message, this);
     text->setObjectName(QStringLiteral("noticeText"));
     text->setProperty("controlId", 1046);
     text->setTextFormat(Qt::PlainText);
-    m_neverDisplay = new QCheckBox(
-        QString::fromUtf8(resources::kNeverDisplay.data(), static_cast<qsizetype>(resources::kNeverDisplay.size())),
-        this);
+    m_neverDisplay = new QCheckBox(QtFromStoredText(resources::kNeverDisplay), this);
     m_neverDisplay->setObjectName(QStringLiteral("noticeNeverDisplay"));
     m_neverDisplay->setProperty("controlId", 1030);
     m_neverDisplay->setVisible(maySuppress);
@@ -48,6 +49,7 @@ CNoticeDlg::CNoticeDlg(const QString& title, const QString& message, bool maySup
     layout->addLayout(top);
     layout->addSpacing(8);
     layout->addLayout(bottom);
+    MakeAccessible(this, message);
 }
 
 bool CNoticeDlg::NeverDisplay() const {

@@ -2,6 +2,7 @@
 
 #include "admin/CNoticeDlg.h"
 #include "admin/DataExchange.h"
+#include "admin/DialogAccess.h"
 #include "platform/Text.h"
 #include "resources/Strings.h"
 
@@ -9,6 +10,7 @@
 #include <QtGui/QDesktopServices>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QMessageBox>
 
 namespace admin {
@@ -52,20 +54,26 @@ QMessageBox::StandardButtons ToQt(Buttons buttons) {
     return QMessageBox::Ok;
 }
 
-QMessageBox::Icon ToQt(platform::Icon icon) {
+/// A box's icon, and what a screen reader calls it.
+struct IconKind {
+    QMessageBox::Icon shown;
+    std::string_view name;
+};
+
+IconKind KindOf(platform::Icon icon) {
     switch (icon) {
     case platform::Icon::Information:
-        return QMessageBox::Information;
+        return {QMessageBox::Information, resources::kInformationIconName};
     case platform::Icon::Warning:
-        return QMessageBox::Warning;
+        return {QMessageBox::Warning, resources::kWarningIconName};
     case platform::Icon::Error:
-        return QMessageBox::Critical;
+        return {QMessageBox::Critical, resources::kErrorIconName};
     case platform::Icon::Question:
-        return QMessageBox::Question;
+        return {QMessageBox::Question, resources::kQuestionIconName};
     case platform::Icon::None:
         break;
     }
-    return QMessageBox::NoIcon;
+    return {QMessageBox::NoIcon, {}};
 }
 
 Answer FromQt(int button, Buttons asked) {
@@ -89,8 +97,15 @@ Answer FromQt(int button, Buttons asked) {
 } // namespace
 
 Answer QtPresenter::ShowMessage(std::string_view title, std::string_view text, Buttons buttons, platform::Icon icon) {
-    QMessageBox box(ToQt(icon), ToQt(title), DisplayText(text), ToQt(buttons), Owner());
+    const IconKind kind = KindOf(icon);
+    QMessageBox box(kind.shown, ToQt(title), DisplayText(text), ToQt(buttons), Owner());
     box.setTextFormat(Qt::PlainText);
+    // The icon is the one text-less label of the box.
+    for (QLabel* label : box.findChildren<QLabel*>()) {
+        if (label->text().isEmpty())
+            label->setAccessibleName(ToQt(kind.name));
+    }
+    MakeAccessible(&box, box.text());
     return FromQt(box.exec(), buttons);
 }
 
@@ -101,6 +116,7 @@ bool QtPresenter::ShowNotice(std::string_view title, std::string_view text, bool
 }
 
 bool QtPresenter::PickFolder(std::string_view title, std::string* folder) {
+    FocusReturn focus; // the picker may be the system's own window, closed without a hide seen here
     QString chosen = QFileDialog::getExistingDirectory(Owner(), ToQt(title), QString(), QFileDialog::ShowDirsOnly);
     if (chosen.isEmpty())
         return false;

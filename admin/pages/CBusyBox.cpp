@@ -1,5 +1,6 @@
 #include "admin/pages/CBusyBox.h"
 
+#include "admin/DialogAccess.h"
 #include "resources/Strings.h"
 
 #include <QtCore/QMetaObject>
@@ -36,6 +37,7 @@ CBusyBox::CBusyBox(QWidget* owner, std::string_view text, std::function<void()> 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_text);
     layout->addLayout(buttons);
+    MakeAccessible(this, m_text->text());
 }
 
 CBusyBox::~CBusyBox() {
@@ -45,6 +47,7 @@ CBusyBox::~CBusyBox() {
 
 void CBusyBox::SetText(std::string_view text) {
     m_text->setText(ToQt(text));
+    setAccessibleDescription(m_text->text()); // tells a screen reader of the change
 }
 
 void CBusyBox::SetCancelEnabled(bool enabled) {

@@ -400,7 +400,8 @@ TEST_F(DialingPageTest, CancelEndsADialInProgressWithoutAMessage) {
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
         QWidget* box = QApplication::activeModalWidget();
-        if (!box || box->objectName() != "busyBox" || Calls().find("dial") == std::string::npos)
+        // Once the command has read the account too: a Cancel before that ends it with its input unread.
+        if (!box || box->objectName() != "busyBox" || Calls().find("secret\n") == std::string::npos)
             return;
         poll.stop();
         boxText = box->findChild<QLabel*>("busyText")->text();
