@@ -24,13 +24,13 @@ using platform::EqualsNoCase;
 using platform::JsonString;
 
 constexpr std::string_view kMasked = "********";
-/// The dial-up password under "\\RAS".
+/// The dial-up password under "\RAS".
 constexpr std::string_view kDialUpPasswordValue = "RASPassword";
 
 /// What a value holds, by where it is stored.
 enum class Layout { ByType, Password, Resources, GroupNames, Addresses, MailMappings, LocalUsers };
 
-/// The subkey suffix ("\\RAS", "" for the root) of a key in the configuration tree; nullopt for a
+/// The subkey suffix ("\RAS", "" for the root) of a key in the configuration tree; nullopt for a
 /// key outside it.
 std::optional<std::string_view> ConfigSuffix(std::string_view keyPath) {
     static const std::string root = ConfigKeyPath(kRootSuffix);
