@@ -21,9 +21,9 @@ std::size_t EncodedSize(const MailMappingEntry& e) {
 
 } // namespace
 
-std::vector<MailMappingEntry> DecodeMailMappings(std::span<const std::uint8_t> bytes) {
+std::vector<MailMappingEntry> DecodeMailMappings(std::span<const std::uint8_t> bytes, std::size_t* used) {
     std::vector<MailMappingEntry> entries;
-    std::size_t offset = 0;
+    std::size_t offset = 0, whole = 0;
     while (offset + 1 < bytes.size()) {
         MailMappingEntry e;
         std::string host;
@@ -41,7 +41,10 @@ std::vector<MailMappingEntry> DecodeMailMappings(std::span<const std::uint8_t> b
         e.remotePassword = Cut(password, kMaxMappingPassword);
         e.localUser = Cut(local, kMaxMappingLocalUser);
         entries.push_back(std::move(e));
+        whole = offset;
     }
+    if (used != nullptr)
+        *used = whole;
     return entries;
 }
 

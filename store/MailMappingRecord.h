@@ -35,7 +35,8 @@ constexpr std::size_t kMaxMappingLocalUser = 63;
 
 /// The whole mappings held in a stored value. A length byte of 128 or more, or a mapping cut
 /// short by the end of the value, ends the walk; texts longer than their field are cut to it.
-std::vector<MailMappingEntry> DecodeMailMappings(std::span<const std::uint8_t> bytes);
+/// `used`, when given, receives how many bytes the whole mappings take.
+std::vector<MailMappingEntry> DecodeMailMappings(std::span<const std::uint8_t> bytes, std::size_t* used = nullptr);
 /// The stored form of the mappings, each text cut to its field, as many whole mappings as fit
 /// 4096 bytes; the single byte 00 when there are none.
 std::vector<std::uint8_t> EncodeMailMappings(std::span<const MailMappingEntry> entries);

@@ -17,10 +17,13 @@ namespace store {
 struct ValueDescription {
     /// One item a line: a whole number or text value is one line; a record list is one line a
     /// record (a resource, a group, an address range, a mapping line, a user), in stored order,
-    /// so that two descriptions compare line by line.
+    /// so that two descriptions compare line by line. Lines are UTF-8 with their control characters
+    /// already written `\xHH`, as `reg query` shows stored text: print them through TerminalFromUtf8.
+    /// Raw bytes read "hex:0a,1b" ("hex(7):..." for a value of another type than REG_BINARY), as a
+    /// registry file of version 4 writes them.
     std::vector<std::string> lines;
     /// The same as one JSON value (an object with the value's kind and its fields, or a list of
-    /// them), without a line end.
+    /// them), without a line end, in UTF-8; a list holds one item a line above.
     std::string json;
 };
 
