@@ -3,6 +3,7 @@
 #include "admin/Artwork.h"
 #include "admin/DataExchange.h"
 #include "admin/DialogAccess.h"
+#include "resources/AccessibleNames.h"
 #include "resources/Strings.h"
 #include "settings/AboutInfo.h"
 
@@ -34,7 +35,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
     picture->setPixmap(Bitmap129());
     picture->setFrameShape(QFrame::Panel);
     picture->setFrameShadow(QFrame::Sunken);
-    picture->setAccessibleName(QtFromStoredText(resources::kAboutPictureName));
+    picture->setAccessibleName(QtFromStoredText(resources::kNameAboutPicture));
 
     m_freeDiskSpace = Field(this, "aboutFreeDiskSpace", 1023);
     m_physicalMemory = Field(this, "aboutPhysicalMemory", 1022);

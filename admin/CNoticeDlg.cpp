@@ -3,6 +3,7 @@
 #include "admin/Artwork.h"
 #include "admin/DataExchange.h"
 #include "admin/DialogAccess.h"
+#include "resources/AccessibleNames.h"
 #include "resources/Strings.h"
 
 #include <QtWidgets/QCheckBox>
@@ -22,7 +23,7 @@ CNoticeDlg::CNoticeDlg(const QString& title, const QString& message, bool maySup
     icon->setObjectName(QStringLiteral("noticeIcon"));
     icon->setProperty("controlId", 1047);
     icon->setPixmap(Icon128Pixmap(32));
-    icon->setAccessibleName(QtFromStoredText(resources::kNoticePictureName));
+    icon->setAccessibleName(QtFromStoredText(resources::kNameNoticePicture));
     auto* text = new QLabel(message, this);
     text->setObjectName(QStringLiteral("noticeText"));
     text->setProperty("controlId", 1046);

@@ -4,6 +4,7 @@
 #include "admin/DataExchange.h"
 #include "admin/DialogAccess.h"
 #include "platform/Text.h"
+#include "resources/AccessibleNames.h"
 #include "resources/Strings.h"
 
 #include <QtCore/QUrl>
@@ -63,13 +64,13 @@ struct IconKind {
 IconKind KindOf(platform::Icon icon) {
     switch (icon) {
     case platform::Icon::Information:
-        return {QMessageBox::Information, resources::kInformationIconName};
+        return {QMessageBox::Information, resources::kNameInformationIcon};
     case platform::Icon::Warning:
-        return {QMessageBox::Warning, resources::kWarningIconName};
+        return {QMessageBox::Warning, resources::kNameWarningIcon};
     case platform::Icon::Error:
-        return {QMessageBox::Critical, resources::kErrorIconName};
+        return {QMessageBox::Critical, resources::kNameErrorIcon};
     case platform::Icon::Question:
-        return {QMessageBox::Question, resources::kQuestionIconName};
+        return {QMessageBox::Question, resources::kNameQuestionIcon};
     case platform::Icon::None:
         break;
     }

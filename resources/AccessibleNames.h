@@ -37,5 +37,13 @@ inline constexpr std::string_view kNameTakeBackResource = "Take the selected res
 // An up-down control's arrows; %1: the name of its field.
 inline constexpr std::string_view kNameIncrease = "Increase %1";
 inline constexpr std::string_view kNameDecrease = "Decrease %1";
+// The boxes' pictures, which show no text of their own.
+inline constexpr std::string_view kNameNoticePicture = "Notice";
+inline constexpr std::string_view kNameAboutPicture = "Norvo Gateway Server picture";
+// A message box's icon, by its kind.
+inline constexpr std::string_view kNameInformationIcon = "Information";
+inline constexpr std::string_view kNameWarningIcon = "Warning";
+inline constexpr std::string_view kNameErrorIcon = "Error";
+inline constexpr std::string_view kNameQuestionIcon = "Question";
 
 } // namespace resources

@@ -88,15 +88,6 @@ inline constexpr std::string_view kHangingUp = "Hanging up...";
 // A failed test dial whose error the dial-up library has no text for; %1: the error number.
 inline constexpr std::string_view kDialFailed = "Dial failed with error %1.";
 
-// What a screen reader calls the boxes' pictures, which show no text of their own.
-inline constexpr std::string_view kNoticePictureName = "Notice";
-inline constexpr std::string_view kAboutPictureName = "Norvo Gateway Server picture";
-// A message box's icon, by its kind.
-inline constexpr std::string_view kInformationIconName = "Information";
-inline constexpr std::string_view kWarningIconName = "Warning";
-inline constexpr std::string_view kErrorIconName = "Error";
-inline constexpr std::string_view kQuestionIconName = "Question";
-
 // Our own texts for limits the stored formats set.
 inline constexpr std::string_view kServerNameTooLong = "The server name is too long: at most 255 characters.";
 inline constexpr std::string_view kResourceListFull =
