@@ -13,6 +13,8 @@
 #include "platform/Registry.h"
 
 #include "platform/RegFile.h"
+#include "platform/WriterScope.h"
+#include "platform/linux/StoreHistory.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -28,7 +30,8 @@ namespace platform {
 namespace {
 
 constexpr int kApplicationId = 0x4E52564F; // "NRVO"
-constexpr int kSchemaVersion = 1;
+// 2: the history of changes (StoreHistory.cpp) beside the tree.
+constexpr int kSchemaVersion = store_history::kSchemaVersion;
 constexpr int kBusyTimeoutMs = 10000;
 constexpr char kRootPath[] = "HKEY_LOCAL_MACHINE";
 // Access bits that change the tree: KEY_SET_VALUE, KEY_CREATE_SUB_KEY, KEY_CREATE_LINK, DELETE,
@@ -323,6 +326,7 @@ bool OpenDatabase(const std::string& path, StoreMode mode, sqlite3** result, boo
         if (exists && chmod(path.c_str(), 0600) != 0)
             return *why = std::string("cannot make it owner-only: ") + std::strerror(errno), false;
         std::string init = "PRAGMA journal_mode=WAL; BEGIN IMMEDIATE; " + std::string(kSchema) +
+                           store_history::kHistorySchema +
                            "PRAGMA application_id=" + std::to_string(kApplicationId) +
                            "; PRAGMA user_version=" + std::to_string(kSchemaVersion) + "; COMMIT;";
         if (int failed = sqlite3_exec(c.db, init.c_str(), nullptr, nullptr, nullptr); failed != SQLITE_OK) {
@@ -524,6 +528,9 @@ public:
             return ERROR_INVALID_PARAMETER;
         if (LONG ready = Ready(true); ready != ERROR_SUCCESS)
             return ready;
+        // Every change is a transaction of its own at least, which records its version.
+        if (m_depth == 0 && !m_holding)
+            return Atomically([&] { return SetValue(key, name, type, data, size); });
         // Most writes replace a value that exists; only a new one needs its place in the order.
         // The insert still upserts, in case another process added the name in between.
         int rc = m_updateValue.Bind(h->id, name, sqlite3_int64{type}, Statement::Bytes(data, size)).Run();
@@ -542,6 +549,8 @@ public:
             return ERROR_ACCESS_DENIED;
         if (LONG ready = Ready(false); ready != ERROR_SUCCESS)
             return ready; // no store: no value to delete
+        if (m_depth == 0 && !m_holding)
+            return Atomically([&] { return DeleteValue(key, name); });
         int rc = m_deleteValue.Bind(h->id, name).Run();
         if (rc != SQLITE_DONE)
             return Fault(rc);
@@ -690,7 +699,7 @@ protected:
         if (!m_holding)
             m_fault = ERROR_SUCCESS;
         // Under a hold the transaction is open already; a savepoint keeps this part all-or-nothing.
-        int rc = sqlite3_exec(m_db, m_holding ? "SAVEPOINT atomically" : "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        int rc = m_holding ? sqlite3_exec(m_db, "SAVEPOINT atomically", nullptr, nullptr, nullptr) : BeginWriting();
         if (rc != SQLITE_OK)
             --m_depth;
         return Fault(rc);
@@ -703,7 +712,7 @@ protected:
             Undo();
             return m_fault != ERROR_SUCCESS ? m_fault : ERROR_BADDB;
         }
-        int rc = sqlite3_exec(m_db, m_holding ? "RELEASE atomically" : "COMMIT", nullptr, nullptr, nullptr);
+        int rc = m_holding ? sqlite3_exec(m_db, "RELEASE atomically", nullptr, nullptr, nullptr) : EndWriting();
         if (rc != SQLITE_OK) {
             LONG status = Fault(rc); // before the rollback, while SQLite still knows the system error
             Undo();
@@ -732,7 +741,7 @@ protected:
             return ready;
         }
         m_fault = ERROR_SUCCESS;
-        int rc = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        int rc = BeginWriting();
         if (rc != SQLITE_OK) {
             --m_holds;
             return Fault(rc);
@@ -747,7 +756,7 @@ protected:
         // A failure such as a full disk can make SQLite roll the transaction back by itself.
         if (sqlite3_get_autocommit(m_db))
             return m_fault != ERROR_SUCCESS ? m_fault : ERROR_BADDB;
-        int rc = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+        int rc = EndWriting();
         if (rc != SQLITE_OK) {
             LONG status = Fault(rc);
             sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -757,6 +766,35 @@ protected:
     }
 
 private:
+    /// Opens the outermost write transaction: the recorder is in place before it (a temporary
+    /// trigger made inside would go with a rollback), and an older store gains its history inside.
+    int BeginWriting() {
+        if (!m_recorder) {
+            if (int rc = store_history::InstallRecorder(m_db); rc != SQLITE_OK)
+                return rc;
+            m_recorder = true;
+        }
+        int rc = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            return rc;
+        store_history::DiscardPending(m_db);
+        if (!m_historyReady) {
+            if (rc = store_history::PrepareForWrite(m_db); rc != SQLITE_OK) {
+                sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+                return rc;
+            }
+        }
+        return SQLITE_OK;
+    }
+    /// Records the transaction's version and commits both; the caller rolls back on failure.
+    int EndWriting() {
+        if (int rc = store_history::FinishVersion(m_db, CurrentWriter()); rc != SQLITE_OK)
+            return rc;
+        int rc = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+        m_historyReady = m_historyReady || rc == SQLITE_OK;
+        return rc;
+    }
+
     /// What the store looked like when a listing was read: this connection's change count and
     /// SQLite's data version, which moves when another connection commits.
     struct Stamp {
@@ -906,6 +944,8 @@ private:
     LONG m_fault = ERROR_SUCCESS; // why the open transaction or hold failed, when it did
     int m_holds = 0;
     bool m_holding = false; // a hold owns the open transaction
+    bool m_recorder = false;     // the connection's collecting triggers are made
+    bool m_historyReady = false; // the store has its history tables
     HKEY m_nextHandle = 0x1000;
     std::map<HKEY, Handle> m_handles;
     Statement m_findKey, m_insertKey, m_queryValue, m_updateValue, m_setValue, m_deleteValue, m_listKeys, m_valuesFrom,
@@ -913,6 +953,11 @@ private:
 };
 
 } // namespace
+
+bool store_history::OpenStoreDatabase(const std::string& path, StoreMode mode, sqlite3** db, bool* readOnly,
+                                      std::string* why) {
+    return OpenDatabase(path, mode, db, readOnly, why);
+}
 
 std::unique_ptr<Registry> OpenSqliteRegistry(const std::string& path, std::string* error, StoreMode mode) {
     auto fail = [&](const std::string& why) -> std::unique_ptr<Registry> {

@@ -1,0 +1,757 @@
+#include "platform/linux/StoreHistory.h"
+
+#include "platform/History.h"
+#include "platform/Text.h"
+#include "platform/WriterScope.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
+#include <map>
+#include <pwd.h>
+#include <unistd.h>
+#include <unordered_map>
+
+namespace platform::store_history {
+
+const char kHistorySchema[] = R"sql(
+CREATE TABLE history(
+    number INTEGER PRIMARY KEY,
+    time   TEXT NOT NULL,
+    user   TEXT NOT NULL,
+    pid    INTEGER NOT NULL,
+    writer TEXT NOT NULL,
+    vals   INTEGER NOT NULL,
+    bytes  INTEGER NOT NULL
+);
+CREATE TABLE history_changes(
+    version  INTEGER NOT NULL,
+    key      TEXT NOT NULL,
+    name     TEXT,
+    old_type INTEGER,
+    old_data BLOB,
+    old_seq  INTEGER,
+    new_type INTEGER,
+    new_data BLOB
+);
+CREATE INDEX history_changes_version ON history_changes(version);
+CREATE TABLE history_budget(
+    id       INTEGER PRIMARY KEY CHECK(id = 1),
+    versions INTEGER NOT NULL,
+    bytes    INTEGER NOT NULL
+);
+)sql";
+
+namespace {
+
+// A value row's key path is taken when the row changes: a key removed with its values is gone by
+// the time its values go, so their path comes from the key's own removal, collected just before.
+constexpr char kRecorder[] = R"sql(
+CREATE TEMP TABLE IF NOT EXISTS history_pending(
+    seq INTEGER PRIMARY KEY, keyid INTEGER, key TEXT, name TEXT,
+    old_type INTEGER, old_data BLOB, old_seq INTEGER, new_type INTEGER, new_data BLOB);
+CREATE INDEX IF NOT EXISTS temp.history_pending_key ON history_pending(keyid);
+CREATE TEMP TRIGGER IF NOT EXISTS history_value_added AFTER INSERT ON main.vals BEGIN
+    INSERT INTO history_pending(key, name, new_type, new_data)
+    VALUES((SELECT path FROM main.keys WHERE id = NEW.key), NEW.name, NEW.type, NEW.data);
+END;
+CREATE TEMP TRIGGER IF NOT EXISTS history_value_changed AFTER UPDATE ON main.vals
+WHEN OLD.type IS NOT NEW.type OR OLD.data IS NOT NEW.data BEGIN
+    INSERT INTO history_pending(key, name, old_type, old_data, old_seq, new_type, new_data)
+    VALUES((SELECT path FROM main.keys WHERE id = NEW.key), NEW.name, OLD.type, OLD.data, OLD.seq, NEW.type, NEW.data);
+END;
+CREATE TEMP TRIGGER IF NOT EXISTS history_value_removed AFTER DELETE ON main.vals BEGIN
+    INSERT INTO history_pending(key, name, old_type, old_data, old_seq)
+    VALUES(COALESCE((SELECT path FROM main.keys WHERE id = OLD.key),
+                    (SELECT key FROM history_pending WHERE keyid = OLD.key ORDER BY seq DESC LIMIT 1)),
+           OLD.name, OLD.type, OLD.data, OLD.seq);
+END;
+CREATE TEMP TRIGGER IF NOT EXISTS history_key_added AFTER INSERT ON main.keys BEGIN
+    INSERT INTO history_pending(keyid, key, new_type, new_data) VALUES(NEW.id, NEW.path, 0, CAST(NEW.class AS BLOB));
+END;
+CREATE TEMP TRIGGER IF NOT EXISTS history_key_removed BEFORE DELETE ON main.keys BEGIN
+    INSERT INTO history_pending(keyid, key, old_type, old_data) VALUES(OLD.id, OLD.path, 0, CAST(OLD.class AS BLOB));
+END;
+)sql";
+
+constexpr char kRootPrefix[] = "HKEY_LOCAL_MACHINE\\";
+
+/// A statement that is finalized when it goes out of scope.
+class Query {
+public:
+    Query(sqlite3* db, const char* sql) { m_rc = sqlite3_prepare_v2(db, sql, -1, &m_stmt, nullptr); m_ok = m_rc == SQLITE_OK; }
+    Query(const Query&) = delete;
+    Query& operator=(const Query&) = delete;
+    ~Query() { sqlite3_finalize(m_stmt); }
+    bool Ok() const { return m_ok; }
+    Query& Int(int i, sqlite3_int64 v) {
+        sqlite3_bind_int64(m_stmt, i, v);
+        return *this;
+    }
+    Query& Text(int i, std::string_view v) {
+        sqlite3_bind_text(m_stmt, i, v.data() ? v.data() : "", static_cast<int>(v.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    Query& State(int typeIndex, const StoredState& s) {
+        if (!s.present) {
+            sqlite3_bind_null(m_stmt, typeIndex);
+            sqlite3_bind_null(m_stmt, typeIndex + 1);
+            return *this;
+        }
+        sqlite3_bind_int64(m_stmt, typeIndex, s.type);
+        if (s.data.empty())
+            sqlite3_bind_zeroblob(m_stmt, typeIndex + 1, 0);
+        else
+            sqlite3_bind_blob(m_stmt, typeIndex + 1, s.data.data(), static_cast<int>(s.data.size()), SQLITE_STATIC);
+        return *this;
+    }
+    void Null(int i) { sqlite3_bind_null(m_stmt, i); }
+    int Step() { return m_rc = sqlite3_step(m_stmt); }
+    /// Steps a statement that returns no rows and readies it for the next use.
+    int Run() {
+        int rc = sqlite3_step(m_stmt);
+        sqlite3_reset(m_stmt);
+        return rc == SQLITE_DONE || rc == SQLITE_ROW ? SQLITE_OK : rc;
+    }
+    void Reset() { sqlite3_reset(m_stmt); }
+    bool IsNull(int c) const { return sqlite3_column_type(m_stmt, c) == SQLITE_NULL; }
+    sqlite3_int64 Column(int c) const { return sqlite3_column_int64(m_stmt, c); }
+    std::string ColumnText(int c) const {
+        auto p = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, c));
+        return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(m_stmt, c))) : std::string();
+    }
+    /// The type and bytes at columns `c` and `c + 1`; absent when the type is NULL.
+    StoredState ColumnState(int c) const {
+        StoredState s;
+        if (IsNull(c))
+            return s;
+        s.present = true;
+        s.type = static_cast<DWORD>(Column(c));
+        auto p = static_cast<const std::uint8_t*>(sqlite3_column_blob(m_stmt, c + 1));
+        s.data.assign(p, p + sqlite3_column_bytes(m_stmt, c + 1));
+        return s;
+    }
+    int Rc() const { return m_rc; }
+    sqlite3_stmt* Handle() const { return m_stmt; }
+
+private:
+    sqlite3_stmt* m_stmt = nullptr;
+    int m_rc;
+    bool m_ok;
+};
+
+int Exec(sqlite3* db, const char* sql) {
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+}
+
+int UserVersion(sqlite3* db, int* version) {
+    Query q(db, "PRAGMA user_version");
+    if (!q.Ok())
+        return q.Rc();
+    int rc = q.Step();
+    if (rc != SQLITE_ROW)
+        return rc;
+    *version = static_cast<int>(q.Column(0));
+    return SQLITE_OK;
+}
+
+bool HasHistory(sqlite3* db) {
+    Query q(db, "SELECT 1 FROM sqlite_schema WHERE type = 'table' AND name = 'history'");
+    return q.Ok() && q.Step() == SQLITE_ROW;
+}
+
+std::string Lower(std::string_view text) {
+    return ToLowerAscii(text);
+}
+
+/// Identifies a value or key of the tree the way the store compares names.
+std::string Identity(bool isKey, std::string_view key, std::string_view name) {
+    std::string id = isKey ? "K" : "V";
+    id += Lower(key);
+    if (!isKey) {
+        id += '\0';
+        id += Lower(name);
+    }
+    return id;
+}
+
+/// A change as recorded: the full key path, and the value's place in its key's order before.
+struct Recorded {
+    HistoryChange change;
+    std::optional<sqlite3_int64> beforeSeq;
+};
+
+std::string UtcNow() {
+    std::time_t now = std::time(nullptr);
+    std::tm tm {};
+    gmtime_r(&now, &tm);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    return text;
+}
+
+std::string UserName() {
+    uid_t uid = geteuid();
+    std::vector<char> buffer(16384);
+    passwd entry {};
+    passwd* found = nullptr;
+    if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_name)
+        return found->pw_name;
+    return std::to_string(uid);
+}
+
+HistoryBudget ReadBudget(sqlite3* db) {
+    HistoryBudget budget;
+    Query q(db, "SELECT versions, bytes FROM history_budget WHERE id = 1");
+    if (q.Ok() && q.Step() == SQLITE_ROW) {
+        budget.versions = q.Column(0);
+        budget.bytes = q.Column(1);
+    }
+    return budget;
+}
+
+/// Drops the oldest versions beyond the budget; the newest is always kept whole.
+int ApplyBudget(sqlite3* db) {
+    HistoryBudget budget = ReadBudget(db);
+    Query q(db, "SELECT number, bytes FROM history ORDER BY number DESC");
+    if (!q.Ok())
+        return q.Rc();
+    std::int64_t count = 0, bytes = 0;
+    std::optional<sqlite3_int64> cut;
+    int rc = SQLITE_ROW;
+    while ((rc = q.Step()) == SQLITE_ROW) {
+        ++count;
+        bytes += q.Column(1);
+        if (count > 1 && (count > budget.versions || bytes > budget.bytes)) {
+            cut = q.Column(0);
+            break;
+        }
+    }
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
+        return rc;
+    q.Reset();
+    if (!cut)
+        return SQLITE_OK;
+    Query changes(db, "DELETE FROM history_changes WHERE version <= ?");
+    Query versions(db, "DELETE FROM history WHERE number <= ?");
+    if (int failed = changes.Int(1, *cut).Run(); failed != SQLITE_OK)
+        return failed;
+    return versions.Int(1, *cut).Run();
+}
+
+int Insert(sqlite3* db, const HistoryVersion& v, std::int64_t bytes, const std::vector<Recorded>& changes) {
+    Query version(db, "INSERT INTO history(number, time, user, pid, writer, vals, bytes) VALUES(?, ?, ?, ?, ?, ?, ?)");
+    if (!version.Ok())
+        return version.Rc();
+    version.Int(1, v.number).Text(2, v.time).Text(3, v.user).Int(4, v.pid).Text(5, v.writer).Int(6, v.values).Int(7,
+                                                                                                                  bytes);
+    if (int rc = version.Run(); rc != SQLITE_OK)
+        return rc;
+    Query row(db, "INSERT INTO history_changes(version, key, name, old_type, old_data, old_seq, new_type, new_data) "
+                  "VALUES(?, ?, ?, ?, ?, ?, ?, ?)");
+    if (!row.Ok())
+        return row.Rc();
+    for (const Recorded& r : changes) {
+        row.Int(1, v.number).Text(2, r.change.key);
+        if (r.change.isKey)
+            row.Null(3);
+        else
+            row.Text(3, r.change.name);
+        row.State(4, r.change.before);
+        if (r.beforeSeq)
+            row.Int(6, *r.beforeSeq);
+        else
+            row.Null(6);
+        row.State(7, r.change.after);
+        if (int rc = row.Run(); rc != SQLITE_OK)
+            return rc;
+    }
+    return SQLITE_OK;
+}
+
+} // namespace
+
+bool RecordingOff() {
+    const char* off = std::getenv("NORVO_BENCH_NO_HISTORY");
+    return off && *off && std::string_view(off) != "0";
+}
+
+int InstallRecorder(sqlite3* db) {
+    if (RecordingOff())
+        return SQLITE_OK;
+    return Exec(db, kRecorder);
+}
+
+int PrepareForWrite(sqlite3* db) {
+    if (RecordingOff())
+        return SQLITE_OK;
+    int version = 0;
+    if (int rc = UserVersion(db, &version); rc != SQLITE_OK)
+        return rc;
+    if (version >= kSchemaVersion)
+        return SQLITE_OK;
+    std::string upgrade = std::string(kHistorySchema) + "PRAGMA user_version=" + std::to_string(kSchemaVersion) + ";";
+    if (int rc = Exec(db, upgrade.c_str()); rc != SQLITE_OK)
+        return rc;
+    HistoryVersion start{0, UtcNow(), UserName(), getpid(), kHistoryStartWriter, 0};
+    return Insert(db, start, 0, {});
+}
+
+int FinishVersion(sqlite3* db, const std::string& writer) {
+    if (RecordingOff())
+        return SQLITE_OK;
+    std::vector<Recorded> changes;
+    std::unordered_map<std::string, std::size_t> index;
+    {
+        Query q(db, "SELECT key, name, old_type, old_data, old_seq, new_type, new_data FROM temp.history_pending "
+                    "ORDER BY seq");
+        if (!q.Ok())
+            return q.Rc();
+        int rc = SQLITE_ROW;
+        while ((rc = q.Step()) == SQLITE_ROW) {
+            bool isKey = q.IsNull(1);
+            std::string key = q.ColumnText(0);
+            std::string name = isKey ? std::string() : q.ColumnText(1);
+            auto [it, fresh] = index.try_emplace(Identity(isKey, key, name), changes.size());
+            if (fresh) {
+                Recorded& r = changes.emplace_back();
+                r.change.key = std::move(key);
+                r.change.name = std::move(name);
+                r.change.isKey = isKey;
+                r.change.before = q.ColumnState(2);
+                if (!q.IsNull(4))
+                    r.beforeSeq = q.Column(4);
+            }
+            changes[it->second].change.after = q.ColumnState(5);
+        }
+        if (rc != SQLITE_DONE)
+            return rc;
+    }
+    DiscardPending(db);
+    HistoryVersion v;
+    std::int64_t bytes = 0;
+    std::vector<Recorded> net;
+    net.reserve(changes.size());
+    for (Recorded& r : changes) {
+        if (r.change.before == r.change.after)
+            continue;
+        if (!r.change.isKey)
+            ++v.values;
+        bytes += static_cast<std::int64_t>(r.change.key.size() + r.change.name.size() + r.change.before.data.size() +
+                                           r.change.after.data.size());
+        net.push_back(std::move(r));
+    }
+    if (net.empty())
+        return SQLITE_OK;
+    {
+        Query last(db, "SELECT IFNULL(MAX(number), 0) + 1 FROM history");
+        if (!last.Ok() || last.Step() != SQLITE_ROW)
+            return last.Rc() == SQLITE_ROW ? SQLITE_ERROR : last.Rc();
+        v.number = last.Column(0);
+    }
+    v.time = UtcNow();
+    v.user = UserName();
+    v.pid = getpid();
+    v.writer = writer;
+    if (int rc = Insert(db, v, bytes, net); rc != SQLITE_OK)
+        return rc;
+    return ApplyBudget(db);
+}
+
+void DiscardPending(sqlite3* db) {
+    if (!RecordingOff())
+        Exec(db, "DELETE FROM temp.history_pending");
+}
+
+} // namespace platform::store_history
+
+namespace platform {
+namespace {
+
+using store_history::kSchemaVersion;
+
+std::string BelowRoot(const std::string& path) {
+    constexpr std::string_view root = "HKEY_LOCAL_MACHINE\\";
+    if (path.size() >= root.size() && EqualsNoCase(std::string_view(path).substr(0, root.size()), root))
+        return path.substr(root.size());
+    return EqualsNoCase(path, "HKEY_LOCAL_MACHINE") ? std::string() : path;
+}
+
+/// What versions after one changed, each value and key once, as it stood right after that version
+/// (before the first later change), in the order they were first changed.
+struct States {
+    std::vector<store_history::Recorded> entries;
+    std::unordered_map<std::string, std::size_t> index;
+    const store_history::Recorded* Find(const std::string& id) const {
+        auto it = index.find(id);
+        return it == index.end() ? nullptr : &entries[it->second];
+    }
+};
+
+int StatesAfter(sqlite3* db, std::int64_t number, States* states) {
+    store_history::Query q(db, "SELECT key, name, old_type, old_data, old_seq FROM history_changes WHERE version > ? "
+                               "ORDER BY version, rowid");
+    if (!q.Ok())
+        return q.Rc();
+    q.Int(1, number);
+    int rc = SQLITE_ROW;
+    while ((rc = q.Step()) == SQLITE_ROW) {
+        bool isKey = q.IsNull(1);
+        std::string key = q.ColumnText(0);
+        std::string name = isKey ? std::string() : q.ColumnText(1);
+        auto [it, fresh] = states->index.try_emplace(store_history::Identity(isKey, key, name), states->entries.size());
+        if (!fresh)
+            continue;
+        auto& r = states->entries.emplace_back();
+        r.change.key = std::move(key);
+        r.change.name = std::move(name);
+        r.change.isKey = isKey;
+        r.change.after = q.ColumnState(2);
+        if (!q.IsNull(4))
+            r.beforeSeq = q.Column(4);
+    }
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+/// Reads values and keys as the store holds them now.
+class CurrentStates {
+public:
+    explicit CurrentStates(sqlite3* db)
+        : m_key(db, "SELECT CAST(class AS BLOB) FROM keys WHERE path = ?"),
+          m_value(db, "SELECT v.type, v.data FROM keys k JOIN vals v ON v.key = k.id WHERE k.path = ? AND v.name = ?") {}
+    int Read(const HistoryChange& c, StoredState* state) {
+        *state = {};
+        store_history::Query& q = c.isKey ? m_key : m_value;
+        if (!q.Ok())
+            return q.Rc();
+        q.Text(1, c.key);
+        if (!c.isKey)
+            q.Text(2, c.name);
+        int rc = q.Step();
+        if (rc == SQLITE_ROW) {
+            state->present = true;
+            if (c.isKey) {
+                auto p = static_cast<const std::uint8_t*>(sqlite3_column_blob(Raw(q), 0));
+                state->data.assign(p, p + sqlite3_column_bytes(Raw(q), 0));
+            } else {
+                *state = q.ColumnState(0);
+            }
+        }
+        q.Reset();
+        return rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_OK : rc;
+    }
+
+private:
+    static sqlite3_stmt* Raw(store_history::Query& q) { return q.Handle(); }
+    store_history::Query m_key, m_value;
+};
+
+bool VersionKept(sqlite3* db, std::int64_t number, HistoryVersion* out) {
+    if (!store_history::HasHistory(db))
+        return false;
+    store_history::Query q(db, "SELECT number, time, user, pid, writer, vals FROM history WHERE number = ?");
+    if (!q.Ok())
+        return false;
+    q.Int(1, number);
+    if (q.Step() != SQLITE_ROW)
+        return false;
+    if (out)
+        *out = {q.Column(0), q.ColumnText(1), q.ColumnText(2), q.Column(3), q.ColumnText(4), q.Column(5)};
+    return true;
+}
+
+std::string NotKept(sqlite3* db, std::int64_t number) {
+    std::string text = "version " + std::to_string(number) + " is not in the history";
+    store_history::Query q(db, "SELECT MIN(number), MAX(number) FROM history");
+    if (store_history::HasHistory(db) && q.Ok() && q.Step() == SQLITE_ROW && !q.IsNull(0))
+        text += " (it keeps versions " + std::to_string(q.Column(0)) + " to " + std::to_string(q.Column(1)) + ")";
+    else
+        text += " (it has none yet)";
+    return text;
+}
+
+/// One read transaction, so that a call sees one state of the store.
+class ReadSnapshot {
+public:
+    explicit ReadSnapshot(sqlite3* db) : m_db(db) { sqlite3_exec(db, "BEGIN", nullptr, nullptr, nullptr); }
+    ~ReadSnapshot() { sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr); }
+
+private:
+    sqlite3* m_db;
+};
+
+class SqliteStoreHistory final : public StoreHistory {
+public:
+    explicit SqliteStoreHistory(sqlite3* db) : m_db(db) {}
+    ~SqliteStoreHistory() override { sqlite3_close_v2(m_db); }
+
+    bool Versions(std::size_t limit, std::string_view key, std::vector<HistoryVersion>* out) override {
+        out->clear();
+        ReadSnapshot snapshot(m_db);
+        if (!store_history::HasHistory(m_db))
+            return true;
+        std::string sql = "SELECT number, time, user, pid, writer, vals FROM history";
+        if (!key.empty())
+            sql += " WHERE number IN (SELECT version FROM history_changes WHERE key = ?1 COLLATE NOCASE OR "
+                   "substr(key, 1, length(?1) + 1) = ?1 || '\\' COLLATE NOCASE)";
+        sql += " ORDER BY number DESC";
+        if (limit)
+            sql += " LIMIT " + std::to_string(limit);
+        store_history::Query q(m_db, sql.c_str());
+        if (!q.Ok())
+            return Fail();
+        std::string full = key.empty() ? std::string() : JoinRoot(key);
+        if (!key.empty())
+            q.Text(1, full);
+        int rc = SQLITE_ROW;
+        while ((rc = q.Step()) == SQLITE_ROW)
+            out->push_back({q.Column(0), q.ColumnText(1), q.ColumnText(2), q.Column(3), q.ColumnText(4), q.Column(5)});
+        return rc == SQLITE_DONE || Fail();
+    }
+
+    bool Version(std::int64_t number, HistoryVersion* out) override {
+        ReadSnapshot snapshot(m_db);
+        if (VersionKept(m_db, number, out))
+            return true;
+        m_error = NotKept(m_db, number);
+        return false;
+    }
+
+    bool Changes(std::int64_t number, std::vector<HistoryChange>* out) override {
+        out->clear();
+        ReadSnapshot snapshot(m_db);
+        if (!VersionKept(m_db, number, nullptr)) {
+            m_error = NotKept(m_db, number);
+            return false;
+        }
+        store_history::Query q(m_db, "SELECT key, name, old_type, old_data, new_type, new_data FROM history_changes "
+                                     "WHERE version = ? ORDER BY rowid");
+        if (!q.Ok())
+            return Fail();
+        q.Int(1, number);
+        int rc = SQLITE_ROW;
+        while ((rc = q.Step()) == SQLITE_ROW) {
+            HistoryChange& c = out->emplace_back();
+            c.isKey = q.IsNull(1);
+            c.key = BelowRoot(q.ColumnText(0));
+            c.name = c.isKey ? std::string() : q.ColumnText(1);
+            c.before = q.ColumnState(2);
+            c.after = q.ColumnState(4);
+        }
+        return rc == SQLITE_DONE || Fail();
+    }
+
+    bool Difference(std::int64_t from, std::optional<std::int64_t> to, std::vector<HistoryChange>* out) override {
+        out->clear();
+        ReadSnapshot snapshot(m_db);
+        for (std::optional<std::int64_t> n : {std::optional<std::int64_t>(from), to}) {
+            if (n && !VersionKept(m_db, *n, nullptr)) {
+                m_error = NotKept(m_db, *n);
+                return false;
+            }
+        }
+        States a, b;
+        if (StatesAfter(m_db, from, &a) != SQLITE_OK || (to && StatesAfter(m_db, *to, &b) != SQLITE_OK))
+            return Fail();
+        CurrentStates now(m_db);
+        auto add = [&](const store_history::Recorded& r) -> bool {
+            std::string id = store_history::Identity(r.change.isKey, r.change.key, r.change.name);
+            const store_history::Recorded* inA = a.Find(id);
+            const store_history::Recorded* inB = b.Find(id);
+            if (&r != inA && inA)
+                return true; // listed with a's entries already
+            StoredState current;
+            if ((!inA || !inB) && now.Read(r.change, &current) != SQLITE_OK)
+                return false;
+            HistoryChange c;
+            c.key = BelowRoot(r.change.key);
+            c.name = r.change.name;
+            c.isKey = r.change.isKey;
+            c.before = inA ? inA->change.after : current;
+            c.after = inB ? inB->change.after : current;
+            if (c.before != c.after)
+                out->push_back(std::move(c));
+            return true;
+        };
+        for (const auto& r : a.entries) {
+            if (!add(r))
+                return Fail();
+        }
+        for (const auto& r : b.entries) {
+            if (!add(r))
+                return Fail();
+        }
+        return true;
+    }
+
+    HistoryBudget Budget() override {
+        ReadSnapshot snapshot(m_db);
+        return store_history::HasHistory(m_db) ? store_history::ReadBudget(m_db) : HistoryBudget{};
+    }
+
+    std::string Error() const override { return m_error; }
+
+private:
+    static std::string JoinRoot(std::string_view key) { return "HKEY_LOCAL_MACHINE\\" + std::string(key); }
+    bool Fail() {
+        m_error = std::string("cannot read the history: ") + sqlite3_errmsg(m_db);
+        return false;
+    }
+
+    sqlite3* m_db;
+    std::string m_error;
+};
+
+/// A connection that writes, in one IMMEDIATE transaction that records its version.
+class WriteSession {
+public:
+    bool Open(const std::string& path, std::string* error) {
+        bool readOnly = false;
+        std::string why;
+        if (!store_history::OpenStoreDatabase(path, StoreMode::ReadWrite, &m_db, &readOnly, &why))
+            return *error = "settings store " + path + ": " + why, false;
+        if (readOnly)
+            return *error = "the settings store " + path + " cannot be written", false;
+        if (store_history::RecordingOff())
+            return *error = "this process records no history", false;
+        if (store_history::InstallRecorder(m_db) != SQLITE_OK || sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr,
+                                                                                  nullptr) != SQLITE_OK ||
+            store_history::PrepareForWrite(m_db) != SQLITE_OK)
+            return Fail(error);
+        m_open = true;
+        return true;
+    }
+    bool Commit(const std::string& writer, std::string* error) {
+        if (store_history::FinishVersion(m_db, writer) != SQLITE_OK ||
+            sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+            return Fail(error);
+        m_open = false;
+        return true;
+    }
+    bool Fail(std::string* error) {
+        *error = std::string("cannot write the settings store: ") + (m_db ? sqlite3_errmsg(m_db) : "not open");
+        return false;
+    }
+    ~WriteSession() {
+        if (m_open)
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close_v2(m_db);
+    }
+    sqlite3* Db() const { return m_db; }
+
+private:
+    sqlite3* m_db = nullptr;
+    bool m_open = false;
+};
+
+std::size_t Depth(const std::string& path) {
+    return static_cast<std::size_t>(std::count(path.begin(), path.end(), '\\'));
+}
+
+} // namespace
+
+std::unique_ptr<StoreHistory> OpenStoreHistory(const std::string& path, std::string* error) {
+    sqlite3* db = nullptr;
+    bool readOnly = true;
+    std::string why;
+    if (!store_history::OpenStoreDatabase(path, StoreMode::ReadOnly, &db, &readOnly, &why)) {
+        if (error)
+            *error = "settings store " + path + ": " + why;
+        return nullptr;
+    }
+    return std::make_unique<SqliteStoreHistory>(db);
+}
+
+bool RestoreStoreVersion(const std::string& path, std::int64_t number, const std::string& writer,
+                         std::size_t* changed, std::string* error) {
+    WriteSession s;
+    if (!s.Open(path, error))
+        return false;
+    sqlite3* db = s.Db();
+    if (!VersionKept(db, number, nullptr))
+        return *error = NotKept(db, number), false;
+    States target;
+    if (StatesAfter(db, number, &target) != SQLITE_OK)
+        return s.Fail(error);
+    std::vector<const store_history::Recorded*> keysMade, keysRemoved, valuesSet, valuesRemoved;
+    {
+        CurrentStates now(db);
+        for (const auto& r : target.entries) {
+            StoredState current;
+            if (now.Read(r.change, &current) != SQLITE_OK)
+                return s.Fail(error);
+            if (current == r.change.after)
+                continue;
+            if (r.change.isKey)
+                (r.change.after.present ? keysMade : keysRemoved).push_back(&r);
+            else if (r.change.after.present || current.present)
+                (r.change.after.present ? valuesSet : valuesRemoved).push_back(&r);
+        }
+    }
+    // Parents before their subkeys are made, subkeys before their parents go.
+    auto byDepth = [](const store_history::Recorded* x, const store_history::Recorded* y) {
+        return Depth(x->change.key) < Depth(y->change.key);
+    };
+    std::stable_sort(keysMade.begin(), keysMade.end(), byDepth);
+    std::stable_sort(keysRemoved.begin(), keysRemoved.end(), [&](auto* x, auto* y) { return byDepth(y, x); });
+    {
+        store_history::Query parent(db, "SELECT id FROM keys WHERE path = ?");
+        store_history::Query make(db, "INSERT INTO keys(parent, name, path, class) VALUES(?, ?, ?, ?)");
+        for (const auto* r : keysMade) {
+            const std::string& key = r->change.key;
+            std::size_t cut = key.rfind('\\');
+            if (cut == std::string::npos)
+                continue;
+            parent.Text(1, key.substr(0, cut));
+            if (parent.Step() != SQLITE_ROW)
+                return *error = "cannot restore key " + BelowRoot(key) + ": its parent is missing", false;
+            sqlite3_int64 parentId = parent.Column(0);
+            parent.Reset();
+            const auto& cls = r->change.after.data;
+            make.Int(1, parentId).Text(2, key.substr(cut + 1)).Text(3, key).Text(
+                4, std::string_view(reinterpret_cast<const char*>(cls.data()), cls.size()));
+            if (make.Run() != SQLITE_OK)
+                return s.Fail(error);
+        }
+        store_history::Query set(db, "INSERT INTO vals(key, name, seq, type, data) VALUES((SELECT id FROM keys WHERE "
+                                     "path = ?1), ?2, IFNULL(?5, (SELECT IFNULL(MAX(seq), 0) + 1 FROM vals WHERE key = "
+                                     "(SELECT id FROM keys WHERE path = ?1))), ?3, ?4) ON CONFLICT(key, name) DO UPDATE "
+                                     "SET type = excluded.type, data = excluded.data, seq = excluded.seq");
+        for (const auto* r : valuesSet) {
+            set.Text(1, r->change.key).Text(2, r->change.name).State(3, r->change.after);
+            if (r->beforeSeq)
+                set.Int(5, *r->beforeSeq);
+            else
+                set.Null(5);
+            if (set.Run() != SQLITE_OK)
+                return s.Fail(error);
+        }
+        store_history::Query remove(
+            db, "DELETE FROM vals WHERE key = (SELECT id FROM keys WHERE path = ?) AND name = ?");
+        for (const auto* r : valuesRemoved) {
+            if (remove.Text(1, r->change.key).Text(2, r->change.name).Run() != SQLITE_OK)
+                return s.Fail(error);
+        }
+        store_history::Query removeKey(db, "DELETE FROM keys WHERE path = ?");
+        for (const auto* r : keysRemoved) {
+            if (removeKey.Text(1, r->change.key).Run() != SQLITE_OK)
+                return s.Fail(error);
+        }
+    }
+    if (changed)
+        *changed = valuesSet.size() + valuesRemoved.size();
+    return s.Commit(writer, error);
+}
+
+bool SetStoreHistoryBudget(const std::string& path, const HistoryBudget& budget, std::string* error) {
+    WriteSession s;
+    if (!s.Open(path, error))
+        return false;
+    store_history::Query q(s.Db(), "INSERT OR REPLACE INTO history_budget(id, versions, bytes) VALUES(1, ?, ?)");
+    if (!q.Ok() || q.Int(1, budget.versions).Int(2, budget.bytes).Run() != SQLITE_OK ||
+        store_history::ApplyBudget(s.Db()) != SQLITE_OK)
+        return s.Fail(error);
+    return s.Commit("history --keep", error);
+}
+
+} // namespace platform
