@@ -16,6 +16,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace hosts {
@@ -179,9 +180,17 @@ std::string Values(std::int64_t n) {
     return std::to_string(n) + (n == 1 ? " value" : " values");
 }
 
+/// Empty when the store exists, else why not: the history never makes a store.
+std::string MissingStore() {
+    struct stat st {};
+    std::string path = CurrentRegistryPath();
+    return stat(path.c_str(), &st) == 0 ? std::string() : "no settings store at " + path;
+}
+
+/// The history through a read-only connection of its own; the registry is not opened at all.
 std::unique_ptr<StoreHistory> OpenHistory(std::string* error) {
-    if (std::string opened = OpenCurrentRegistry(StoreUse::Read); !opened.empty()) {
-        *error = opened;
+    if (std::string missing = MissingStore(); !missing.empty()) {
+        *error = missing;
         return nullptr;
     }
     return OpenStoreHistory(CurrentRegistryPath(), error);
@@ -332,8 +341,8 @@ int Keep(const Options& o) {
     if (!ParseNumber(o.keep[1], &budget.bytes, true))
         return Usage("--keep needs BYTES as a whole number (K, M or G after it for KiB, MiB, GiB), not '" + o.keep[1] +
                      "'");
-    if (std::string opened = OpenCurrentRegistry(StoreUse::Read); !opened.empty())
-        return Failure(opened);
+    if (std::string missing = MissingStore(); !missing.empty())
+        return Failure(missing);
     std::string error;
     if (!SetStoreHistoryBudget(CurrentRegistryPath(), budget, &error))
         return Failure(error);

@@ -7,7 +7,9 @@
 #include "store/ValueDescription.h"
 #include "tests/common/TestSupport.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <sqlite3.h>
 #include <sys/wait.h>
@@ -160,8 +162,32 @@ TEST_F(HistoryCommandTest, ReadingTheHistoryWritesNothing) {
         EXPECT_EQ(Norvo(read).status, 0) << read;
     EXPECT_EQ(ReadFile(m_store), file);
     EXPECT_EQ(ReadFile(m_store + "-wal"), log);
-    EXPECT_EQ(Norvo("history").status, 0);
     EXPECT_EQ(Norvo("--registry " + ShellQuote(m_dir.File("none.db")) + " history").status, 1);
+    EXPECT_FALSE(std::filesystem::exists(m_dir.File("none.db")));
+}
+
+// A store its reader cannot write, in a folder it cannot write either, shows its history.
+TEST_F(HistoryCommandTest, AReadOnlyStoreShowsItsHistory) {
+    const testing_support::OrdinaryUser user = testing_support::PrepareOrdinaryUser(m_dir, {"norvo"});
+    if (!user.skip.empty())
+        GTEST_SKIP() << user.skip;
+    const std::string folder = m_dir.File("ro"), store = folder + "/registry.db";
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    ASSERT_EQ(Norvo("--registry " + ShellQuote(store) + " reg add HKLM\\\\Software\\\\A /v x /d y").status, 0);
+    { // the log folded into the file, as a store no one has open is
+        std::string error;
+        platform::OpenSqliteRegistry(store, &error);
+    }
+    ASSERT_EQ(chown(folder.c_str(), user.id, user.id), 0);
+    ASSERT_EQ(chown(store.c_str(), user.id, user.id), 0);
+    ASSERT_EQ(chmod(store.c_str(), 0400), 0);
+    ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+    RunResult shown = testing_support::RunShell(user.prefix + ShellQuote(user.bin + "/norvo") + " --registry " +
+                                                    ShellQuote(store) + " history show 1",
+                                                m_dir);
+    chmod(folder.c_str(), 0755);
+    EXPECT_EQ(shown.status, 0) << shown.err;
+    EXPECT_NE(shown.out.find("norvo reg add"), std::string::npos) << shown.out;
 }
 
 // registry_writer makes one change a value (at most 900, within the budget); killed at any moment,
