@@ -769,29 +769,27 @@ private:
     /// Opens the outermost write transaction: the recorder is in place before it (a temporary
     /// trigger made inside would go with a rollback), and an older store gains its history inside.
     int BeginWriting() {
-        if (!m_recorder) {
-            if (int rc = store_history::InstallRecorder(m_db); rc != SQLITE_OK)
+        if (!m_recording) {
+            if (int rc = m_recorder.Install(m_db); rc != SQLITE_OK)
                 return rc;
-            m_recorder = true;
+            m_recording = true;
         }
         int rc = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK)
             return rc;
-        store_history::DiscardPending(m_db);
-        if (!m_historyReady) {
-            if (rc = store_history::PrepareForWrite(m_db); rc != SQLITE_OK) {
-                sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-                return rc;
-            }
+        if (rc = m_recorder.PrepareForWrite(); rc != SQLITE_OK) {
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            return rc;
         }
         return SQLITE_OK;
     }
     /// Records the transaction's version and commits both; the caller rolls back on failure.
     int EndWriting() {
-        if (int rc = store_history::FinishVersion(m_db, CurrentWriter()); rc != SQLITE_OK)
+        if (int rc = m_recorder.Finish(CurrentWriter()); rc != SQLITE_OK)
             return rc;
         int rc = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
-        m_historyReady = m_historyReady || rc == SQLITE_OK;
+        if (rc == SQLITE_OK)
+            m_recorder.Committed();
         return rc;
     }
 
@@ -944,10 +942,10 @@ private:
     LONG m_fault = ERROR_SUCCESS; // why the open transaction or hold failed, when it did
     int m_holds = 0;
     bool m_holding = false; // a hold owns the open transaction
-    bool m_recorder = false;     // the connection's collecting triggers are made
-    bool m_historyReady = false; // the store has its history tables
+    bool m_recording = false; // the connection's collecting triggers are made
     HKEY m_nextHandle = 0x1000;
     std::map<HKEY, Handle> m_handles;
+    store_history::Recorder m_recorder; // its statements finalized before the connection closes
     Statement m_findKey, m_insertKey, m_queryValue, m_updateValue, m_setValue, m_deleteValue, m_listKeys, m_valuesFrom,
         m_valuesAfter, m_dataVersion, m_keyClass, m_subtree, m_deleteKey;
 };

@@ -11,6 +11,7 @@
 #include <pwd.h>
 #include <unistd.h>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace platform::store_history {
 
@@ -22,8 +23,10 @@ CREATE TABLE history(
     pid    INTEGER NOT NULL,
     writer TEXT NOT NULL,
     vals   INTEGER NOT NULL,
-    bytes  INTEGER NOT NULL
+    bytes  INTEGER NOT NULL,
+    upto   INTEGER NOT NULL -- the bytes recorded before it, since history began
 );
+CREATE INDEX history_upto ON history(upto);
 CREATE TABLE history_changes(
     version  INTEGER NOT NULL,
     key      TEXT NOT NULL,
@@ -42,11 +45,11 @@ CREATE TABLE history_budget(
 );
 )sql";
 
-namespace {
-
+// What is collected stays in memory (a temporary table in a file would be written twice more).
 // A value row's key path is taken when the row changes: a key removed with its values is gone by
 // the time its values go, so their path comes from the key's own removal, collected just before.
 constexpr char kRecorder[] = R"sql(
+PRAGMA temp_store=MEMORY;
 CREATE TEMP TABLE IF NOT EXISTS history_pending(
     seq INTEGER PRIMARY KEY, keyid INTEGER, key TEXT, name TEXT,
     old_type INTEGER, old_data BLOB, old_seq INTEGER, new_type INTEGER, new_data BLOB);
@@ -74,7 +77,6 @@ CREATE TEMP TRIGGER IF NOT EXISTS history_key_removed BEFORE DELETE ON main.keys
 END;
 )sql";
 
-constexpr char kRootPrefix[] = "HKEY_LOCAL_MACHINE\\";
 
 /// A statement that is finalized when it goes out of scope.
 class Query {
@@ -140,6 +142,20 @@ private:
     bool m_ok;
 };
 
+/// The statements a connection keeps prepared, by their text.
+class Statements {
+public:
+    explicit Statements(sqlite3* db);
+    ~Statements();
+    Query& Get(const char* sql);
+
+private:
+    sqlite3* m_db;
+    std::unordered_map<const char*, std::unique_ptr<Query>> m_cache;
+};
+
+namespace {
+
 int Exec(sqlite3* db, const char* sql) {
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
 }
@@ -190,69 +206,78 @@ std::string UtcNow() {
     return text;
 }
 
-std::string UserName() {
-    uid_t uid = geteuid();
-    std::vector<char> buffer(16384);
-    passwd entry {};
-    passwd* found = nullptr;
-    if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_name)
-        return found->pw_name;
-    return std::to_string(uid);
+/// The account this process writes as; looked up once (the lookup reads the account database).
+const std::string& UserName() {
+    static const std::string name = [] {
+        uid_t uid = geteuid();
+        std::vector<char> buffer(16384);
+        passwd entry {};
+        passwd* found = nullptr;
+        if (getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_name)
+            return std::string(found->pw_name);
+        return std::to_string(uid);
+    }();
+    return name;
 }
 
-HistoryBudget ReadBudget(sqlite3* db) {
+HistoryBudget ReadBudget(Statements& st) {
     HistoryBudget budget;
-    Query q(db, "SELECT versions, bytes FROM history_budget WHERE id = 1");
+    Query& q = st.Get("SELECT versions, bytes FROM history_budget WHERE id = 1");
     if (q.Ok() && q.Step() == SQLITE_ROW) {
         budget.versions = q.Column(0);
         budget.bytes = q.Column(1);
     }
+    q.Reset();
     return budget;
 }
 
-/// Drops the oldest versions beyond the budget; the newest is always kept whole.
-int ApplyBudget(sqlite3* db) {
-    HistoryBudget budget = ReadBudget(db);
-    Query q(db, "SELECT number, bytes FROM history ORDER BY number DESC");
-    if (!q.Ok())
-        return q.Rc();
-    std::int64_t count = 0, bytes = 0;
-    std::optional<sqlite3_int64> cut;
-    int rc = SQLITE_ROW;
-    while ((rc = q.Step()) == SQLITE_ROW) {
-        ++count;
-        bytes += q.Column(1);
-        if (count > 1 && (count > budget.versions || bytes > budget.bytes)) {
-            cut = q.Column(0);
-            break;
-        }
-    }
-    if (rc != SQLITE_ROW && rc != SQLITE_DONE)
-        return rc;
-    q.Reset();
-    if (!cut)
+/// Drops the oldest versions beyond the budget; the newest is always kept whole. Numbers have no
+/// gaps (only the oldest go) and each version keeps the bytes recorded before it, so the cut is
+/// found by two lookups, however long the history.
+int ApplyBudget(Statements& st) {
+    HistoryBudget budget = ReadBudget(st);
+    Query& newest = st.Get("SELECT number, upto + bytes FROM history ORDER BY number DESC LIMIT 1");
+    if (!newest.Ok())
+        return newest.Rc();
+    if (newest.Step() != SQLITE_ROW) {
+        newest.Reset();
         return SQLITE_OK;
-    Query changes(db, "DELETE FROM history_changes WHERE version <= ?");
-    Query versions(db, "DELETE FROM history WHERE number <= ?");
-    if (int failed = changes.Int(1, *cut).Run(); failed != SQLITE_OK)
+    }
+    sqlite3_int64 last = newest.Column(0), total = newest.Column(1);
+    newest.Reset();
+    Query& byBytes = st.Get("SELECT MIN(number) FROM history WHERE upto >= ?");
+    if (!byBytes.Ok())
+        return byBytes.Rc();
+    // A version is kept when it and those after it hold at most the budget's bytes.
+    byBytes.Int(1, total - budget.bytes);
+    sqlite3_int64 cut = last - budget.versions;
+    bool found = byBytes.Step() == SQLITE_ROW && !byBytes.IsNull(0);
+    cut = std::max(cut, found ? byBytes.Column(0) - 1 : last - 1); // none: the newest alone is over
+    byBytes.Reset();
+    cut = std::min(cut, last - 1);
+    Query& changes = st.Get("DELETE FROM history_changes WHERE version <= ?");
+    Query& versions = st.Get("DELETE FROM history WHERE number <= ?");
+    if (int failed = changes.Int(1, cut).Run(); failed != SQLITE_OK)
         return failed;
-    return versions.Int(1, *cut).Run();
+    return versions.Int(1, cut).Run();
 }
 
-int Insert(sqlite3* db, const HistoryVersion& v, std::int64_t bytes, const std::vector<Recorded>& changes) {
-    Query version(db, "INSERT INTO history(number, time, user, pid, writer, vals, bytes) VALUES(?, ?, ?, ?, ?, ?, ?)");
+int InsertVersion(Statements& st, const HistoryVersion& v, std::int64_t bytes, std::int64_t upto) {
+    Query& version = st.Get(
+        "INSERT INTO history(number, time, user, pid, writer, vals, bytes, upto) VALUES(?, ?, ?, ?, ?, ?, ?, ?)");
     if (!version.Ok())
         return version.Rc();
-    version.Int(1, v.number).Text(2, v.time).Text(3, v.user).Int(4, v.pid).Text(5, v.writer).Int(6, v.values).Int(7,
-                                                                                                                  bytes);
-    if (int rc = version.Run(); rc != SQLITE_OK)
-        return rc;
-    Query row(db, "INSERT INTO history_changes(version, key, name, old_type, old_data, old_seq, new_type, new_data) "
-                  "VALUES(?, ?, ?, ?, ?, ?, ?, ?)");
+    version.Int(1, v.number).Text(2, v.time).Text(3, v.user).Int(4, v.pid).Text(5, v.writer).Int(6, v.values);
+    return version.Int(7, bytes).Int(8, upto).Run();
+}
+
+int InsertChanges(Statements& st, std::int64_t number, const std::vector<Recorded>& changes) {
+    Query& row = st.Get("INSERT INTO history_changes(version, key, name, old_type, old_data, old_seq, new_type, "
+                        "new_data) VALUES(?, ?, ?, ?, ?, ?, ?, ?)");
     if (!row.Ok())
         return row.Rc();
     for (const Recorded& r : changes) {
-        row.Int(1, v.number).Text(2, r.change.key);
+        row.Int(1, number).Text(2, r.change.key);
         if (r.change.isKey)
             row.Null(3);
         else
@@ -269,98 +294,178 @@ int Insert(sqlite3* db, const HistoryVersion& v, std::int64_t bytes, const std::
     return SQLITE_OK;
 }
 
+/// The net changes of what was collected, each value and key once, when one was changed more
+/// than once: first state before, last after, dropped when they are the same.
+int NetChanges(Statements& st, std::vector<Recorded>* net, std::int64_t* values, std::int64_t* bytes) {
+    std::vector<Recorded> changes;
+    std::unordered_map<std::string, std::size_t> index;
+    Query& q = st.Get("SELECT key, name, old_type, old_data, old_seq, new_type, new_data FROM temp.history_pending "
+                      "ORDER BY seq");
+    if (!q.Ok())
+        return q.Rc();
+    int rc = SQLITE_ROW;
+    while ((rc = q.Step()) == SQLITE_ROW) {
+        bool isKey = q.IsNull(1);
+        std::string key = q.ColumnText(0);
+        std::string name = isKey ? std::string() : q.ColumnText(1);
+        auto [it, fresh] = index.try_emplace(Identity(isKey, key, name), changes.size());
+        if (fresh) {
+            Recorded& r = changes.emplace_back();
+            r.change.key = std::move(key);
+            r.change.name = std::move(name);
+            r.change.isKey = isKey;
+            r.change.before = q.ColumnState(2);
+            if (!q.IsNull(4))
+                r.beforeSeq = q.Column(4);
+        }
+        changes[it->second].change.after = q.ColumnState(5);
+    }
+    q.Reset();
+    if (rc != SQLITE_DONE)
+        return rc;
+    for (Recorded& r : changes) {
+        if (r.change.before == r.change.after)
+            continue;
+        if (!r.change.isKey)
+            ++*values;
+        *bytes += static_cast<std::int64_t>(r.change.key.size() + r.change.name.size() + r.change.before.data.size() +
+                                            r.change.after.data.size());
+        net->push_back(std::move(r));
+    }
+    return SQLITE_OK;
+}
+
+/// Whether something was collected twice for one value or key; only the names are read.
+int CollectedTwice(Statements& st, bool* twice) {
+    Query& q = st.Get("SELECT key, name FROM temp.history_pending ORDER BY seq");
+    if (!q.Ok())
+        return q.Rc();
+    std::unordered_set<std::string> seen;
+    int rc = SQLITE_ROW;
+    *twice = false;
+    while (!*twice && (rc = q.Step()) == SQLITE_ROW) {
+        bool isKey = q.IsNull(1);
+        auto text = [&](int c) {
+            return std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(q.Handle(), c)),
+                                    static_cast<std::size_t>(sqlite3_column_bytes(q.Handle(), c)));
+        };
+        *twice = !seen.insert(Identity(isKey, text(0), isKey ? std::string_view() : text(1))).second;
+    }
+    q.Reset();
+    return rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
 } // namespace
+
+Statements::Statements(sqlite3* db) : m_db(db) {}
+Statements::~Statements() = default;
+
+Query& Statements::Get(const char* sql) {
+    auto& q = m_cache[sql];
+    if (!q || !q->Ok()) // one that failed (its table was missing then) is prepared again
+        q = std::make_unique<Query>(m_db, sql);
+    return *q;
+}
 
 bool RecordingOff() {
     const char* off = std::getenv("NORVO_BENCH_NO_HISTORY");
     return off && *off && std::string_view(off) != "0";
 }
 
-int InstallRecorder(sqlite3* db) {
-    if (RecordingOff())
+Recorder::Recorder() = default;
+Recorder::~Recorder() = default;
+
+int Recorder::Install(sqlite3* db) {
+    m_off = RecordingOff();
+    m_db = db;
+    if (m_off)
         return SQLITE_OK;
+    m_statements = std::make_unique<Statements>(db);
     return Exec(db, kRecorder);
 }
 
-int PrepareForWrite(sqlite3* db) {
-    if (RecordingOff())
+int Recorder::PrepareForWrite() {
+    if (m_off || m_ready)
         return SQLITE_OK;
+    Discard();
     int version = 0;
-    if (int rc = UserVersion(db, &version); rc != SQLITE_OK)
+    if (int rc = UserVersion(m_db, &version); rc != SQLITE_OK)
         return rc;
     if (version >= kSchemaVersion)
         return SQLITE_OK;
     std::string upgrade = std::string(kHistorySchema) + "PRAGMA user_version=" + std::to_string(kSchemaVersion) + ";";
-    if (int rc = Exec(db, upgrade.c_str()); rc != SQLITE_OK)
+    if (int rc = Exec(m_db, upgrade.c_str()); rc != SQLITE_OK)
         return rc;
-    HistoryVersion start{0, UtcNow(), UserName(), getpid(), kHistoryStartWriter, 0};
-    return Insert(db, start, 0, {});
+    Statements once(m_db); // the tables are new: nothing prepared before may refer to them
+    return InsertVersion(once, {0, UtcNow(), UserName(), getpid(), kHistoryStartWriter, 0}, 0, 0);
 }
 
-int FinishVersion(sqlite3* db, const std::string& writer) {
-    if (RecordingOff())
+int Recorder::Finish(const std::string& writer) {
+    if (m_off)
         return SQLITE_OK;
-    std::vector<Recorded> changes;
-    std::unordered_map<std::string, std::size_t> index;
-    {
-        Query q(db, "SELECT key, name, old_type, old_data, old_seq, new_type, new_data FROM temp.history_pending "
-                    "ORDER BY seq");
-        if (!q.Ok())
-            return q.Rc();
-        int rc = SQLITE_ROW;
-        while ((rc = q.Step()) == SQLITE_ROW) {
-            bool isKey = q.IsNull(1);
-            std::string key = q.ColumnText(0);
-            std::string name = isKey ? std::string() : q.ColumnText(1);
-            auto [it, fresh] = index.try_emplace(Identity(isKey, key, name), changes.size());
-            if (fresh) {
-                Recorded& r = changes.emplace_back();
-                r.change.key = std::move(key);
-                r.change.name = std::move(name);
-                r.change.isKey = isKey;
-                r.change.before = q.ColumnState(2);
-                if (!q.IsNull(4))
-                    r.beforeSeq = q.Column(4);
-            }
-            changes[it->second].change.after = q.ColumnState(5);
-        }
-        if (rc != SQLITE_DONE)
-            return rc;
-    }
-    DiscardPending(db);
+    Statements& st = *m_statements;
+    bool twice = false;
+    if (int rc = CollectedTwice(st, &twice); rc != SQLITE_OK)
+        return rc;
     HistoryVersion v;
     std::int64_t bytes = 0;
     std::vector<Recorded> net;
-    net.reserve(changes.size());
-    for (Recorded& r : changes) {
-        if (r.change.before == r.change.after)
-            continue;
-        if (!r.change.isKey)
-            ++v.values;
-        bytes += static_cast<std::int64_t>(r.change.key.size() + r.change.name.size() + r.change.before.data.size() +
-                                           r.change.after.data.size());
-        net.push_back(std::move(r));
+    if (twice) {
+        if (int rc = NetChanges(st, &net, &v.values, &bytes); rc != SQLITE_OK)
+            return rc;
+        if (net.empty())
+            return Discard(), SQLITE_OK;
+    } else {
+        // Each value and key changed once, as the triggers saw it: a real change every one.
+        Query& sizes = st.Get("SELECT count(*), count(name), total(length(CAST(key AS BLOB)) + "
+                              "ifnull(length(CAST(name AS BLOB)), 0) + ifnull(length(old_data), 0) + "
+                              "ifnull(length(new_data), 0)) FROM temp.history_pending");
+        if (!sizes.Ok() || sizes.Step() != SQLITE_ROW)
+            return sizes.Rc() == SQLITE_ROW ? SQLITE_ERROR : sizes.Rc();
+        std::int64_t rows = sizes.Column(0);
+        v.values = sizes.Column(1);
+        bytes = static_cast<std::int64_t>(sqlite3_column_double(sizes.Handle(), 2));
+        sizes.Reset();
+        if (rows == 0)
+            return SQLITE_OK;
     }
-    if (net.empty())
-        return SQLITE_OK;
-    {
-        Query last(db, "SELECT IFNULL(MAX(number), 0) + 1 FROM history");
-        if (!last.Ok() || last.Step() != SQLITE_ROW)
-            return last.Rc() == SQLITE_ROW ? SQLITE_ERROR : last.Rc();
-        v.number = last.Column(0);
+    Query& last = st.Get("SELECT number, upto + bytes FROM history ORDER BY number DESC LIMIT 1");
+    if (!last.Ok())
+        return last.Rc();
+    std::int64_t upto = 0;
+    v.number = 1;
+    if (int rc = last.Step(); rc == SQLITE_ROW) {
+        v.number = last.Column(0) + 1;
+        upto = last.Column(1);
+    } else if (rc != SQLITE_DONE) {
+        last.Reset();
+        return rc;
     }
+    last.Reset();
     v.time = UtcNow();
     v.user = UserName();
     v.pid = getpid();
     v.writer = writer;
-    if (int rc = Insert(db, v, bytes, net); rc != SQLITE_OK)
+    if (int rc = InsertVersion(st, v, bytes, upto); rc != SQLITE_OK)
         return rc;
-    return ApplyBudget(db);
+    int rc = SQLITE_OK;
+    if (twice) {
+        rc = InsertChanges(st, v.number, net);
+    } else {
+        Query& copy = st.Get("INSERT INTO history_changes(version, key, name, old_type, old_data, old_seq, new_type, "
+                             "new_data) SELECT ?, key, name, old_type, old_data, old_seq, new_type, new_data "
+                             "FROM temp.history_pending ORDER BY seq");
+        rc = copy.Ok() ? copy.Int(1, v.number).Run() : copy.Rc();
+    }
+    if (rc != SQLITE_OK)
+        return rc;
+    Discard();
+    return ApplyBudget(st);
 }
 
-void DiscardPending(sqlite3* db) {
-    if (!RecordingOff())
-        Exec(db, "DELETE FROM temp.history_pending");
+void Recorder::Discard() {
+    if (!m_off && m_statements)
+        m_statements->Get("DELETE FROM temp.history_pending").Run();
 }
 
 } // namespace platform::store_history
@@ -586,7 +691,10 @@ public:
 
     HistoryBudget Budget() override {
         ReadSnapshot snapshot(m_db);
-        return store_history::HasHistory(m_db) ? store_history::ReadBudget(m_db) : HistoryBudget{};
+        if (!store_history::HasHistory(m_db))
+            return {};
+        store_history::Statements st(m_db);
+        return store_history::ReadBudget(st);
     }
 
     std::string Error() const override { return m_error; }
@@ -614,15 +722,15 @@ public:
             return *error = "the settings store " + path + " cannot be written", false;
         if (store_history::RecordingOff())
             return *error = "this process records no history", false;
-        if (store_history::InstallRecorder(m_db) != SQLITE_OK || sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr,
-                                                                                  nullptr) != SQLITE_OK ||
-            store_history::PrepareForWrite(m_db) != SQLITE_OK)
+        if (m_recorder.Install(m_db) != SQLITE_OK ||
+            sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK ||
+            m_recorder.PrepareForWrite() != SQLITE_OK)
             return Fail(error);
         m_open = true;
         return true;
     }
     bool Commit(const std::string& writer, std::string* error) {
-        if (store_history::FinishVersion(m_db, writer) != SQLITE_OK ||
+        if (m_recorder.Finish(writer) != SQLITE_OK ||
             sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
             return Fail(error);
         m_open = false;
@@ -642,6 +750,7 @@ public:
 private:
     sqlite3* m_db = nullptr;
     bool m_open = false;
+    store_history::Recorder m_recorder; // finalized before the connection closes
 };
 
 std::size_t Depth(const std::string& path) {
@@ -747,9 +856,10 @@ bool SetStoreHistoryBudget(const std::string& path, const HistoryBudget& budget,
     WriteSession s;
     if (!s.Open(path, error))
         return false;
+    store_history::Statements st(s.Db());
     store_history::Query q(s.Db(), "INSERT OR REPLACE INTO history_budget(id, versions, bytes) VALUES(1, ?, ?)");
     if (!q.Ok() || q.Int(1, budget.versions).Int(2, budget.bytes).Run() != SQLITE_OK ||
-        store_history::ApplyBudget(s.Db()) != SQLITE_OK)
+        store_history::ApplyBudget(st) != SQLITE_OK)
         return s.Fail(error);
     return s.Commit("history --keep", error);
 }

@@ -7,6 +7,7 @@
 
 #include "platform/Registry.h"
 
+#include <memory>
 #include <sqlite3.h>
 #include <string>
 
@@ -19,18 +20,37 @@ extern const char kHistorySchema[];
 /// Opens the database of the store at `path` (the registry's own opening rules). False with `why`.
 bool OpenStoreDatabase(const std::string& path, StoreMode mode, sqlite3** db, bool* readOnly, std::string* why);
 
-/// Whether this process records no history: a benchmark's comparison only (NORVO_BENCH_NO_HISTORY).
+/// Whether this process records no history: a benchmark's comparison only (NORVO_BENCH_NO_HISTORY),
+/// read when a connection starts recording.
 bool RecordingOff();
 
-/// Gives a connection that writes its collecting triggers; outside any transaction.
-int InstallRecorder(sqlite3* db);
-/// Inside a write transaction, before its first change: gives a store of an earlier version its
-/// history, what it holds now being version 0.
-int PrepareForWrite(sqlite3* db);
-/// Inside the write transaction, just before it commits: the collected changes as one version by
-/// `writer` (none when no stored byte changed), then the budget applied.
-int FinishVersion(sqlite3* db, const std::string& writer);
-/// Forgets what was collected (after a rollback).
-void DiscardPending(sqlite3* db);
+class Statements;
+
+/// The recording of one connection that writes.
+class Recorder {
+public:
+    Recorder();
+    Recorder(const Recorder&) = delete;
+    Recorder& operator=(const Recorder&) = delete;
+    ~Recorder();
+    /// Gives the connection its collecting triggers; outside any transaction.
+    int Install(sqlite3* db);
+    /// Inside a write transaction, before its first change: gives a store of an earlier version its
+    /// history, what it holds now being version 0.
+    int PrepareForWrite();
+    /// Inside the write transaction, just before it commits: the collected changes as one version
+    /// by `writer` (none when no stored byte changed), then the budget applied.
+    int Finish(const std::string& writer);
+    /// The transaction committed: the store has its history from now on.
+    void Committed() { m_ready = true; }
+    /// Forgets what was collected.
+    void Discard();
+
+private:
+    sqlite3* m_db = nullptr;
+    bool m_off = false;
+    bool m_ready = false;
+    std::unique_ptr<Statements> m_statements;
+};
 
 } // namespace platform::store_history
