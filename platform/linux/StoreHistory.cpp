@@ -45,37 +45,6 @@ CREATE TABLE history_budget(
 );
 )sql";
 
-// What is collected stays in memory (a temporary table in a file would be written twice more).
-// A value row's key path is taken when the row changes: a key removed with its values is gone by
-// the time its values go, so their path comes from the key's own removal, collected just before.
-constexpr char kRecorder[] = R"sql(
-PRAGMA temp_store=MEMORY;
-CREATE TEMP TABLE IF NOT EXISTS history_pending(
-    seq INTEGER PRIMARY KEY, keyid INTEGER, key TEXT, name TEXT,
-    old_type INTEGER, old_data BLOB, old_seq INTEGER, new_type INTEGER, new_data BLOB);
-CREATE INDEX IF NOT EXISTS temp.history_pending_key ON history_pending(keyid);
-CREATE TEMP TRIGGER IF NOT EXISTS history_value_added AFTER INSERT ON main.vals BEGIN
-    INSERT INTO history_pending(key, name, new_type, new_data)
-    VALUES((SELECT path FROM main.keys WHERE id = NEW.key), NEW.name, NEW.type, NEW.data);
-END;
-CREATE TEMP TRIGGER IF NOT EXISTS history_value_changed AFTER UPDATE ON main.vals
-WHEN OLD.type IS NOT NEW.type OR OLD.data IS NOT NEW.data BEGIN
-    INSERT INTO history_pending(key, name, old_type, old_data, old_seq, new_type, new_data)
-    VALUES((SELECT path FROM main.keys WHERE id = NEW.key), NEW.name, OLD.type, OLD.data, OLD.seq, NEW.type, NEW.data);
-END;
-CREATE TEMP TRIGGER IF NOT EXISTS history_value_removed AFTER DELETE ON main.vals BEGIN
-    INSERT INTO history_pending(key, name, old_type, old_data, old_seq)
-    VALUES(COALESCE((SELECT path FROM main.keys WHERE id = OLD.key),
-                    (SELECT key FROM history_pending WHERE keyid = OLD.key ORDER BY seq DESC LIMIT 1)),
-           OLD.name, OLD.type, OLD.data, OLD.seq);
-END;
-CREATE TEMP TRIGGER IF NOT EXISTS history_key_added AFTER INSERT ON main.keys BEGIN
-    INSERT INTO history_pending(keyid, key, new_type, new_data) VALUES(NEW.id, NEW.path, 0, CAST(NEW.class AS BLOB));
-END;
-CREATE TEMP TRIGGER IF NOT EXISTS history_key_removed BEFORE DELETE ON main.keys BEGIN
-    INSERT INTO history_pending(keyid, key, old_type, old_data) VALUES(OLD.id, OLD.path, 0, CAST(OLD.class AS BLOB));
-END;
-)sql";
 
 
 /// A statement that is finalized when it goes out of scope.
@@ -191,11 +160,6 @@ std::string Identity(bool isKey, std::string_view key, std::string_view name) {
     return id;
 }
 
-/// A change as recorded: the full key path, and the value's place in its key's order before.
-struct Recorded {
-    HistoryChange change;
-    std::optional<sqlite3_int64> beforeSeq;
-};
 
 std::string UtcNow() {
     std::time_t now = std::time(nullptr);
@@ -294,67 +258,6 @@ int InsertChanges(Statements& st, std::int64_t number, const std::vector<Recorde
     return SQLITE_OK;
 }
 
-/// The net changes of what was collected, each value and key once, when one was changed more
-/// than once: first state before, last after, dropped when they are the same.
-int NetChanges(Statements& st, std::vector<Recorded>* net, std::int64_t* values, std::int64_t* bytes) {
-    std::vector<Recorded> changes;
-    std::unordered_map<std::string, std::size_t> index;
-    Query& q = st.Get("SELECT key, name, old_type, old_data, old_seq, new_type, new_data FROM temp.history_pending "
-                      "ORDER BY seq");
-    if (!q.Ok())
-        return q.Rc();
-    int rc = SQLITE_ROW;
-    while ((rc = q.Step()) == SQLITE_ROW) {
-        bool isKey = q.IsNull(1);
-        std::string key = q.ColumnText(0);
-        std::string name = isKey ? std::string() : q.ColumnText(1);
-        auto [it, fresh] = index.try_emplace(Identity(isKey, key, name), changes.size());
-        if (fresh) {
-            Recorded& r = changes.emplace_back();
-            r.change.key = std::move(key);
-            r.change.name = std::move(name);
-            r.change.isKey = isKey;
-            r.change.before = q.ColumnState(2);
-            if (!q.IsNull(4))
-                r.beforeSeq = q.Column(4);
-        }
-        changes[it->second].change.after = q.ColumnState(5);
-    }
-    q.Reset();
-    if (rc != SQLITE_DONE)
-        return rc;
-    for (Recorded& r : changes) {
-        if (r.change.before == r.change.after)
-            continue;
-        if (!r.change.isKey)
-            ++*values;
-        *bytes += static_cast<std::int64_t>(r.change.key.size() + r.change.name.size() + r.change.before.data.size() +
-                                            r.change.after.data.size());
-        net->push_back(std::move(r));
-    }
-    return SQLITE_OK;
-}
-
-/// Whether something was collected twice for one value or key; only the names are read.
-int CollectedTwice(Statements& st, bool* twice) {
-    Query& q = st.Get("SELECT key, name FROM temp.history_pending ORDER BY seq");
-    if (!q.Ok())
-        return q.Rc();
-    std::unordered_set<std::string> seen;
-    int rc = SQLITE_ROW;
-    *twice = false;
-    while (!*twice && (rc = q.Step()) == SQLITE_ROW) {
-        bool isKey = q.IsNull(1);
-        auto text = [&](int c) {
-            return std::string_view(reinterpret_cast<const char*>(sqlite3_column_text(q.Handle(), c)),
-                                    static_cast<std::size_t>(sqlite3_column_bytes(q.Handle(), c)));
-        };
-        *twice = !seen.insert(Identity(isKey, text(0), isKey ? std::string_view() : text(1))).second;
-    }
-    q.Reset();
-    return rc == SQLITE_ROW || rc == SQLITE_DONE ? SQLITE_OK : rc;
-}
-
 } // namespace
 
 Statements::Statements(sqlite3* db) : m_db(db) {}
@@ -375,19 +278,17 @@ bool RecordingOff() {
 Recorder::Recorder() = default;
 Recorder::~Recorder() = default;
 
-int Recorder::Install(sqlite3* db) {
+void Recorder::Start(sqlite3* db) {
     m_off = RecordingOff();
     m_db = db;
-    if (m_off)
-        return SQLITE_OK;
-    m_statements = std::make_unique<Statements>(db);
-    return Exec(db, kRecorder);
+    if (!m_off)
+        m_statements = std::make_unique<Statements>(db);
 }
 
 int Recorder::PrepareForWrite() {
+    m_pending.clear();
     if (m_off || m_ready)
         return SQLITE_OK;
-    Discard();
     int version = 0;
     if (int rc = UserVersion(m_db, &version); rc != SQLITE_OK)
         return rc;
@@ -401,34 +302,41 @@ int Recorder::PrepareForWrite() {
 }
 
 int Recorder::Finish(const std::string& writer) {
-    if (m_off)
+    if (m_off || m_pending.empty())
         return SQLITE_OK;
-    Statements& st = *m_statements;
-    bool twice = false;
-    if (int rc = CollectedTwice(st, &twice); rc != SQLITE_OK)
-        return rc;
+    // A value or key changed more than once is one change: its first state before, its last after.
+    std::vector<Recorded> net;
+    net.reserve(m_pending.size());
+    {
+        std::unordered_map<std::string, std::size_t> first;
+        first.reserve(m_pending.size());
+        for (Recorded& r : m_pending) {
+            auto [it, fresh] = first.try_emplace(Identity(r.change.isKey, r.change.key, r.change.name), net.size());
+            if (fresh)
+                net.push_back(std::move(r));
+            else
+                net[it->second].change.after = std::move(r.change.after);
+        }
+    }
+    m_pending.clear();
     HistoryVersion v;
     std::int64_t bytes = 0;
-    std::vector<Recorded> net;
-    if (twice) {
-        if (int rc = NetChanges(st, &net, &v.values, &bytes); rc != SQLITE_OK)
-            return rc;
-        if (net.empty())
-            return Discard(), SQLITE_OK;
-    } else {
-        // Each value and key changed once, as the triggers saw it: a real change every one.
-        Query& sizes = st.Get("SELECT count(*), count(name), total(length(CAST(key AS BLOB)) + "
-                              "ifnull(length(CAST(name AS BLOB)), 0) + ifnull(length(old_data), 0) + "
-                              "ifnull(length(new_data), 0)) FROM temp.history_pending");
-        if (!sizes.Ok() || sizes.Step() != SQLITE_ROW)
-            return sizes.Rc() == SQLITE_ROW ? SQLITE_ERROR : sizes.Rc();
-        std::int64_t rows = sizes.Column(0);
-        v.values = sizes.Column(1);
-        bytes = static_cast<std::int64_t>(sqlite3_column_double(sizes.Handle(), 2));
-        sizes.Reset();
-        if (rows == 0)
-            return SQLITE_OK;
+    std::size_t kept = 0;
+    for (Recorded& r : net) {
+        if (r.change.before == r.change.after)
+            continue;
+        if (!r.change.isKey)
+            ++v.values;
+        bytes += static_cast<std::int64_t>(r.change.key.size() + r.change.name.size() + r.change.before.data.size() +
+                                           r.change.after.data.size());
+        if (&net[kept] != &r)
+            net[kept] = std::move(r);
+        ++kept;
     }
+    net.resize(kept);
+    if (net.empty())
+        return SQLITE_OK;
+    Statements& st = *m_statements;
     Query& last = st.Get("SELECT number, upto + bytes FROM history ORDER BY number DESC LIMIT 1");
     if (!last.Ok())
         return last.Rc();
@@ -448,24 +356,9 @@ int Recorder::Finish(const std::string& writer) {
     v.writer = writer;
     if (int rc = InsertVersion(st, v, bytes, upto); rc != SQLITE_OK)
         return rc;
-    int rc = SQLITE_OK;
-    if (twice) {
-        rc = InsertChanges(st, v.number, net);
-    } else {
-        Query& copy = st.Get("INSERT INTO history_changes(version, key, name, old_type, old_data, old_seq, new_type, "
-                             "new_data) SELECT ?, key, name, old_type, old_data, old_seq, new_type, new_data "
-                             "FROM temp.history_pending ORDER BY seq");
-        rc = copy.Ok() ? copy.Int(1, v.number).Run() : copy.Rc();
-    }
-    if (rc != SQLITE_OK)
+    if (int rc = InsertChanges(st, v.number, net); rc != SQLITE_OK)
         return rc;
-    Discard();
     return ApplyBudget(st);
-}
-
-void Recorder::Discard() {
-    if (!m_off && m_statements)
-        m_statements->Get("DELETE FROM temp.history_pending").Run();
 }
 
 } // namespace platform::store_history
@@ -523,9 +416,13 @@ class CurrentStates {
 public:
     explicit CurrentStates(sqlite3* db)
         : m_key(db, "SELECT CAST(class AS BLOB) FROM keys WHERE path = ?"),
-          m_value(db, "SELECT v.type, v.data FROM keys k JOIN vals v ON v.key = k.id WHERE k.path = ? AND v.name = ?") {}
-    int Read(const HistoryChange& c, StoredState* state) {
+          m_value(db, "SELECT v.type, v.data, v.seq FROM keys k JOIN vals v ON v.key = k.id WHERE k.path = ? AND "
+                      "v.name = ?") {}
+    /// `seq`: the value's place in its key's order, when it is there.
+    int Read(const HistoryChange& c, StoredState* state, std::optional<std::int64_t>* seq = nullptr) {
         *state = {};
+        if (seq)
+            seq->reset();
         store_history::Query& q = c.isKey ? m_key : m_value;
         if (!q.Ok())
             return q.Rc();
@@ -540,6 +437,8 @@ public:
                 state->data.assign(p, p + sqlite3_column_bytes(Raw(q), 0));
             } else {
                 *state = q.ColumnState(0);
+                if (seq)
+                    *seq = q.Column(2);
             }
         }
         q.Reset();
@@ -722,8 +621,8 @@ public:
             return *error = "the settings store " + path + " cannot be written", false;
         if (store_history::RecordingOff())
             return *error = "this process records no history", false;
-        if (m_recorder.Install(m_db) != SQLITE_OK ||
-            sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK ||
+        m_recorder.Start(m_db);
+        if (sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK ||
             m_recorder.PrepareForWrite() != SQLITE_OK)
             return Fail(error);
         m_open = true;
@@ -746,6 +645,7 @@ public:
         sqlite3_close_v2(m_db);
     }
     sqlite3* Db() const { return m_db; }
+    store_history::Recorder& Recorder() { return m_recorder; }
 
 private:
     sqlite3* m_db = nullptr;
@@ -787,10 +687,14 @@ bool RestoreStoreVersion(const std::string& path, std::int64_t number, const std
         CurrentStates now(db);
         for (const auto& r : target.entries) {
             StoredState current;
-            if (now.Read(r.change, &current) != SQLITE_OK)
+            std::optional<std::int64_t> seq;
+            if (now.Read(r.change, &current, &seq) != SQLITE_OK)
                 return s.Fail(error);
             if (current == r.change.after)
                 continue;
+            store_history::Recorded made{r.change, seq};
+            made.change.before = std::move(current);
+            s.Recorder().Add(std::move(made));
             if (r.change.isKey)
                 (r.change.after.present ? keysMade : keysRemoved).push_back(&r);
             else if (r.change.after.present || current.present)

@@ -1,15 +1,19 @@
 #pragma once
 // How the SQLite store records its history (see platform/History.h), for the registry's own
-// connection and for a restore's. Each connection that writes collects, through temporary
-// triggers of its own (other programs' connections never see them), every row its transaction
-// changes; just before the transaction commits, the net change becomes one version in the same
+// connection and for a restore's. The code that changes a row hands the change, with what the row
+// held before, to its connection's Recorder (stored triggers would fire for every program and know
+// no writer); just before the transaction commits, the net change becomes one version in the same
 // transaction, so that no crash keeps one without the other.
 
+#include "platform/History.h"
 #include "platform/Registry.h"
 
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <sqlite3.h>
 #include <string>
+#include <vector>
 
 namespace platform::store_history {
 
@@ -26,31 +30,49 @@ bool RecordingOff();
 
 class Statements;
 
-/// The recording of one connection that writes.
+/// A change as the store made it: the full key path ("HKEY_LOCAL_MACHINE\\..."), and for a value
+/// its place in its key's order before.
+struct Recorded {
+    HistoryChange change;
+    std::optional<std::int64_t> beforeSeq;
+};
+
+/// The recording of one connection that writes. Its code hands each change it makes to Add; a
+/// savepoint's rollback takes back what came after its Mark.
 class Recorder {
 public:
     Recorder();
     Recorder(const Recorder&) = delete;
     Recorder& operator=(const Recorder&) = delete;
     ~Recorder();
-    /// Gives the connection its collecting triggers; outside any transaction.
-    int Install(sqlite3* db);
+    void Start(sqlite3* db);
+    bool On() const { return !m_off; }
     /// Inside a write transaction, before its first change: gives a store of an earlier version its
     /// history, what it holds now being version 0.
     int PrepareForWrite();
-    /// Inside the write transaction, just before it commits: the collected changes as one version
-    /// by `writer` (none when no stored byte changed), then the budget applied.
+    void Add(Recorded change) {
+        if (!m_off)
+            m_pending.push_back(std::move(change));
+    }
+    std::size_t Mark() const { return m_pending.size(); }
+    void Truncate(std::size_t mark) {
+        if (mark < m_pending.size())
+            m_pending.resize(mark);
+    }
+    /// Inside the write transaction, just before it commits: the changes added as one version by
+    /// `writer` (none when no stored byte changed), then the budget applied.
     int Finish(const std::string& writer);
     /// The transaction committed: the store has its history from now on.
     void Committed() { m_ready = true; }
-    /// Forgets what was collected.
-    void Discard();
+    /// Forgets what was added (the transaction was rolled back).
+    void Discard() { m_pending.clear(); }
 
 private:
     sqlite3* m_db = nullptr;
     bool m_off = false;
     bool m_ready = false;
     std::unique_ptr<Statements> m_statements;
+    std::vector<Recorded> m_pending;
 };
 
 } // namespace platform::store_history
