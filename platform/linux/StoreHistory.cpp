@@ -11,33 +11,23 @@
 #include <pwd.h>
 #include <unistd.h>
 #include <unordered_map>
+#include <limits>
 #include <unordered_set>
 
 namespace platform::store_history {
 
 const char kHistorySchema[] = R"sql(
 CREATE TABLE history(
-    number INTEGER PRIMARY KEY,
-    time   TEXT NOT NULL,
-    user   TEXT NOT NULL,
-    pid    INTEGER NOT NULL,
-    writer TEXT NOT NULL,
-    vals   INTEGER NOT NULL,
-    bytes  INTEGER NOT NULL,
-    upto   INTEGER NOT NULL -- the bytes recorded before it, since history began
+    number  INTEGER PRIMARY KEY,
+    time    TEXT NOT NULL,
+    user    TEXT NOT NULL,
+    pid     INTEGER NOT NULL,
+    writer  TEXT NOT NULL,
+    vals    INTEGER NOT NULL,
+    bytes   INTEGER NOT NULL,
+    upto    INTEGER NOT NULL, -- the bytes recorded before it, since history began
+    changes BLOB NOT NULL     -- what it changed, packed (PackChanges)
 );
-CREATE INDEX history_upto ON history(upto);
-CREATE TABLE history_changes(
-    version  INTEGER NOT NULL,
-    key      TEXT NOT NULL,
-    name     TEXT,
-    old_type INTEGER,
-    old_data BLOB,
-    old_seq  INTEGER,
-    new_type INTEGER,
-    new_data BLOB
-);
-CREATE INDEX history_changes_version ON history_changes(version);
 CREATE TABLE history_budget(
     id       INTEGER PRIMARY KEY CHECK(id = 1),
     versions INTEGER NOT NULL,
@@ -196,66 +186,131 @@ HistoryBudget ReadBudget(Statements& st) {
 }
 
 /// Drops the oldest versions beyond the budget; the newest is always kept whole. Numbers have no
-/// gaps (only the oldest go) and each version keeps the bytes recorded before it, so the cut is
-/// found by two lookups, however long the history.
+/// gaps (only the oldest go) and each version keeps the bytes recorded before it, so whether
+/// anything goes is told by the two ends, and what goes by a walk from the oldest.
 int ApplyBudget(Statements& st) {
     HistoryBudget budget = ReadBudget(st);
     Query& newest = st.Get("SELECT number, upto + bytes FROM history ORDER BY number DESC LIMIT 1");
-    if (!newest.Ok())
-        return newest.Rc();
-    if (newest.Step() != SQLITE_ROW) {
+    Query& oldest = st.Get("SELECT number, upto FROM history ORDER BY number LIMIT 1");
+    if (!newest.Ok() || !oldest.Ok())
+        return newest.Ok() ? oldest.Rc() : newest.Rc();
+    if (newest.Step() != SQLITE_ROW || oldest.Step() != SQLITE_ROW) {
         newest.Reset();
+        oldest.Reset();
         return SQLITE_OK;
     }
     sqlite3_int64 last = newest.Column(0), total = newest.Column(1);
+    sqlite3_int64 first = oldest.Column(0), before = oldest.Column(1);
     newest.Reset();
-    Query& byBytes = st.Get("SELECT MIN(number) FROM history WHERE upto >= ?");
+    oldest.Reset();
+    if (last - first + 1 <= budget.versions && total - before <= budget.bytes)
+        return SQLITE_OK;
+    // A version is kept when it and those after it hold at most the budget's bytes.
+    Query& byBytes = st.Get("SELECT number FROM history WHERE upto >= ? ORDER BY number LIMIT 1");
     if (!byBytes.Ok())
         return byBytes.Rc();
-    // A version is kept when it and those after it hold at most the budget's bytes.
     byBytes.Int(1, total - budget.bytes);
-    sqlite3_int64 cut = last - budget.versions;
-    bool found = byBytes.Step() == SQLITE_ROW && !byBytes.IsNull(0);
-    cut = std::max(cut, found ? byBytes.Column(0) - 1 : last - 1); // none: the newest alone is over
+    bool found = byBytes.Step() == SQLITE_ROW;
+    sqlite3_int64 cut = std::max(last - budget.versions, found ? byBytes.Column(0) - 1 : last - 1);
     byBytes.Reset();
     cut = std::min(cut, last - 1);
-    Query& changes = st.Get("DELETE FROM history_changes WHERE version <= ?");
-    Query& versions = st.Get("DELETE FROM history WHERE number <= ?");
-    if (int failed = changes.Int(1, cut).Run(); failed != SQLITE_OK)
-        return failed;
-    return versions.Int(1, cut).Run();
+    return st.Get("DELETE FROM history WHERE number <= ?").Int(1, cut).Run();
 }
 
-int InsertVersion(Statements& st, const HistoryVersion& v, std::int64_t bytes, std::int64_t upto) {
-    Query& version = st.Get(
-        "INSERT INTO history(number, time, user, pid, writer, vals, bytes, upto) VALUES(?, ?, ?, ?, ?, ?, ?, ?)");
+void PutNumber(std::string* out, std::uint64_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i)
+        out->push_back(static_cast<char>(v >> (8 * i)));
+}
+
+void PutBytes(std::string* out, const void* data, std::size_t size) {
+    PutNumber(out, size, 4);
+    out->append(static_cast<const char*>(data), size);
+}
+
+/// The changes of a version as one blob: for each, a flags byte (1 a key, 2 there before, 4 there
+/// after, 8 with its place before), the key path and value name, then the state before (type,
+/// bytes), the place, the state after; numbers little-endian, each text and bytes after its
+/// 4-byte length.
+std::string PackChanges(const std::vector<Recorded>& changes) {
+    std::string out;
+    for (const Recorded& r : changes) {
+        const HistoryChange& c = r.change;
+        out.push_back(static_cast<char>((c.isKey ? 1 : 0) | (c.before.present ? 2 : 0) | (c.after.present ? 4 : 0) |
+                                        (r.beforeSeq ? 8 : 0)));
+        PutBytes(&out, c.key.data(), c.key.size());
+        PutBytes(&out, c.name.data(), c.name.size());
+        if (c.before.present) {
+            PutNumber(&out, c.before.type, 4);
+            PutBytes(&out, c.before.data.data(), c.before.data.size());
+        }
+        if (r.beforeSeq)
+            PutNumber(&out, static_cast<std::uint64_t>(*r.beforeSeq), 8);
+        if (c.after.present) {
+            PutNumber(&out, c.after.type, 4);
+            PutBytes(&out, c.after.data.data(), c.after.data.size());
+        }
+    }
+    return out;
+}
+
+/// Reads what PackChanges wrote; false when the blob is not whole.
+bool UnpackChanges(const std::uint8_t* p, std::size_t size, std::vector<Recorded>* out) {
+    std::size_t at = 0;
+    auto number = [&](int bytes, std::uint64_t* v) {
+        if (size - at < static_cast<std::size_t>(bytes))
+            return false;
+        *v = 0;
+        for (int i = 0; i < bytes; ++i)
+            *v |= std::uint64_t{p[at + i]} << (8 * i);
+        at += bytes;
+        return true;
+    };
+    auto bytes = [&](auto* into) {
+        std::uint64_t n = 0;
+        if (!number(4, &n) || size - at < n)
+            return false;
+        into->assign(p + at, p + at + n);
+        at += n;
+        return true;
+    };
+    auto state = [&](StoredState* s) {
+        std::uint64_t type = 0;
+        s->present = true;
+        if (!number(4, &type))
+            return false;
+        s->type = static_cast<DWORD>(type);
+        return bytes(&s->data);
+    };
+    while (at < size) {
+        std::uint8_t flags = p[at++];
+        Recorded& r = out->emplace_back();
+        r.change.isKey = flags & 1;
+        if (!bytes(&r.change.key) || !bytes(&r.change.name))
+            return false;
+        if ((flags & 2) && !state(&r.change.before))
+            return false;
+        if (flags & 8) {
+            std::uint64_t seq = 0;
+            if (!number(8, &seq))
+                return false;
+            r.beforeSeq = static_cast<std::int64_t>(seq);
+        }
+        if ((flags & 4) && !state(&r.change.after))
+            return false;
+    }
+    return true;
+}
+
+int InsertVersion(Statements& st, const HistoryVersion& v, std::int64_t bytes, std::int64_t upto,
+                  const std::string& changes) {
+    Query& version = st.Get("INSERT INTO history(number, time, user, pid, writer, vals, bytes, upto, changes) "
+                            "VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)");
     if (!version.Ok())
         return version.Rc();
     version.Int(1, v.number).Text(2, v.time).Text(3, v.user).Int(4, v.pid).Text(5, v.writer).Int(6, v.values);
-    return version.Int(7, bytes).Int(8, upto).Run();
-}
-
-int InsertChanges(Statements& st, std::int64_t number, const std::vector<Recorded>& changes) {
-    Query& row = st.Get("INSERT INTO history_changes(version, key, name, old_type, old_data, old_seq, new_type, "
-                        "new_data) VALUES(?, ?, ?, ?, ?, ?, ?, ?)");
-    if (!row.Ok())
-        return row.Rc();
-    for (const Recorded& r : changes) {
-        row.Int(1, number).Text(2, r.change.key);
-        if (r.change.isKey)
-            row.Null(3);
-        else
-            row.Text(3, r.change.name);
-        row.State(4, r.change.before);
-        if (r.beforeSeq)
-            row.Int(6, *r.beforeSeq);
-        else
-            row.Null(6);
-        row.State(7, r.change.after);
-        if (int rc = row.Run(); rc != SQLITE_OK)
-            return rc;
-    }
-    return SQLITE_OK;
+    version.Int(7, bytes).Int(8, upto);
+    sqlite3_bind_blob(version.Handle(), 9, changes.data(), static_cast<int>(changes.size()), SQLITE_STATIC);
+    return version.Run();
 }
 
 } // namespace
@@ -298,7 +353,7 @@ int Recorder::PrepareForWrite() {
     if (int rc = Exec(m_db, upgrade.c_str()); rc != SQLITE_OK)
         return rc;
     Statements once(m_db); // the tables are new: nothing prepared before may refer to them
-    return InsertVersion(once, {0, UtcNow(), UserName(), getpid(), kHistoryStartWriter, 0}, 0, 0);
+    return InsertVersion(once, {0, UtcNow(), UserName(), getpid(), kHistoryStartWriter, 0}, 0, 0, {});
 }
 
 int Recorder::Finish(const std::string& writer) {
@@ -354,9 +409,7 @@ int Recorder::Finish(const std::string& writer) {
     v.user = UserName();
     v.pid = getpid();
     v.writer = writer;
-    if (int rc = InsertVersion(st, v, bytes, upto); rc != SQLITE_OK)
-        return rc;
-    if (int rc = InsertChanges(st, v.number, net); rc != SQLITE_OK)
+    if (int rc = InsertVersion(st, v, bytes, upto, PackChanges(net)); rc != SQLITE_OK)
         return rc;
     return ApplyBudget(st);
 }
@@ -386,29 +439,34 @@ struct States {
     }
 };
 
-int StatesAfter(sqlite3* db, std::int64_t number, States* states) {
-    store_history::Query q(db, "SELECT key, name, old_type, old_data, old_seq FROM history_changes WHERE version > ? "
-                               "ORDER BY version, rowid");
+/// Each kept version after `from` and to `to` (all after `from` without it), oldest first, unpacked.
+template <class F> int EachVersionAfter(sqlite3* db, std::int64_t from, std::optional<std::int64_t> to, F&& f) {
+    store_history::Query q(db, "SELECT number, changes FROM history WHERE number > ? AND number <= ? ORDER BY number");
     if (!q.Ok())
         return q.Rc();
-    q.Int(1, number);
+    q.Int(1, from).Int(2, to ? *to : std::numeric_limits<std::int64_t>::max());
     int rc = SQLITE_ROW;
     while ((rc = q.Step()) == SQLITE_ROW) {
-        bool isKey = q.IsNull(1);
-        std::string key = q.ColumnText(0);
-        std::string name = isKey ? std::string() : q.ColumnText(1);
-        auto [it, fresh] = states->index.try_emplace(store_history::Identity(isKey, key, name), states->entries.size());
-        if (!fresh)
-            continue;
-        auto& r = states->entries.emplace_back();
-        r.change.key = std::move(key);
-        r.change.name = std::move(name);
-        r.change.isKey = isKey;
-        r.change.after = q.ColumnState(2);
-        if (!q.IsNull(4))
-            r.beforeSeq = q.Column(4);
+        std::vector<store_history::Recorded> changes;
+        auto p = static_cast<const std::uint8_t*>(sqlite3_column_blob(q.Handle(), 1));
+        if (!store_history::UnpackChanges(p, static_cast<std::size_t>(sqlite3_column_bytes(q.Handle(), 1)), &changes))
+            return SQLITE_CORRUPT;
+        f(q.Column(0), changes);
     }
     return rc == SQLITE_DONE ? SQLITE_OK : rc;
+}
+
+int StatesAfter(sqlite3* db, std::int64_t number, States* states) {
+    return EachVersionAfter(db, number, std::nullopt, [&](std::int64_t, std::vector<store_history::Recorded>& changes) {
+        for (auto& r : changes) {
+            auto [it, fresh] = states->index.try_emplace(
+                store_history::Identity(r.change.isKey, r.change.key, r.change.name), states->entries.size());
+            if (!fresh)
+                continue;
+            r.change.after = std::move(r.change.before);
+            states->entries.push_back(std::move(r));
+        }
+    });
 }
 
 /// Reads values and keys as the store holds them now.
@@ -494,23 +552,34 @@ public:
         ReadSnapshot snapshot(m_db);
         if (!store_history::HasHistory(m_db))
             return true;
-        std::string sql = "SELECT number, time, user, pid, writer, vals FROM history";
-        if (!key.empty())
-            sql += " WHERE number IN (SELECT version FROM history_changes WHERE key = ?1 COLLATE NOCASE OR "
-                   "substr(key, 1, length(?1) + 1) = ?1 || '\\' COLLATE NOCASE)";
-        sql += " ORDER BY number DESC";
-        if (limit)
+        std::string sql = "SELECT number, time, user, pid, writer, vals, changes FROM history ORDER BY number DESC";
+        if (limit && key.empty())
             sql += " LIMIT " + std::to_string(limit);
         store_history::Query q(m_db, sql.c_str());
         if (!q.Ok())
             return Fail();
-        std::string full = key.empty() ? std::string() : JoinRoot(key);
-        if (!key.empty())
-            q.Text(1, full);
+        std::string full = JoinRoot(key);
+        auto touches = [&](const std::string& path) {
+            return EqualsNoCase(path, full) || (path.size() > full.size() && path[full.size()] == '\\' &&
+                                                EqualsNoCase(std::string_view(path).substr(0, full.size()), full));
+        };
         int rc = SQLITE_ROW;
-        while ((rc = q.Step()) == SQLITE_ROW)
+        while ((!limit || out->size() < limit) && (rc = q.Step()) == SQLITE_ROW) {
+            if (!key.empty()) {
+                std::vector<store_history::Recorded> changes;
+                auto p = static_cast<const std::uint8_t*>(sqlite3_column_blob(q.Handle(), 6));
+                if (!store_history::UnpackChanges(p, static_cast<std::size_t>(sqlite3_column_bytes(q.Handle(), 6)),
+                                                  &changes))
+                    return Fail();
+                bool hit = false;
+                for (const auto& r : changes)
+                    hit = hit || touches(r.change.key);
+                if (!hit)
+                    continue;
+            }
             out->push_back({q.Column(0), q.ColumnText(1), q.ColumnText(2), q.Column(3), q.ColumnText(4), q.Column(5)});
-        return rc == SQLITE_DONE || Fail();
+        }
+        return rc == SQLITE_DONE || rc == SQLITE_ROW || Fail();
     }
 
     bool Version(std::int64_t number, HistoryVersion* out) override {
@@ -528,21 +597,13 @@ public:
             m_error = NotKept(m_db, number);
             return false;
         }
-        store_history::Query q(m_db, "SELECT key, name, old_type, old_data, new_type, new_data FROM history_changes "
-                                     "WHERE version = ? ORDER BY rowid");
-        if (!q.Ok())
-            return Fail();
-        q.Int(1, number);
-        int rc = SQLITE_ROW;
-        while ((rc = q.Step()) == SQLITE_ROW) {
-            HistoryChange& c = out->emplace_back();
-            c.isKey = q.IsNull(1);
-            c.key = BelowRoot(q.ColumnText(0));
-            c.name = c.isKey ? std::string() : q.ColumnText(1);
-            c.before = q.ColumnState(2);
-            c.after = q.ColumnState(4);
-        }
-        return rc == SQLITE_DONE || Fail();
+        int rc = EachVersionAfter(m_db, number - 1, number, [&](std::int64_t, std::vector<store_history::Recorded>& all) {
+            for (auto& r : all) {
+                HistoryChange& c = out->emplace_back(std::move(r.change));
+                c.key = BelowRoot(c.key);
+            }
+        });
+        return rc == SQLITE_OK || Fail();
     }
 
     bool Difference(std::int64_t from, std::optional<std::int64_t> to, std::vector<HistoryChange>* out) override {

@@ -137,7 +137,7 @@ TEST_F(HistoryCommandTest, TheBudgetDropsTheOldestAndKeepsAnOversizeChange) {
 TEST_F(HistoryCommandTest, AnOlderStoreGainsItsHistoryAndANewerOneIsRefused) {
     ASSERT_EQ(Norvo("reg add HKLM\\\\Software\\\\A /v Before /d old").status, 0);
     // As an earlier version left it: no history.
-    Sql("DROP TABLE history; DROP TABLE history_changes; DROP TABLE history_budget; PRAGMA user_version=1;");
+    Sql("DROP TABLE history; DROP TABLE history_budget; PRAGMA user_version=1;");
     std::string before = Export();
     EXPECT_EQ(Norvo("history").out, "");
     ASSERT_EQ(Norvo("reg add HKLM\\\\Software\\\\A /v After /d new").status, 0);
