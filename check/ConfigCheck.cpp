@@ -39,6 +39,7 @@
 namespace check {
 namespace {
 
+using platform::JsonString;
 using platform::Utf8FromWindows1252;
 using store::AddressRange;
 using store::DottedQuad;
@@ -791,39 +792,6 @@ std::vector<Problem> Checker::Run() {
         Warning(std::string(kRootKey), "", "reading the store showed: " + Utf8FromWindows1252(text),
                 "check the store with norvo reg query");
     return std::move(m_problems);
-}
-
-/// A JSON string of UTF-8 text; other bytes pass through as they are.
-std::string JsonString(std::string_view text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (c < 0x20 || c == 0x7F) {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-                out += escaped;
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
-    }
-    return out + "\"";
 }
 
 std::string_view SeverityName(Severity severity) {

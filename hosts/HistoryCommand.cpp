@@ -5,6 +5,7 @@
 #include "platform/Console.h"
 #include "platform/History.h"
 #include "platform/RegFile.h"
+#include "platform/Text.h"
 #include "platform/Registry.h"
 #include "platform/TextEncoding.h"
 #include "resources/Strings.h"
@@ -66,23 +67,6 @@ bool ParseNumber(const std::string& text, std::int64_t* value, bool allowSuffix 
     }
     *value = v;
     return true;
-}
-
-std::string JsonString(std::string_view text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20) {
-            char esc[8];
-            std::snprintf(esc, sizeof esc, "\\u%04x", c);
-            out += esc;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
 }
 
 /// Stored text (key and value names, writers) for JSON.

@@ -5,7 +5,9 @@
 // exact bytes and an insertion sequence number, which gives the platform's value order. Each
 // change is one statement or one IMMEDIATE transaction; WAL and a busy timeout let the sheet,
 // scripts and the gateway share the file. A connection that writes syncs the log at every commit
-// (synchronous=FULL): what the sheet or a script was told is saved survives a power loss.
+// (synchronous=FULL): what the sheet or a script was told is saved survives a power loss. Every
+// change is also recorded, as it is made, for the store's history (StoreHistory.cpp), which lands
+// in the same transaction.
 //
 // A listing by index (EnumKey, EnumValue) keeps what it read for the next index, as long as the
 // store has not changed since, through this connection or any other; a whole listing is one pass.
