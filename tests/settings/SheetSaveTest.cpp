@@ -536,7 +536,7 @@ TEST_F(SheetSaveTest, AReadOnlyStoreIsSaidAtOpeningAndOnEverySave) {
 }
 
 // One Apply is one version naming the pages whose bytes it changed; an Apply that changes nothing
-// and a failed one make none; a script's change in between is a version of its own.
+// and a failed one make none; a script's change while the pages are open is a version of its own.
 TEST_F(SheetSaveTest, EachApplyThatChangesBytesIsOneVersionNamingItsPages) {
     auto versions = [this] {
         std::string error;
@@ -552,23 +552,29 @@ TEST_F(SheetSaveTest, EachApplyThatChangesBytesIsOneVersionNamingItsPages) {
     GeneralSettings general;
     StatisticsSettings statistics;
     DialingSettings dialing;
-    CacheSettings cache;
+    ResourcesSettings resources;
+    LoggingSettings logging; // unchanged: not named
     general.timestampCheck = 1;
     statistics.refreshInterval = 9;
     PageToSave pages[] = {{&general, "General Properties"}, {&dialing, "Internet Connection"},
-                          {&statistics, "Statistics"}, {&cache, "Web Cache"}};
-    OtherWrites("\\Cache", "DaysCached", platform::REG_DWORD, Dword(3)); // the page writes its own back
+                          {&statistics, "Statistics"}, {&resources, "Resources"}, {&logging, "Logging"}};
+    // A script while the pages are open; Apply writes the pages' values back over its own (its
+    // services and its dial-up values).
+    testing_support::RunResult script = testing_support::RunShell(
+        testing_support::ShellQuote(testing_support::BinDir() + "/norvo") + " --registry " +
+            testing_support::ShellQuote(m_store) + " call WiseSetConfig WEBPORT=3128",
+        m_dir);
+    ASSERT_EQ(script.status, 0) << script.err;
     ASSERT_EQ(versions().size(), installed + 1);
-    EXPECT_EQ(versions()[0].writer.rfind("sheet", 0), std::string::npos) << "another program's write";
+    EXPECT_EQ(versions()[0].writer, "script: WiseSetConfig (norvo call)");
     m_presenter.answers = {platform::Answer::Yes};
     ASSERT_TRUE(SavePagesTogether(pages).saved);
     auto after = versions();
     ASSERT_EQ(after.size(), installed + 2);
-    EXPECT_EQ(after[0].writer, "sheet: General Properties, Statistics, Web Cache");
+    EXPECT_EQ(after[0].writer, "sheet: General Properties, Internet Connection, Statistics, Resources");
 
     ASSERT_TRUE(SavePagesTogether(pages).saved); // the same bytes again
     EXPECT_EQ(versions().size(), after.size());
-    LoggingSettings logging;
     RefusingValueRegistry refusing(Registry(), "Dir");
     platform::SetCurrentRegistry(&refusing);
     general.timestampCheck = 0;
