@@ -22,12 +22,15 @@ std::string CurrentWriter() {
 }
 
 std::string ProgramName() {
-    std::string path = ProgramPath();
-    std::size_t cut = path.find_last_of("/\\");
-    std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
-    if (name.size() > 4 && name.ends_with(".exe"))
-        name.resize(name.size() - 4);
-    return name.empty() ? "unknown program" : name;
+    static const std::string name = [] {
+        std::string path = ProgramPath();
+        std::size_t cut = path.find_last_of("/\\");
+        std::string file = cut == std::string::npos ? path : path.substr(cut + 1);
+        if (file.size() > 4 && file.ends_with(".exe"))
+            file.resize(file.size() - 4);
+        return file.empty() ? std::string("unknown program") : file;
+    }();
+    return name;
 }
 
 } // namespace platform

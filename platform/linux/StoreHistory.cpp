@@ -188,20 +188,28 @@ HistoryBudget ReadBudget(Statements& st) {
 /// Drops the oldest versions beyond the budget; the newest is always kept whole. Numbers have no
 /// gaps (only the oldest go) and each version keeps the bytes recorded before it, so whether
 /// anything goes is told by the two ends, and what goes by a walk from the oldest.
-int ApplyBudget(Statements& st) {
+/// `newest` is the newest version's number and the bytes recorded up to its end, when known.
+int ApplyBudget(Statements& st, std::optional<std::pair<sqlite3_int64, sqlite3_int64>> newest = std::nullopt) {
     HistoryBudget budget = ReadBudget(st);
-    Query& newest = st.Get("SELECT number, upto + bytes FROM history ORDER BY number DESC LIMIT 1");
+    if (!newest) {
+        Query& q = st.Get("SELECT number, upto + bytes FROM history ORDER BY number DESC LIMIT 1");
+        if (!q.Ok())
+            return q.Rc();
+        if (q.Step() == SQLITE_ROW)
+            newest = {{q.Column(0), q.Column(1)}};
+        q.Reset();
+        if (!newest)
+            return SQLITE_OK;
+    }
     Query& oldest = st.Get("SELECT number, upto FROM history ORDER BY number LIMIT 1");
-    if (!newest.Ok() || !oldest.Ok())
-        return newest.Ok() ? oldest.Rc() : newest.Rc();
-    if (newest.Step() != SQLITE_ROW || oldest.Step() != SQLITE_ROW) {
-        newest.Reset();
+    if (!oldest.Ok())
+        return oldest.Rc();
+    if (oldest.Step() != SQLITE_ROW) {
         oldest.Reset();
         return SQLITE_OK;
     }
-    sqlite3_int64 last = newest.Column(0), total = newest.Column(1);
+    auto [last, total] = *newest;
     sqlite3_int64 first = oldest.Column(0), before = oldest.Column(1);
-    newest.Reset();
     oldest.Reset();
     if (last - first + 1 <= budget.versions && total - before <= budget.bytes)
         return SQLITE_OK;
@@ -411,7 +419,7 @@ int Recorder::Finish(const std::string& writer) {
     v.writer = writer;
     if (int rc = InsertVersion(st, v, bytes, upto, PackChanges(net)); rc != SQLITE_OK)
         return rc;
-    return ApplyBudget(st);
+    return ApplyBudget(st, {{v.number, upto + bytes}});
 }
 
 } // namespace platform::store_history
