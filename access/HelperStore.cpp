@@ -1,6 +1,7 @@
 #include "access/HelperStore.h"
 
 #include "access/HelperMessages.h"
+#include "platform/WriterScope.h"
 #include "platform/RegFile.h"
 #include "platform/Registry.h"
 #include "platform/Text.h"
@@ -93,6 +94,9 @@ int RunWritingExport(std::string_view exportName, int failure, const std::functi
             FormatMessageText(kStoreNotWritten, {exportName, StoreNameForMessages(), RegistryStatusText(status)}));
         return failure;
     }
+    // The script's host: `norvo call`, or the program that loaded the library.
+    std::string host = ProgramName() == "norvo" ? "norvo call" : ProgramName();
+    WriterScope writer("script: " + std::string(exportName) + " (" + host + ")");
     StoreHold hold(registry);
     int result = failure;
     LONG status = registry.Atomically([&] {

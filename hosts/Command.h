@@ -48,6 +48,7 @@ int RunControlCommand(const Args& args);
 int RunIsmCommand(const Args& args);
 int RunCallCommand(const Args& args);
 int RunCheckCommand(const Args& args);
+int RunHistoryCommand(const Args& args);
 
 /// `norvo service start` runs the check first, without name lookups, and prints its problems on
 /// stderr; it starts the gateway whatever they are.

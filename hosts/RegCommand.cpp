@@ -10,6 +10,7 @@
 #include "platform/TargetFile.h"
 #include "platform/Text.h"
 #include "platform/TextEncoding.h"
+#include "platform/WriterScope.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -517,6 +518,7 @@ int RunRegCommand(const Args& args) {
         return Failure("the settings store " + CurrentRegistryPath() + " cannot be written; nothing was changed");
     if (sub == "query")
         return Query(registry, subKey, o);
+    WriterScope writer("norvo reg " + (sub == "import" ? "import " + o.positional[0] : sub));
     if (sub == "add")
         return Add(registry, subKey, o, type, data);
     if (sub == "delete")

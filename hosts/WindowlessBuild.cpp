@@ -25,11 +25,16 @@ int RunCheckCommand(const Args&) {
     return NotInThisBuild("check");
 }
 
+// The registry of Windows keeps no history of its changes.
+int RunHistoryCommand(const Args&) {
+    return Failure("history: the Windows registry keeps no history of its changes");
+}
+
 // Without the check, `norvo service start` starts the gateway without warnings first.
 void WarnBeforeStart() {}
 
 bool CommandInThisBuild(std::string_view command) {
-    return command != "control" && command != "ism" && command != "check";
+    return command != "control" && command != "ism" && command != "check" && command != "history";
 }
 
 bool StoreOptionInThisBuild() {

@@ -33,6 +33,8 @@ constexpr Subcommand kSubcommands[] = {
     {"service", RunServiceCommand, "service state|start|stop|pause|restart"},
     {"gateway", RunGatewayCommand, "gateway stat|expire"},
     {"check", RunCheckCommand, "check [--json] [--no-network]"},
+    {"history", RunHistoryCommand,
+     "history [--limit N] [--key KEY] [--json] | show N | diff A [B] | restore N [--yes] | --keep VERSIONS BYTES"},
 };
 
 void PrintUsage(std::FILE* out) {

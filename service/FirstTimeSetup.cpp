@@ -3,6 +3,7 @@
 #include "platform/Presenter.h"
 #include "platform/RegFile.h"
 #include "platform/Registry.h"
+#include "platform/WriterScope.h"
 #include "platform/ServiceManager.h"
 #include "resources/Strings.h"
 #include "service/PlatformTest.h"
@@ -120,6 +121,7 @@ int InstallConfiguration(const SetupPages& pages) {
     // the tree and every page's defaults land in one transaction, or (killed, a full disk) none
     // of it does and the next opening installs again.
     int failure = 0;
+    WriterScope writer("first-run setup");
     LONG landed = CurrentRegistry().Atomically([&]() -> LONG {
         if (!CreateKeyTree()) {
             failure = resources::kIdCreateKeysFailed;

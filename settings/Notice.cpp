@@ -2,6 +2,7 @@
 
 #include "platform/Presenter.h"
 #include "platform/Registry.h"
+#include "platform/WriterScope.h"
 #include "resources/Strings.h"
 #include "store/ConfigStore.h"
 
@@ -48,9 +49,7 @@ bool IsSuppressed(const std::string& valueName) {
     return present;
 }
 
-/// Nothing in a fresh installation creates "\Admin", so it is created here, when the user first
-/// asks for a notice to be suppressed; otherwise that choice could never be kept.
-bool StoreSuppression(const std::string& valueName) {
+bool StoreSuppressionNow(const std::string& valueName) {
     store::SilentConfigKey key;
     if (!key.Open(platform::KEY_SET_VALUE, store::kAdminSuffix)) {
         if (!store::CreateConfigKey(store::kAdminSuffix) || !key.Open(platform::KEY_SET_VALUE, store::kAdminSuffix))
@@ -59,6 +58,22 @@ bool StoreSuppression(const std::string& valueName) {
     bool written = store::WriteConfigString(key.Get(), valueName, "");
     bool closed = key.Close();
     return written && closed;
+}
+
+/// Nothing in a fresh installation creates "\Admin", so it is created here, when the user first
+/// asks for a notice to be suppressed; otherwise that choice could never be kept.
+bool StoreSuppression(const std::string& valueName) {
+    platform::WriterScope writer("notice " + valueName + ": Never display this message.");
+    bool ran = false, stored = false;
+    // The key made for it and the value are one change.
+    platform::LONG landed = platform::CurrentRegistry().Atomically([&] {
+        ran = true;
+        stored = StoreSuppressionNow(valueName);
+        return platform::ERROR_SUCCESS;
+    });
+    if (!ran)
+        return StoreSuppressionNow(valueName); // a store that takes no change: as before, unreported
+    return stored && landed == platform::ERROR_SUCCESS;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "platform/RegFile.h"
 #include "platform/Registry.h"
 #include "platform/Text.h"
+#include "platform/WriterScope.h"
 #include "platform/TextEncoding.h"
 #include "resources/Strings.h"
 #include "store/ConfigStore.h"
@@ -104,6 +105,23 @@ platform::LONG MakeMissingSubkeys(std::span<const PageToSave> pages) {
     return platform::ERROR_SUCCESS;
 }
 
+/// The writer of an Apply: the pages whose stored bytes it changed, in the order given.
+std::string SheetWriter(std::span<const PageToSave> pages, const std::vector<ValueSnapshot>& before,
+                        const std::vector<ValueSnapshot>& after) {
+    std::string names;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        bool changed = false;
+        for (const ValueRef& ref : pages[i].settings->OwnedValues()) {
+            const StoredValue* was = before[i].Find(ref);
+            const StoredValue* is = after[i].Find(ref);
+            changed = changed || (was == nullptr) != (is == nullptr) || (was && !(*was == *is));
+        }
+        if (changed)
+            names += (names.empty() ? "" : ", ") + pages[i].title;
+    }
+    return "sheet: " + names;
+}
+
 } // namespace
 
 std::string StoreNameForMessages() {
@@ -144,6 +162,7 @@ SaveResult SavePagesTogether(std::span<const PageToSave> pages) {
         bool allSaved = true;
         bool notInstalled = false;
 
+        platform::WriterScope writer("sheet");
         platform::StoreHold hold(registry);
         platform::LONG status = registry.Atomically([&]() -> platform::LONG {
             if (platform::LONG made = MakeMissingSubkeys(pages); made != platform::ERROR_SUCCESS) {
@@ -190,6 +209,7 @@ SaveResult SavePagesTogether(std::span<const PageToSave> pages) {
             }
             for (std::size_t i = 0; i < pages.size(); ++i)
                 remembered[i] = ReadStoredValues(pages[i].settings->OwnedValues());
+            writer.Rename(SheetWriter(pages, before, remembered));
             return platform::ERROR_SUCCESS;
         });
         platform::LONG landed = hold.End();

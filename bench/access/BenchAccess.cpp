@@ -42,7 +42,10 @@ struct Store {
     std::string path = TempPath("store.db");
     std::string phonebook = TempPath("phonebook");
     std::unique_ptr<Registry> registry;
-    Store() {
+    /// Without `history`, the store records none (NORVO_BENCH_NO_HISTORY), for the comparison.
+    explicit Store(bool history = true) {
+        if (!history)
+            setenv("NORVO_BENCH_NO_HISTORY", "1", 1);
         for (const char* suffix : {"", "-wal", "-shm"})
             std::filesystem::remove(path + suffix);
         std::ofstream(phonebook) << "My ISP\nWork\n";
@@ -65,6 +68,7 @@ struct Store {
         store::CloseConfigKey(key);
     }
     ~Store() {
+        unsetenv("NORVO_BENCH_NO_HISTORY");
         SetCurrentRegistry(nullptr);
         registry.reset();
         for (const char* suffix : {"", "-wal", "-shm"})
@@ -88,7 +92,7 @@ struct Block {
 };
 
 void WiseGetThenSet(benchmark::State& state) {
-    Store s;
+    Store s(state.range(0) != 0);
     ScopedLibraryDirectory libraries(ModuleDirectory(reinterpret_cast<const void*>(&WiseGetThenSet)));
     for (auto _ : state) {
         Block b;
@@ -176,7 +180,7 @@ void BareRegistry(benchmark::State& state) {
     }
 }
 
-BENCHMARK(WiseGetThenSet);
+BENCHMARK(WiseGetThenSet)->ArgName("history")->Arg(1)->Arg(0);
 BENCHMARK(WiseGetThenSetWithoutDialup);
 BENCHMARK(BareRegistry);
 
@@ -186,7 +190,9 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     bench_support::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatio("WiseGetThenSet", "BareRegistry", "WiseGetConfig + WiseSetConfig", "the bare registry work",
+    reporter.PrintRatio("WiseGetThenSet/history:1", "WiseGetThenSet/history:0", "WiseGetConfig + WiseSetConfig",
+                        "the same without history", 1.3);
+    reporter.PrintRatio("WiseGetThenSet/history:1", "BareRegistry", "WiseGetConfig + WiseSetConfig", "the bare registry work",
                         2.0);
     benchmark::Shutdown();
     return 0;

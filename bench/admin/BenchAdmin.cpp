@@ -197,7 +197,19 @@ void BM_BuildAndShowSheet(benchmark::State& state) {
 }
 BENCHMARK(BM_BuildAndShowSheet)->Unit(benchmark::kMillisecond);
 
+/// With range(0) 0, the store is opened again without its history (NORVO_BENCH_NO_HISTORY) for
+/// the run, to compare with the same Apply recording it.
 void BM_ApplyEveryPage(benchmark::State& state) {
+    bool history = state.range(0) != 0;
+    if (!history)
+        setenv("NORVO_BENCH_NO_HISTORY", "1", 1);
+    platform::SetRegistryPath(platform::DefaultRegistryPath());
+    struct Restore {
+        ~Restore() {
+            unsetenv("NORVO_BENCH_NO_HISTORY");
+            platform::SetRegistryPath(platform::DefaultRegistryPath());
+        }
+    } restore;
     QuietPresenter quiet;
     platform::ScopedPresenter presenter(quiet);
     admin::CAdminSheet sheet;
@@ -223,7 +235,7 @@ void BM_ApplyEveryPage(benchmark::State& state) {
     }
     sheet.reject();
 }
-BENCHMARK(BM_ApplyEveryPage)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApplyEveryPage)->ArgName("history")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 /// Keeps the off-screen platform's notes out of the figures.
 void QuietQt(QtMsgType type, const QMessageLogContext&, const QString& text) {

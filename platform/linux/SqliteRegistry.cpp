@@ -5,14 +5,19 @@
 // exact bytes and an insertion sequence number, which gives the platform's value order. Each
 // change is one statement or one IMMEDIATE transaction; WAL and a busy timeout let the sheet,
 // scripts and the gateway share the file. A connection that writes syncs the log at every commit
-// (synchronous=FULL): what the sheet or a script was told is saved survives a power loss.
+// (synchronous=FULL): what the sheet or a script was told is saved survives a power loss. Every
+// change is also recorded, as it is made, for the store's history (StoreHistory.cpp), which lands
+// in the same transaction.
 //
 // A listing by index (EnumKey, EnumValue) keeps what it read for the next index, as long as the
 // store has not changed since, through this connection or any other; a whole listing is one pass.
 
 #include "platform/Registry.h"
 
+#include "platform/History.h"
 #include "platform/RegFile.h"
+#include "platform/WriterScope.h"
+#include "platform/linux/StoreHistory.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -28,7 +33,8 @@ namespace platform {
 namespace {
 
 constexpr int kApplicationId = 0x4E52564F; // "NRVO"
-constexpr int kSchemaVersion = 1;
+// 2: the history of changes (StoreHistory.cpp) beside the tree.
+constexpr int kSchemaVersion = store_history::kSchemaVersion;
 constexpr int kBusyTimeoutMs = 10000;
 constexpr char kRootPath[] = "HKEY_LOCAL_MACHINE";
 // Access bits that change the tree: KEY_SET_VALUE, KEY_CREATE_SUB_KEY, KEY_CREATE_LINK, DELETE,
@@ -323,6 +329,7 @@ bool OpenDatabase(const std::string& path, StoreMode mode, sqlite3** result, boo
         if (exists && chmod(path.c_str(), 0600) != 0)
             return *why = std::string("cannot make it owner-only: ") + std::strerror(errno), false;
         std::string init = "PRAGMA journal_mode=WAL; BEGIN IMMEDIATE; " + std::string(kSchema) +
+                           store_history::kHistorySchema +
                            "PRAGMA application_id=" + std::to_string(kApplicationId) +
                            "; PRAGMA user_version=" + std::to_string(kSchemaVersion) + "; COMMIT;";
         if (int failed = sqlite3_exec(c.db, init.c_str(), nullptr, nullptr, nullptr); failed != SQLITE_OK) {
@@ -387,9 +394,13 @@ public:
                                            "ORDER BY seq LIMIT ?3") &&
                m_dataVersion.Prepare(m_db, "PRAGMA data_version") &&
                m_keyClass.Prepare(m_db, "SELECT class FROM keys WHERE id = ?") &&
-               m_subtree.Prepare(m_db, "SELECT id, path FROM keys WHERE path = ?1 OR "
+               m_subtree.Prepare(m_db, "SELECT id, path, class FROM keys WHERE path = ?1 OR "
                                        "substr(path, 1, length(?1) + 1) = ?1 || '\\' COLLATE NOCASE") &&
-               m_deleteKey.Prepare(m_db, "DELETE FROM keys WHERE id = ?");
+               m_deleteKey.Prepare(m_db, "DELETE FROM keys WHERE id = ?") &&
+               m_oldValue.Prepare(m_db, "SELECT name, type, data, seq FROM vals WHERE key = ? AND name = ?") &&
+               m_insertValue.Prepare(m_db, "INSERT INTO vals(key, name, seq, type, data) VALUES(?1, ?2, "
+                                           "(SELECT IFNULL(MAX(seq), 0) + 1 FROM vals WHERE key = ?1), ?3, ?4)") &&
+               m_keyValues.Prepare(m_db, "SELECT name, type, data, seq FROM vals WHERE key = ? ORDER BY seq");
     }
 
     bool Writable() const override { return !m_readOnly; }
@@ -464,6 +475,7 @@ public:
                     if (rc != SQLITE_DONE)
                         return Fault(rc);
                     made.id = sqlite3_last_insert_rowid(m_db);
+                    m_recorder.Add({{path, "", true, {}, {true, 0, {className.begin(), className.end()}}}, {}});
                     made.path = std::move(path);
                     wasNew = true;
                 } else {
@@ -524,6 +536,11 @@ public:
             return ERROR_INVALID_PARAMETER;
         if (LONG ready = Ready(true); ready != ERROR_SUCCESS)
             return ready;
+        // Every change is a transaction of its own at least, which records its version.
+        if (m_depth == 0 && !m_holding)
+            return Atomically([&] { return SetValue(key, name, type, data, size); });
+        if (m_recorder.On())
+            return SetRecorded(*h, name, type, data, size);
         // Most writes replace a value that exists; only a new one needs its place in the order.
         // The insert still upserts, in case another process added the name in between.
         int rc = m_updateValue.Bind(h->id, name, sqlite3_int64{type}, Statement::Bytes(data, size)).Run();
@@ -542,6 +559,17 @@ public:
             return ERROR_ACCESS_DENIED;
         if (LONG ready = Ready(false); ready != ERROR_SUCCESS)
             return ready; // no store: no value to delete
+        if (m_depth == 0 && !m_holding)
+            return Atomically([&] { return DeleteValue(key, name); });
+        if (m_recorder.On()) {
+            store_history::Recorded was;
+            if (LONG found = OldValue(*h, name, &was); found != ERROR_SUCCESS)
+                return found;
+            if (int rc = m_deleteValue.Bind(h->id, name).Run(); rc != SQLITE_DONE)
+                return Fault(rc);
+            m_recorder.Add(std::move(was));
+            return ERROR_SUCCESS;
+        }
         int rc = m_deleteValue.Bind(h->id, name).Run();
         if (rc != SQLITE_DONE)
             return Fault(rc);
@@ -657,11 +685,14 @@ public:
         bool found = false;
         LONG status = Atomically([&]() -> LONG {
             std::vector<std::pair<std::size_t, sqlite3_int64>> doomed; // depth, id
+            std::map<sqlite3_int64, std::pair<std::string, std::string>> recorded; // id: path, class
             m_subtree.Bind(path);
             int rc = SQLITE_ROW;
             while ((rc = m_subtree.Step()) == SQLITE_ROW) {
                 std::string_view keyPath = m_subtree.Text(1);
                 doomed.emplace_back(std::count(keyPath.begin(), keyPath.end(), '\\'), m_subtree.Int(0));
+                if (m_recorder.On())
+                    recorded[m_subtree.Int(0)] = {std::string(keyPath), std::string(m_subtree.Text(2))};
             }
             m_subtree.Reset();
             if (rc != SQLITE_DONE)
@@ -670,6 +701,10 @@ public:
             found = !doomed.empty();
             std::sort(doomed.begin(), doomed.end(), std::greater<>());
             for (const auto& [depth, id] : doomed) {
+                if (m_recorder.On()) {
+                    if (LONG listed = RecordRemovedKey(id, recorded[id]); listed != ERROR_SUCCESS)
+                        return listed;
+                }
                 if (rc = m_deleteKey.Bind(id).Run(); rc != SQLITE_DONE)
                     return Fault(rc);
             }
@@ -690,9 +725,10 @@ protected:
         if (!m_holding)
             m_fault = ERROR_SUCCESS;
         // Under a hold the transaction is open already; a savepoint keeps this part all-or-nothing.
-        int rc = sqlite3_exec(m_db, m_holding ? "SAVEPOINT atomically" : "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        int rc = m_holding ? sqlite3_exec(m_db, "SAVEPOINT atomically", nullptr, nullptr, nullptr) : BeginWriting();
         if (rc != SQLITE_OK)
             --m_depth;
+        m_savepointMark = m_recorder.Mark();
         return Fault(rc);
     }
     LONG Commit() override {
@@ -703,7 +739,7 @@ protected:
             Undo();
             return m_fault != ERROR_SUCCESS ? m_fault : ERROR_BADDB;
         }
-        int rc = sqlite3_exec(m_db, m_holding ? "RELEASE atomically" : "COMMIT", nullptr, nullptr, nullptr);
+        int rc = m_holding ? sqlite3_exec(m_db, "RELEASE atomically", nullptr, nullptr, nullptr) : EndWriting();
         if (rc != SQLITE_OK) {
             LONG status = Fault(rc); // before the rollback, while SQLite still knows the system error
             Undo();
@@ -732,7 +768,7 @@ protected:
             return ready;
         }
         m_fault = ERROR_SUCCESS;
-        int rc = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        int rc = BeginWriting();
         if (rc != SQLITE_OK) {
             --m_holds;
             return Fault(rc);
@@ -745,18 +781,47 @@ protected:
             return ERROR_SUCCESS;
         m_holding = false;
         // A failure such as a full disk can make SQLite roll the transaction back by itself.
-        if (sqlite3_get_autocommit(m_db))
+        if (sqlite3_get_autocommit(m_db)) {
+            m_recorder.Discard();
             return m_fault != ERROR_SUCCESS ? m_fault : ERROR_BADDB;
-        int rc = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+        }
+        int rc = EndWriting();
         if (rc != SQLITE_OK) {
             LONG status = Fault(rc);
             sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            m_recorder.Discard();
             return status;
         }
         return ERROR_SUCCESS;
     }
 
 private:
+    /// Opens the outermost write transaction: the recorder is in place before it (a temporary
+    /// trigger made inside would go with a rollback), and an older store gains its history inside.
+    int BeginWriting() {
+        if (!m_recording) {
+            m_recorder.Start(m_db);
+            m_recording = true;
+        }
+        int rc = sqlite3_exec(m_db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK)
+            return rc;
+        if (rc = m_recorder.PrepareForWrite(); rc != SQLITE_OK) {
+            sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+            return rc;
+        }
+        return SQLITE_OK;
+    }
+    /// Records the transaction's version and commits both; the caller rolls back on failure.
+    int EndWriting() {
+        if (int rc = m_recorder.Finish(CurrentWriter()); rc != SQLITE_OK)
+            return rc;
+        int rc = sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+        if (rc == SQLITE_OK)
+            m_recorder.Committed();
+        return rc;
+    }
+
     /// What the store looked like when a listing was read: this connection's change count and
     /// SQLite's data version, which moves when another connection commits.
     struct Stamp {
@@ -884,10 +949,70 @@ private:
         return ERROR_SUCCESS;
     }
 
+    /// The value `name` of `h` as stored, as the change that removes it; ERROR_FILE_NOT_FOUND when
+    /// there is none.
+    LONG OldValue(const Handle& h, std::string_view name, store_history::Recorded* was) {
+        m_oldValue.Bind(h.id, name);
+        int rc = m_oldValue.Step();
+        if (rc != SQLITE_ROW) {
+            m_oldValue.Reset();
+            return rc == SQLITE_DONE ? ERROR_FILE_NOT_FOUND : Fault(rc);
+        }
+        const std::uint8_t* p = m_oldValue.Blob(2);
+        was->change = {h.path, std::string(m_oldValue.Text(0)), false,
+                       {true, static_cast<DWORD>(m_oldValue.Int(1)), {p, p + m_oldValue.Bytes(2)}}, {}};
+        was->beforeSeq = m_oldValue.Int(3);
+        m_oldValue.Reset();
+        return ERROR_SUCCESS;
+    }
+
+    /// SetValue with the change recorded: the value is read first, and bytes that are stored
+    /// already are not written again.
+    LONG SetRecorded(const Handle& h, std::string_view name, DWORD type, const std::uint8_t* data, DWORD size) {
+        store_history::Recorded change;
+        LONG found = OldValue(h, name, &change);
+        if (found != ERROR_SUCCESS && found != ERROR_FILE_NOT_FOUND)
+            return found;
+        StoredState after{true, type, {data, data + size}};
+        if (found == ERROR_SUCCESS && change.change.before == after)
+            return ERROR_SUCCESS;
+        int rc = found == ERROR_SUCCESS
+                     ? m_updateValue.Bind(h.id, name, sqlite3_int64{type}, Statement::Bytes(data, size)).Run()
+                     : m_insertValue.Bind(h.id, name, sqlite3_int64{type}, Statement::Bytes(data, size)).Run();
+        if (rc != SQLITE_DONE)
+            return Fault(rc);
+        if (found != ERROR_SUCCESS)
+            change.change = {h.path, std::string(name), false, {}, {}};
+        change.change.after = std::move(after);
+        m_recorder.Add(std::move(change));
+        return ERROR_SUCCESS;
+    }
+
+    /// Records the removal of key `id` and of each of its values.
+    LONG RecordRemovedKey(sqlite3_int64 id, const std::pair<std::string, std::string>& key) {
+        m_keyValues.Bind(id);
+        int rc = SQLITE_ROW;
+        while ((rc = m_keyValues.Step()) == SQLITE_ROW) {
+            const std::uint8_t* p = m_keyValues.Blob(2);
+            m_recorder.Add({{key.first, std::string(m_keyValues.Text(0)), false,
+                             {true, static_cast<DWORD>(m_keyValues.Int(1)), {p, p + m_keyValues.Bytes(2)}}, {}},
+                            m_keyValues.Int(3)});
+        }
+        m_keyValues.Reset();
+        if (rc != SQLITE_DONE)
+            return Fault(rc);
+        m_recorder.Add({{key.first, "", true, {true, 0, {key.second.begin(), key.second.end()}}, {}}, {}});
+        return ERROR_SUCCESS;
+    }
+
     /// Takes back the outermost transaction, or under a hold only what the savepoint covers.
     void Undo() {
         sqlite3_exec(m_db, m_holding ? "ROLLBACK TO atomically; RELEASE atomically" : "ROLLBACK", nullptr, nullptr,
                      nullptr);
+        if (m_holding)
+            m_recorder.Truncate(m_savepointMark);
+        else
+            m_recorder.Discard();
     }
 
     HKEY Add(Handle h) {
@@ -906,13 +1031,21 @@ private:
     LONG m_fault = ERROR_SUCCESS; // why the open transaction or hold failed, when it did
     int m_holds = 0;
     bool m_holding = false; // a hold owns the open transaction
+    bool m_recording = false; // the recorder knows the connection
+    std::size_t m_savepointMark = 0; // what the recorder held when the savepoint under a hold began
     HKEY m_nextHandle = 0x1000;
     std::map<HKEY, Handle> m_handles;
+    store_history::Recorder m_recorder; // its statements finalized before the connection closes
     Statement m_findKey, m_insertKey, m_queryValue, m_updateValue, m_setValue, m_deleteValue, m_listKeys, m_valuesFrom,
-        m_valuesAfter, m_dataVersion, m_keyClass, m_subtree, m_deleteKey;
+        m_valuesAfter, m_dataVersion, m_keyClass, m_subtree, m_deleteKey, m_oldValue, m_insertValue, m_keyValues;
 };
 
 } // namespace
+
+bool store_history::OpenStoreDatabase(const std::string& path, StoreMode mode, sqlite3** db, bool* readOnly,
+                                      std::string* why) {
+    return OpenDatabase(path, mode, db, readOnly, why);
+}
 
 std::unique_ptr<Registry> OpenSqliteRegistry(const std::string& path, std::string* error, StoreMode mode) {
     auto fail = [&](const std::string& why) -> std::unique_ptr<Registry> {

@@ -4,6 +4,8 @@
 
 #include "settings/SheetSave.h"
 
+#include "platform/History.h"
+
 #include "resources/Strings.h"
 #include "settings/SheetSettings.h"
 #include "tests/admin/AdminTestSupport.h"
@@ -531,6 +533,55 @@ TEST_F(SheetSaveTest, AReadOnlyStoreIsSaidAtOpeningAndOnEverySave) {
                                                  NotSaved()));
     EXPECT_EQ(m_presenter.messages[1].title, "Norvo Gateway Server");
     EXPECT_EQ(GetValue("", "VerboseLog"), Dword(0));
+}
+
+// One Apply is one version naming the pages whose bytes it changed; an Apply that changes nothing
+// and a failed one make none; a script's change while the pages are open is a version of its own.
+TEST_F(SheetSaveTest, EachApplyThatChangesBytesIsOneVersionNamingItsPages) {
+    auto versions = [this] {
+        std::string error;
+        auto history = platform::OpenStoreHistory(m_store, &error);
+        std::vector<platform::HistoryVersion> list;
+        EXPECT_TRUE(history && history->Versions(0, "", &list)) << error;
+        return list;
+    };
+    std::size_t installed = versions().size();
+    ASSERT_EQ(installed, 1u);
+    EXPECT_EQ(versions()[0].writer, "first-run setup");
+
+    GeneralSettings general;
+    StatisticsSettings statistics;
+    DialingSettings dialing;
+    ResourcesSettings resources;
+    LoggingSettings logging; // unchanged: not named
+    general.timestampCheck = 1;
+    statistics.refreshInterval = 9;
+    PageToSave pages[] = {{&general, "General Properties"}, {&dialing, "Internet Connection"},
+                          {&statistics, "Statistics"}, {&resources, "Resources"}, {&logging, "Logging"}};
+    // A script while the pages are open; Apply writes the pages' values back over its own (its
+    // services and its dial-up values).
+    testing_support::RunResult script = testing_support::RunShell(
+        testing_support::ShellQuote(testing_support::BinDir() + "/norvo") + " --registry " +
+            testing_support::ShellQuote(m_store) + " call WiseSetConfig WEBPORT=3128",
+        m_dir);
+    ASSERT_EQ(script.status, 0) << script.err;
+    ASSERT_EQ(versions().size(), installed + 1);
+    EXPECT_EQ(versions()[0].writer, "script: WiseSetConfig (norvo call)");
+    m_presenter.answers = {platform::Answer::Yes};
+    ASSERT_TRUE(SavePagesTogether(pages).saved);
+    auto after = versions();
+    ASSERT_EQ(after.size(), installed + 2);
+    EXPECT_EQ(after[0].writer, "sheet: General Properties, Internet Connection, Statistics, Resources");
+
+    ASSERT_TRUE(SavePagesTogether(pages).saved); // the same bytes again
+    EXPECT_EQ(versions().size(), after.size());
+    RefusingValueRegistry refusing(Registry(), "Dir");
+    platform::SetCurrentRegistry(&refusing);
+    general.timestampCheck = 0;
+    PageToSave refused[] = {{&general, "General Properties"}, {&logging, "Logging"}};
+    EXPECT_FALSE(SavePagesTogether(refused).saved);
+    platform::SetCurrentRegistry(&Registry());
+    EXPECT_EQ(versions().size(), after.size());
 }
 
 } // namespace

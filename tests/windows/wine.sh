@@ -310,7 +310,7 @@ text)
 
     case="help offers what the Windows build carries"
     win --help
-    for word in control ism check --registry; do
+    for word in control ism check history --registry; do
         grep -q -e "$word" "$WORK/out" && fail "$case: norvo.exe --help offers $word: $(cat "$WORK/out")"
     done
     grep -q '^  norvo reg ' "$WORK/out" || fail "$case: no reg in $(cat "$WORK/out")"
@@ -320,6 +320,11 @@ text)
     done
     win control --help
     [ "$status" -eq 1 ] || fail "$case: control --help exit $status"
+
+    case="the Windows registry keeps no history"
+    win history
+    [ "$status" -eq 1 ] && grep -q "keeps no history" "$WORK/err" ||
+        fail "$case: history exit $status: $(cat "$WORK/err")"
     ;;
 tables)
     # The test tables both builds share, against the Windows registry backend; each program prints
