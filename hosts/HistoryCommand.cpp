@@ -5,6 +5,7 @@
 #include "platform/Console.h"
 #include "platform/History.h"
 #include "platform/RegFile.h"
+#include "platform/JsonText.h"
 #include "platform/Text.h"
 #include "platform/Registry.h"
 #include "platform/TextEncoding.h"

@@ -1,6 +1,5 @@
 #include "platform/Text.h"
 
-#include <cstdio>
 #include <vector>
 
 namespace platform {
@@ -22,38 +21,5 @@ std::string FormatMessageText(std::string_view pattern, std::initializer_list<st
     }
     return out;
 }
-
-std::string JsonString(std::string_view text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (c < 0x20 || c == 0x7F) {
-                char escaped[8];
-                std::snprintf(escaped, sizeof escaped, "\\u%04x", c);
-                out += escaped;
-            } else {
-                out += static_cast<char>(c);
-            }
-        }
-    }
-    return out + "\"";
-}
-
 
 } // namespace platform

@@ -84,7 +84,4 @@ inline std::int32_t DecimalValue(std::string_view text) {
 /// Fills "%1", "%2", ... by position.
 std::string FormatMessageText(std::string_view pattern, std::initializer_list<std::string_view> args);
 
-/// A JSON string (quoted) of UTF-8 text; other bytes pass through as they are.
-std::string JsonString(std::string_view text);
-
 } // namespace platform
