@@ -5,6 +5,7 @@
 #include "admin/CAboutDlg.h"
 #include "admin/CAdminPage.h"
 #include "admin/pages/CResourceList.h"
+#include "platform/History.h"
 #include "settings/LocalHostName.h"
 #include "settings/SocketLayer.h"
 #include "tests/admin/WidgetTestSupport.h"
@@ -169,6 +170,48 @@ TEST_F(SheetTest, APageThatDoesNotValidateKeepsTheUserOnIt) {
     Click(kOk);
     EXPECT_TRUE(m_sheet->isVisible());
     EXPECT_EQ(Snapshot(), before);
+}
+
+// The store's history: Cancel, the close box and an Apply that does not validate make no version;
+// an Apply that changes bytes makes one, naming its page.
+TEST_F(SheetTest, OnlyAnApplyThatChangesBytesIsAVersion) {
+    auto versions = [this] {
+        std::string error;
+        auto history = platform::OpenStoreHistory(m_store.Location(), &error);
+        std::vector<platform::HistoryVersion> list;
+        EXPECT_TRUE(history && history->Versions(0, "", &list)) << error;
+        return list;
+    };
+    OpenSheet();
+    CloseSheet();
+    const std::size_t installed = versions().size();
+    ASSERT_EQ(installed, 1u);
+
+    OpenSheet();
+    Click(kTimestampCheck);
+    Click(kCancel);
+    CloseSheet();
+    OpenSheet();
+    Click(kTimestampCheck);
+    m_sheet->close();
+    CloseSheet();
+    EXPECT_EQ(versions().size(), installed);
+
+    OpenSheet();
+    Click(kTimestampCheck);
+    ClickTab(1);
+    Click(kAutoRefresh);
+    Type(kSeconds, "abc");
+    Click(kOk);
+    EXPECT_TRUE(m_sheet->isVisible());
+    EXPECT_EQ(versions().size(), installed);
+
+    Type(kSeconds, "10");
+    ClickTab(0);
+    Click(kApply);
+    auto after = versions();
+    ASSERT_EQ(after.size(), installed + 1);
+    EXPECT_EQ(after[0].writer, "sheet: General Properties, Statistics");
 }
 
 TEST_F(SheetTest, SystemMenuHasOneSeparatorAndTheAboutItem) {
