@@ -29,17 +29,21 @@ bool SaveShownPages(SheetState& state) {
     return SavePagesTogether(pages).saved;
 }
 
+void CopyNothing(HWND, SheetSettings&) {}
+
 } // namespace
+
+const PageFunctions kUnwiredPage = {CopyNothing, CopyNothing, nullptr};
 
 const std::array<PageSlot, 7>& PageTable() {
     static const std::array<PageSlot, 7> table = {{
         {100, &kGeneralPage},
-        {400, &kStatisticsPage},
-        {300, &kDialingPage},
-        {500, &kGroupsPage},
+        {400, &kUnwiredPage}, // Statistics
+        {300, &kUnwiredPage}, // Internet Connection
+        {500, &kUnwiredPage}, // Allowed Connections
         {141, &kLoggingPage},
-        {200, &kCachePage},
-        {700, &kResourcesPage},
+        {200, &kUnwiredPage}, // Web Cache
+        {700, &kUnwiredPage}, // Resources
     }};
     return table;
 }

@@ -30,14 +30,11 @@ struct PageSlot {
 /// The sheet's pages in order.
 const std::array<PageSlot, 7>& PageTable();
 
-// The pages (one unit each).
+// The pages wired so far (one unit each).
 extern const PageFunctions kGeneralPage;
-extern const PageFunctions kStatisticsPage;
-extern const PageFunctions kDialingPage;
-extern const PageFunctions kGroupsPage;
 extern const PageFunctions kLoggingPage;
-extern const PageFunctions kCachePage;
-extern const PageFunctions kResourcesPage;
+/// A page whose template has no wired controls yet: its values are written back as loaded.
+extern const PageFunctions kUnwiredPage;
 
 /// What the sheet's run holds: the settings and each page's window once created.
 struct SheetState {
