@@ -42,7 +42,7 @@ const std::array<PageSlot, 7>& PageTable() {
         {300, &kUnwiredPage}, // Internet Connection
         {500, &kUnwiredPage}, // Allowed Connections
         {141, &kLoggingPage},
-        {200, &kUnwiredPage}, // Web Cache
+        {200, &kCachePage},
         {700, &kUnwiredPage}, // Resources
     }};
     return table;
@@ -53,9 +53,11 @@ INT_PTR CALLBACK PageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_INITDIALOG: {
         auto* sheetPage = reinterpret_cast<PROPSHEETPAGEA*>(lParam);
         auto* link = reinterpret_cast<PageLink*>(sheetPage->lParam);
+        // Filling the controls notifies like an edit; the page is linked only afterwards, so those
+        // notifications neither run its handlers nor count as a change.
+        PageTable()[link->index].functions->toControls(page, *link->state->settings);
         SetWindowLongPtrA(page, DWLP_USER, reinterpret_cast<LONG_PTR>(link));
         link->state->pages[link->index] = page;
-        PageTable()[link->index].functions->toControls(page, *link->state->settings);
         return TRUE;
     }
     case WM_COMMAND: {

@@ -33,6 +33,7 @@ const std::array<PageSlot, 7>& PageTable();
 // The pages wired so far (one unit each).
 extern const PageFunctions kGeneralPage;
 extern const PageFunctions kLoggingPage;
+extern const PageFunctions kCachePage;
 /// A page whose template has no wired controls yet: its values are written back as loaded.
 extern const PageFunctions kUnwiredPage;
 
