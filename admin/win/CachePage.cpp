@@ -2,9 +2,9 @@
 // "Expire Cache" and "Default". The browser's area is left empty here.
 
 #include "admin/win/ResourceIds.h"
+#include "admin/win/WinDataExchange.h"
 #include "admin/win/WinSheetPage.h"
 #include "settings/CacheSettings.h"
-#include "settings/FieldValidation.h"
 
 #include <string>
 
@@ -44,22 +44,21 @@ void ToControls(HWND page, SheetSettings& settings) {
     ApplyEnables(page, CacheEnablesAfter(CacheEvent::Activated, ChecksOf(page), settings.webCache));
 }
 
-void FromControls(HWND page, SheetSettings& settings) {
+bool FromControls(HWND page, SheetSettings& settings) {
     CacheSettings& cache = settings.webCache;
     cache.cachingProxy = Checked(page, IDC_CACHE_ENABLE) ? 1 : 0;
     cache.expireEnabled = Checked(page, IDC_CACHE_EXPIRE);
     cache.channelingEnabled = Checked(page, IDC_CACHE_CHANNELING);
     cache.masterProxy = Text(page, IDC_CACHE_MASTER);
-    // A number the field's rule refuses keeps the value loaded (the refusal message comes later).
-    std::int32_t days = 0;
-    if (ParseSignedField(Text(page, IDC_CACHE_DAYS), &days) && kDaysCachedRange.Holds(days))
-        cache.daysCached = days;
-    std::uint32_t port = 0;
-    if (ParseUnsignedField(Text(page, IDC_CACHE_PORT), &port) && kMasterProxyPortRange.Holds(port))
-        cache.masterProxyPort = port;
+    WinDataExchange exchange(page);
+    exchange.Int(IDC_CACHE_DAYS, cache.daysCached, kDaysCachedRange.min, kDaysCachedRange.max);
+    exchange.UInt(IDC_CACHE_PORT, cache.masterProxyPort, kMasterProxyPortRange.min, kMasterProxyPortRange.max);
+    if (exchange.Failed())
+        return false;
     const std::string directory = Text(page, IDC_CACHE_DIR);
     if (directory != cache.cacheDirectory)
-        cache.TakeDirectoryText(directory);
+        SetText(page, IDC_CACHE_DIR, cache.TakeDirectoryText(directory));
+    return true;
 }
 
 void OnCommand(HWND page, int id, int code, SheetSettings& settings) {

@@ -13,8 +13,9 @@ void ToControls(HWND page, SheetSettings& settings) {
     SetText(page, IDC_GENERAL_STARTSTOP, std::string(StartStopCaption(service::QueryGatewayState())));
 }
 
-void FromControls(HWND page, SheetSettings& settings) {
+bool FromControls(HWND page, SheetSettings& settings) {
     settings.general.timestampCheck = Checked(page, IDC_GENERAL_TIMESTAMP) ? 1 : 0;
+    return true;
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 #include "admin/win/ResourceIds.h"
 #include "admin/win/WinSheetPage.h"
 
-#include "settings/FieldValidation.h"
+#include "admin/win/WinDataExchange.h"
 
 #include <commctrl.h>
 
@@ -46,7 +46,7 @@ void ToControls(HWND page, SheetSettings& settings) {
     UpdateEnables(page);
 }
 
-void FromControls(HWND page, SheetSettings& settings) {
+bool FromControls(HWND page, SheetSettings& settings) {
     LoggingSettings& logging = settings.logging;
     for (const Flag& flag : kFlags)
         logging.*flag.value = Checked(page, flag.id) ? 1 : 0;
@@ -55,10 +55,9 @@ void FromControls(HWND page, SheetSettings& settings) {
     for (int i = 0; i < kRecycleChoices; ++i)
         checked[i] = Checked(page, kRecycleIds[i]);
     logging.recycle = RecycleFromButtons(checked, logging.recycle);
-    // A size the field's rule refuses keeps the loaded one (the refusal message comes later).
-    std::int32_t size = 0;
-    if (ParseSignedField(Text(page, IDC_LOGGING_SIZE), &size) && kLogSizeRange.Holds(size))
-        logging.maxSize = size;
+    WinDataExchange exchange(page);
+    exchange.Int(IDC_LOGGING_SIZE, logging.maxSize, kLogSizeRange.min, kLogSizeRange.max);
+    return !exchange.Failed();
 }
 
 void OnCommand(HWND page, int id, int code, SheetSettings&) {

@@ -21,7 +21,10 @@ bool SaveShownPages(SheetState& state) {
         HWND page = state.pages[i];
         if (page == nullptr)
             continue;
-        PageTable()[i].functions->fromControls(page, *state.settings);
+        if (!PageTable()[i].functions->fromControls(page, *state.settings)) {
+            PropSheet_SetCurSel(GetParent(page), page, 0);
+            return false;
+        }
         char title[128] = "";
         GetWindowTextA(page, title, sizeof title);
         pages.push_back({state.settings->Pages()[i], title});
@@ -29,11 +32,14 @@ bool SaveShownPages(SheetState& state) {
     return SavePagesTogether(pages).saved;
 }
 
-void CopyNothing(HWND, SheetSettings&) {}
+void ShowNothing(HWND, SheetSettings&) {}
+bool TakeNothing(HWND, SheetSettings&) {
+    return true;
+}
 
 } // namespace
 
-const PageFunctions kUnwiredPage = {CopyNothing, CopyNothing, nullptr};
+const PageFunctions kUnwiredPage = {ShowNothing, TakeNothing, nullptr};
 
 const std::array<PageSlot, 7>& PageTable() {
     static const std::array<PageSlot, 7> table = {{
@@ -77,8 +83,8 @@ INT_PTR CALLBACK PageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam)
         if (link == nullptr)
             return FALSE;
         if (header->code == PSN_KILLACTIVE) {
-            PageTable()[link->index].functions->fromControls(page, *link->state->settings);
-            SetWindowLongPtrA(page, DWLP_MSGRESULT, FALSE);
+            const bool taken = PageTable()[link->index].functions->fromControls(page, *link->state->settings);
+            SetWindowLongPtrA(page, DWLP_MSGRESULT, taken ? FALSE : TRUE);
             return TRUE;
         }
         if (header->code == PSN_APPLY) {

@@ -15,8 +15,9 @@ namespace admin::win {
 struct PageFunctions {
     /// Settings to controls, when the page is created.
     void (*toControls)(HWND page, SheetSettings& settings);
-    /// Controls to settings, before the page is left and before Apply saves.
-    void (*fromControls)(HWND page, SheetSettings& settings);
+    /// Controls to settings, before the page is left and before Apply saves; false when a field
+    /// was refused (its message shown, the focus in it), which keeps the user on the page.
+    bool (*fromControls)(HWND page, SheetSettings& settings);
     /// A control's notification (after which the sheet's Apply is enabled when `code` is a
     /// click or an edit); may be null.
     void (*onCommand)(HWND page, int id, int code, SheetSettings& settings);

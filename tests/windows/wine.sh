@@ -444,6 +444,45 @@ sheet)
     case="an installed configuration: the sheet opens with no message before it"
     open_sheet
     [ "$boxes" -eq 0 ] || fail "$case: $boxes message box(es) before the sheet"
+    # The keys reach the sheet through the X server's test extension, the focus given by xdotool.
+    case="a refused number keeps the sheet open on its page, with the message"
+    "$wine" control 'C:\Zelta.cpl' >"$WORK/control.log" 2>&1 </dev/null &
+    control=$!
+    window=
+    tries=0
+    while [ -z "$window" ] && [ $tries -lt 60 ] && kill -0 $control 2>/dev/null; do
+        sleep 0.5
+        tries=$((tries + 1))
+        window=$(xdotool search --name "^$title\$" 2>/dev/null | head -n 1 || true)
+    done
+    if [ -n "$window" ]; then
+        xdotool windowfocus --sync "$window" >/dev/null 2>&1 || true
+        # The sheet opens with the focus on Start/Stop; one step back is the tab row (Wine's sheet
+        # takes no Ctrl+Tab from the test extension). Web Cache is the sixth page, its days field
+        # the third stop on it, whose text a Tab selects.
+        xdotool key --delay 300 shift+Tab Right Right Right Right Right Tab Tab Tab >/dev/null 2>&1 || true
+        xdotool type --delay 50 'ten' >/dev/null 2>&1 || true
+        xdotool key --delay 300 alt+a >/dev/null 2>&1 || true
+        box=
+        tries=0
+        while [ -z "$box" ] && [ $tries -lt 20 ]; do
+            sleep 0.25
+            tries=$((tries + 1))
+            box=$(xdotool search --name '^Norvo Gateway Server$' 2>/dev/null | head -n 1 || true)
+        done
+        [ -n "$box" ] || fail "$case: no message box after Apply with 'ten' in the days field"
+        if [ -n "$box" ]; then
+            xdotool windowfocus --sync "$box" >/dev/null 2>&1 || true
+            xdotool key Return >/dev/null 2>&1 || true
+        fi
+        sleep 1
+        kill -0 $control 2>/dev/null || fail "$case: the sheet closed"
+    else
+        fail "$case: no sheet"
+    fi
+    kill $control 2>/dev/null || true
+    wait $control 2>/dev/null || true
+
     # The other cases expect no service registered.
     "$wine" sc delete "Norvo Gateway Server" >/dev/null 2>&1 </dev/null || true
     "$server" -k >/dev/null 2>&1 </dev/null || true
