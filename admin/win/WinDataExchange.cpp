@@ -7,26 +7,25 @@
 
 namespace admin::win {
 
-void WinDataExchange::Int(int id, std::int32_t& value, std::int32_t min, std::int32_t max) {
+template <typename T>
+void WinDataExchange::Number(int id, T& value, T min, T max, bool (*parse)(std::string_view, T*),
+                             std::string (*notNumber)()) {
     if (m_failed)
         return;
-    std::int32_t parsed = 0;
-    if (!ParseSignedField(Text(m_page, id), &parsed))
-        return Fail(id, NotIntegerMessage());
+    T parsed = 0;
+    if (!parse(Text(m_page, id), &parsed))
+        return Fail(id, notNumber());
     value = parsed;
     if (parsed < min || parsed > max)
         Fail(id, RangeMessage(min, max));
 }
 
+void WinDataExchange::Int(int id, std::int32_t& value, std::int32_t min, std::int32_t max) {
+    Number(id, value, min, max, ParseSignedField, NotIntegerMessage);
+}
+
 void WinDataExchange::UInt(int id, std::uint32_t& value, std::uint32_t min, std::uint32_t max) {
-    if (m_failed)
-        return;
-    std::uint32_t parsed = 0;
-    if (!ParseUnsignedField(Text(m_page, id), &parsed))
-        return Fail(id, NotPositiveMessage());
-    value = parsed;
-    if (parsed < min || parsed > max)
-        Fail(id, RangeMessage(min, max));
+    Number(id, value, min, max, ParseUnsignedField, NotPositiveMessage);
 }
 
 void WinDataExchange::Fail(int id, const std::string& message) {

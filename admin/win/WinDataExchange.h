@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace admin::win {
 
@@ -21,6 +22,8 @@ public:
     void UInt(int id, std::uint32_t& value, std::uint32_t min, std::uint32_t max);
 
 private:
+    template <typename T>
+    void Number(int id, T& value, T min, T max, bool (*parse)(std::string_view, T*), std::string (*notNumber)());
     void Fail(int id, const std::string& message);
     HWND m_page;
     bool m_failed = false;

@@ -483,8 +483,9 @@ sheet)
     kill $control 2>/dev/null || true
     wait $control 2>/dev/null || true
 
-    # The other cases expect no service registered.
+    # The other cases expect no service registered, and a server without a display.
     "$wine" sc delete "Norvo Gateway Server" >/dev/null 2>&1 </dev/null || true
+    "$server" -k >/dev/null 2>&1 </dev/null || true
     "$server" -k >/dev/null 2>&1 </dev/null || true
     ;;
 *)
