@@ -1,5 +1,6 @@
 #include "admin/CControlPanelApplet.h"
 
+#include "admin/AppletRecord.h"
 #include "admin/ZeltaExports.h"
 
 #include <cstring>
@@ -39,8 +40,7 @@ std::int32_t CControlPanelApplet::OnInit() {
 std::int32_t CControlPanelApplet::OnNewInquire(std::intptr_t, std::uint8_t* info) {
     if (info == nullptr)
         return 0;
-    std::memset(info, 0, zelta::kNewCplInfoSize);
-    PutLe32(info, 0, zelta::kNewCplInfoSize);
+    ClearAppletRecord(info);
     return 0;
 }
 

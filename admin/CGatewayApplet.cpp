@@ -1,7 +1,7 @@
 #include "admin/CGatewayApplet.h"
 
+#include "admin/AppletRecord.h"
 #include "admin/RunSheet.h"
-#include "admin/ZeltaExports.h"
 #include "resources/Strings.h"
 
 #include <string>
@@ -16,15 +16,8 @@ std::int32_t CGatewayApplet::OnDoubleClick(void*, std::intptr_t, std::intptr_t) 
 std::int32_t CGatewayApplet::OnNewInquire(std::intptr_t, std::uint8_t* info) {
     if (info == nullptr)
         return 0;
-    PutLe32(info, 0, zelta::kNewCplInfoSize);
-    PutLe32(info, zelta::kNewCplInfoFlags, 0);
-    PutLe32(info, zelta::kNewCplInfoHelpContext, 0);
-    PutLe32(info, zelta::kNewCplInfoAppletData, 0);
-    PutLe32(info, zelta::kNewCplInfoIcon, kAppletIcon);
-    PutFieldText(info, zelta::kNewCplInfoName, zelta::kNewCplInfoNameChars, kAppletName);
     std::string text(resources::LoadMessage(resources::kIdAppletInfo));
-    PutFieldText(info, zelta::kNewCplInfoInfo, zelta::kNewCplInfoInfoChars, text.c_str());
-    PutFieldText(info, zelta::kNewCplInfoHelpFile, zelta::kNewCplInfoHelpFileChars, kAppletHelpFile);
+    FillAppletRecord(info, {kAppletName, text.c_str(), kAppletHelpFile, static_cast<int>(kAppletIcon)});
     return 0;
 }
 

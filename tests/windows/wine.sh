@@ -1,9 +1,11 @@
 #!/bin/sh
 # The x86_64 Windows build of norvo.exe and NorvoHlp.dll, run under Wine.
-#   wine.sh setup|cleanup|cases|bytes|gateway|cache|text|tables
+#   wine.sh setup|cleanup|xsetup|xcleanup|cases|bytes|gateway|cache|text|tables|sheet
 # Needs in the environment: WINDOWS_BIN (folder of norvo.exe), LINUX_BIN (folder of the Linux
 # norvo), WORK (a scratch folder of this test), WINEPREFIX (the prefix, in the build tree), and for
-# `tables` TABLES (the names of the test table programs built, blank-separated).
+# `tables` TABLES (the names of the test table programs built, blank-separated). `xsetup` starts
+# an X server on a free display for the `sheet` case (its number in $WINEPREFIX/../xvfb.display);
+# every other case runs without a display.
 # Exit 77 (a skip) with the reason when Wine or the build is missing.
 set -eu
 mode=$1
@@ -42,6 +44,38 @@ setup)
     ;;
 cleanup)
     "$server" -k >/dev/null 2>&1 </dev/null || true
+    exit 0
+    ;;
+xsetup)
+    xfile="$WINEPREFIX/../xvfb.display"
+    rm -f "$xfile" "$xfile.pid"
+    command -v Xvfb >/dev/null || skip "Xvfb is not installed (Debian package xvfb)"
+    mkdir -p "$(dirname "$xfile")"
+    # A display nobody holds (its lock file and socket absent); Xvfb refuses a taken one anyway.
+    for display in $(seq 70 99); do
+        [ -e "/tmp/.X$display-lock" ] || [ -e "/tmp/.X11-unix/X$display" ] && continue
+        Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >"$xfile.log" 2>&1 </dev/null &
+        pid=$!
+        tries=0
+        while [ ! -e "/tmp/.X11-unix/X$display" ] && kill -0 $pid 2>/dev/null && [ $tries -lt 50 ]; do
+            sleep 0.1
+            tries=$((tries + 1))
+        done
+        if [ -e "/tmp/.X11-unix/X$display" ]; then
+            echo "$pid" >"$xfile.pid"
+            echo ":$display" >"$xfile"
+            echo "X server on :$display"
+            exit 0
+        fi
+        kill $pid 2>/dev/null || true
+    done
+    echo "no X server could be started: $(cat "$xfile.log")"
+    exit 1
+    ;;
+xcleanup)
+    xfile="$WINEPREFIX/../xvfb.display"
+    [ -f "$xfile.pid" ] && kill "$(cat "$xfile.pid")" 2>/dev/null || true
+    rm -f "$xfile" "$xfile.pid"
     exit 0
     ;;
 esac
@@ -339,6 +373,125 @@ tables)
         tr -d '\r' <"$WORK/$table.out"
         [ "$status" -eq 0 ] || fail "$case: exit $status"
     done
+    ;;
+sheet)
+    # Wine's own Control Panel loads the applet and opens its sheet on the X server.
+    [ -f "$WINEPREFIX/../xvfb.display" ] || skip "no X server (see the xsetup test; Debian package xvfb)"
+    command -v xdotool >/dev/null || skip "xdotool is not installed (Debian package xdotool)"
+    [ -f "$WINDOWS_BIN/Zelta.cpl" ] || skip "Zelta.cpl was not built"
+    DISPLAY=$(cat "$WINEPREFIX/../xvfb.display")
+    export DISPLAY
+    # The shared server was started without a display: this case runs on one of its own, ended
+    # before the next case (which starts another without one).
+    "$server" -k >/dev/null 2>&1 </dev/null || true
+    cp "$WINDOWS_BIN/Zelta.cpl" "$WINEPREFIX/drive_c/Zelta.cpl"
+    title='Norvo Gateway Server Properties'
+    # No tree left by the other cases, nor the service an earlier run registered: the sheet's
+    # first run installs both.
+    "$wine" sc delete "Norvo Gateway Server" >/dev/null 2>&1 </dev/null || true
+    printf 'REGEDIT4\r\n\r\n[-HKEY_LOCAL_MACHINE\\Software\\Norvo]\r\n\r\n' >"$WORK/none.reg"
+    win reg import "$(windows_path "$WORK/none.reg")"
+    [ "$status" -eq 0 ] || fail "setup: reg import: $(cat "$WORK/err")"
+
+    # open_sheet: runs the Control Panel on the applet until the sheet shows, pressing Enter on
+    # each message box before it (counted in $boxes), then cancels the sheet with Escape and
+    # waits for control.exe to end.
+    open_sheet() {
+        "$wine" control 'C:\Zelta.cpl' >"$WORK/control.log" 2>&1 </dev/null &
+        control=$!
+        window=
+        boxes=0
+        tries=0
+        while [ -z "$window" ] && [ $tries -lt 60 ] && kill -0 $control 2>/dev/null; do
+            sleep 0.5
+            tries=$((tries + 1))
+            window=$(xdotool search --name "^$title\$" 2>/dev/null | head -n 1 || true)
+            box=$(xdotool search --name '^Norvo Gateway Server$' 2>/dev/null | head -n 1 || true)
+            if [ -z "$window" ] && [ -n "$box" ]; then
+                boxes=$((boxes + 1))
+                xdotool windowfocus --sync "$box" >/dev/null 2>&1 || true
+                xdotool key Return >/dev/null 2>&1 || true
+                # One key a box: wait until it is gone, so that none reaches the sheet.
+                gone=0
+                while [ $gone -lt 20 ] && xdotool search --name '^Norvo Gateway Server$' 2>/dev/null | grep -q -x "$box"; do
+                    sleep 0.25
+                    gone=$((gone + 1))
+                done
+            fi
+        done
+        if [ -z "$window" ]; then
+            shown=$(xdotool search --onlyvisible --name . getwindowname %@ 2>/dev/null | tr '\n' '|' || true)
+            fail "$case: no window titled '$title' within 30 s; shown: $shown $(cat "$WORK/control.log")"
+        else
+            xdotool windowfocus --sync "$window" >/dev/null 2>&1 || true
+            xdotool key Escape >/dev/null 2>&1 || true
+        fi
+        tries=0
+        while kill -0 $control 2>/dev/null && [ $tries -lt 20 ]; do
+            sleep 0.5
+            tries=$((tries + 1))
+        done
+        if kill -0 $control 2>/dev/null; then
+            [ -z "$window" ] || fail "$case: control.exe still runs 10 s after Escape cancelled the sheet"
+            kill $control 2>/dev/null || true
+        fi
+        wait $control 2>/dev/null || true
+    }
+
+    # The first run loads before it installs, so the pages whose keys are missing say so (as on
+    # Linux); the boxes are answered and the sheet follows.
+    case="the first run: wine64 control C:\\Zelta.cpl opens the sheet"
+    open_sheet
+    echo "first run: $boxes message box(es) before the sheet"
+    win reg query "$root"
+    [ "$status" -eq 0 ] || fail "$case: the first run installed no configuration"
+
+    case="an installed configuration: the sheet opens with no message before it"
+    open_sheet
+    [ "$boxes" -eq 0 ] || fail "$case: $boxes message box(es) before the sheet"
+    # The keys reach the sheet through the X server's test extension, the focus given by xdotool.
+    case="a refused number keeps the sheet open on its page, with the message"
+    "$wine" control 'C:\Zelta.cpl' >"$WORK/control.log" 2>&1 </dev/null &
+    control=$!
+    window=
+    tries=0
+    while [ -z "$window" ] && [ $tries -lt 60 ] && kill -0 $control 2>/dev/null; do
+        sleep 0.5
+        tries=$((tries + 1))
+        window=$(xdotool search --name "^$title\$" 2>/dev/null | head -n 1 || true)
+    done
+    if [ -n "$window" ]; then
+        xdotool windowfocus --sync "$window" >/dev/null 2>&1 || true
+        # The sheet opens with the focus on Start/Stop; one step back is the tab row (Wine's sheet
+        # takes no Ctrl+Tab from the test extension). Web Cache is the sixth page, its days field
+        # the third stop on it, whose text a Tab selects.
+        xdotool key --delay 300 shift+Tab Right Right Right Right Right Tab Tab Tab >/dev/null 2>&1 || true
+        xdotool type --delay 50 'ten' >/dev/null 2>&1 || true
+        xdotool key --delay 300 alt+a >/dev/null 2>&1 || true
+        box=
+        tries=0
+        while [ -z "$box" ] && [ $tries -lt 20 ]; do
+            sleep 0.25
+            tries=$((tries + 1))
+            box=$(xdotool search --name '^Norvo Gateway Server$' 2>/dev/null | head -n 1 || true)
+        done
+        [ -n "$box" ] || fail "$case: no message box after Apply with 'ten' in the days field"
+        if [ -n "$box" ]; then
+            xdotool windowfocus --sync "$box" >/dev/null 2>&1 || true
+            xdotool key Return >/dev/null 2>&1 || true
+        fi
+        sleep 1
+        kill -0 $control 2>/dev/null || fail "$case: the sheet closed"
+    else
+        fail "$case: no sheet"
+    fi
+    kill $control 2>/dev/null || true
+    wait $control 2>/dev/null || true
+
+    # The other cases expect no service registered, and a server without a display.
+    "$wine" sc delete "Norvo Gateway Server" >/dev/null 2>&1 </dev/null || true
+    "$server" -k >/dev/null 2>&1 </dev/null || true
+    "$server" -k >/dev/null 2>&1 </dev/null || true
     ;;
 *)
     echo "unknown mode $mode"
