@@ -29,6 +29,17 @@ const std::string kQuestionStart = "Another program changed settings on these pa
 const std::string kQuestionEnd =
     ".\n\nYes overwrites its changes with yours. No keeps its changes and saves the rest of yours.";
 
+/// Runs `onQuestion` once, when the next question is asked, before it is answered.
+struct QuestionPresenter : testing_support::RecordingPresenter {
+    std::function<void()> onQuestion;
+    platform::Answer ShowMessage(std::string_view title, std::string_view text, platform::Buttons buttons,
+                                 platform::Icon icon) override {
+        if (buttons == platform::Buttons::YesNo && onQuestion)
+            std::exchange(onQuestion, nullptr)();
+        return RecordingPresenter::ShowMessage(title, text, buttons, icon);
+    }
+};
+
 class SheetSaveTest : public AdminTest {
 protected:
     SheetSaveTest() {
@@ -68,6 +79,11 @@ protected:
     static std::string Question(const std::string& pages) { return kQuestionStart + pages + kQuestionEnd; }
     std::string NotSaved() const {
         return "The settings store " + m_store + " could not be written. The changes were not saved.";
+    }
+    /// A page's write failed on a store with transactions: nothing was written.
+    std::string PageNotSaved(const std::string& page) const {
+        return "The settings store " + m_store + " could not be written: writing the page " + page +
+               " failed. The changes were not saved.";
     }
     /// The questions asked, in order.
     std::vector<std::string> Questions() const {
@@ -220,15 +236,7 @@ TEST_F(SheetSaveTest, OneQuestionNamesEveryPageConcerned) {
 // The question is asked with the store free (the other program's write does not wait for the
 // user), and a change made while it is open is asked about in turn before anything lands.
 TEST_F(SheetSaveTest, AChangeMadeWhileTheQuestionIsOpenIsAskedAboutToo) {
-    struct WritingPresenter : testing_support::RecordingPresenter {
-        std::function<void()> onQuestion;
-        platform::Answer ShowMessage(std::string_view title, std::string_view text, platform::Buttons buttons,
-                                     platform::Icon icon) override {
-            if (buttons == platform::Buttons::YesNo && onQuestion)
-                std::exchange(onQuestion, nullptr)();
-            return RecordingPresenter::ShowMessage(title, text, buttons, icon);
-        }
-    } presenter;
+    QuestionPresenter presenter;
     platform::ScopedPresenter scoped(presenter);
 
     GeneralSettings general;
@@ -243,7 +251,7 @@ TEST_F(SheetSaveTest, AChangeMadeWhileTheQuestionIsOpenIsAskedAboutToo) {
 }
 
 // One page that cannot be written (a value of it is refused) keeps every page from being written,
-// and the store is named once.
+// and the store and the page are named once.
 TEST_F(SheetSaveTest, APageThatCannotBeWrittenKeepsEveryPageFromBeingWritten) {
     GeneralSettings general;
     LoggingSettings logging;
@@ -257,7 +265,7 @@ TEST_F(SheetSaveTest, APageThatCannotBeWrittenKeepsEveryPageFromBeingWritten) {
     PageToSave pages[] = {{&general, "General Properties"}, {&logging, "Logging"}, {&resources, "Resources"}};
     EXPECT_FALSE(SavePagesTogether(pages).saved);
     platform::SetCurrentRegistry(&Registry());
-    EXPECT_THAT(m_presenter.Texts(), ElementsAre(NotSaved()));
+    EXPECT_THAT(m_presenter.Texts(), ElementsAre(PageNotSaved("Logging")));
     EXPECT_EQ(Snapshot(), before);
 }
 
@@ -268,10 +276,11 @@ TEST_F(SheetSaveTest, AFailedWriteOfAnyValueFailsTheApply) {
     const struct {
         const char* what;
         const char* refused;
+        const char* page;
     } cases[] = {
-        {"the services' copy under \"Default Group\"", "Default Group"},
-        {"a group's address value", "Staff"},
-        {"the deletion of a logon group's value", "NTs"},
+        {"the services' copy under \"Default Group\"", "Default Group", "Resources"},
+        {"a group's address value", "Staff", "Allowed Connections"},
+        {"the deletion of a logon group's value", "NTs", "Allowed Connections"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -293,7 +302,7 @@ TEST_F(SheetSaveTest, AFailedWriteOfAnyValueFailsTheApply) {
                               {&resources, "Resources"}};
         EXPECT_FALSE(SavePagesTogether(pages).saved);
         platform::SetCurrentRegistry(&Registry());
-        EXPECT_THAT(m_presenter.Texts(), ElementsAre(NotSaved()));
+        EXPECT_THAT(m_presenter.Texts(), ElementsAre(PageNotSaved(c.page)));
         EXPECT_EQ(Snapshot(), before);
     }
 }
@@ -582,6 +591,88 @@ TEST_F(SheetSaveTest, EachApplyThatChangesBytesIsOneVersionNamingItsPages) {
     EXPECT_FALSE(SavePagesTogether(refused).saved);
     platform::SetCurrentRegistry(&Registry());
     EXPECT_EQ(versions().size(), after.size());
+}
+
+/// The store as the Windows registry serves it: no transaction and no hold, every change lands when
+/// it is made. Writes of a value named `refused` fail.
+class WithoutTransactions : public RefusingValueRegistry {
+public:
+    explicit WithoutTransactions(platform::Registry& inner, std::string refused = "")
+        : RefusingValueRegistry(inner, std::move(refused)) {}
+
+protected:
+    platform::LONG Begin() override { return platform::ERROR_SUCCESS; }
+    platform::LONG Commit() override { return platform::ERROR_SUCCESS; }
+    void Rollback() override {}
+    platform::LONG Hold() override { return platform::ERROR_SUCCESS; }
+    platform::LONG Release() override { return platform::ERROR_SUCCESS; }
+};
+
+// Without transactions nothing is written before the question: while it is open the store holds
+// the other program's value and none of the user's, and No keeps the other program's value.
+TEST_F(SheetSaveTest, WithoutTransactionsNothingIsWrittenBeforeTheQuestion) {
+    QuestionPresenter presenter;
+    platform::ScopedPresenter scoped(presenter);
+    WithoutTransactions windows(Registry());
+    for (platform::Answer answer : {platform::Answer::No, platform::Answer::Yes}) {
+        SCOPED_TRACE(answer == platform::Answer::No ? "No" : "Yes");
+        Reinstall();
+        presenter.messages.clear();
+        GeneralSettings general;
+        StatisticsSettings statistics;
+        general.verboseLog = 1;
+        statistics.refreshInterval = 9;
+        OtherWrites("", "TimeStampCheck", platform::REG_DWORD, Dword(1));
+        presenter.onQuestion = [this] {
+            EXPECT_EQ(GetValue("", "TimeStampCheck"), Dword(1));
+            EXPECT_EQ(GetValue("", "VerboseLog"), Dword(0));
+            EXPECT_EQ(GetValue("\\Statistics", "RefreshInterval"), Dword(5));
+        };
+        presenter.answers = {answer};
+        platform::SetCurrentRegistry(&windows);
+        PageToSave pages[] = {{&general, "General Properties"}, {&statistics, "Statistics"}};
+        SaveResult result = SavePagesTogether(pages);
+        platform::SetCurrentRegistry(&Registry());
+        EXPECT_TRUE(result.saved);
+        EXPECT_EQ(presenter.messages.size(), 1u);
+        EXPECT_EQ(result.kept,
+                  answer == platform::Answer::No ? std::vector<std::size_t>{0} : std::vector<std::size_t>{});
+        EXPECT_EQ(GetValue("", "TimeStampCheck"), Dword(answer == platform::Answer::No ? 1 : 0));
+        EXPECT_EQ(GetValue("", "VerboseLog"), Dword(1));
+        EXPECT_EQ(GetValue("\\Statistics", "RefreshInterval"), Dword(9));
+    }
+}
+
+// Without transactions the pages are written in order: the page whose write fails stops the ones
+// after it and is named, and the pages before it stay written. The same Apply with a transaction
+// writes nothing.
+TEST_F(SheetSaveTest, APageThatFailsStopsThePagesAfterItAndIsNamed) {
+    for (bool transactions : {false, true}) {
+        SCOPED_TRACE(transactions ? "with transactions" : "without transactions");
+        Reinstall();
+        GeneralSettings general;
+        LoggingSettings logging;
+        StatisticsSettings statistics;
+        general.timestampCheck = 1;
+        logging.enable = 1;
+        statistics.refreshInterval = 9;
+        RefusingValueRegistry refusing(Registry(), "Dir");
+        WithoutTransactions windows(Registry(), "Dir");
+        platform::SetCurrentRegistry(transactions ? static_cast<platform::Registry*>(&refusing) : &windows);
+        PageToSave pages[] = {{&general, "General Properties"}, {&logging, "Logging"}, {&statistics, "Statistics"}};
+        EXPECT_FALSE(SavePagesTogether(pages).saved);
+        platform::SetCurrentRegistry(&Registry());
+        if (transactions) {
+            EXPECT_THAT(m_presenter.Texts(), ElementsAre(PageNotSaved("Logging")));
+        } else {
+            EXPECT_THAT(m_presenter.Texts(),
+                        ElementsAre("The settings store " + m_store +
+                                    " could not be written: writing the page Logging failed. The pages before it "
+                                    "were saved; its changes and those of the pages after it were not."));
+        }
+        EXPECT_EQ(GetValue("", "TimeStampCheck"), Dword(transactions ? 0 : 1));
+        EXPECT_EQ(GetValue("\\Statistics", "RefreshInterval"), Dword(5));
+    }
 }
 
 } // namespace
