@@ -111,6 +111,12 @@ inline constexpr std::string_view kStoreNotSaved =
 // The same, when the store named a cause the user can act on; %2: the cause.
 inline constexpr std::string_view kStoreNotSavedBecause =
     "The settings store %1 could not be written: %2. The changes were not saved.";
+// What a failed page's write adds to the message about the store; %1: the page.
+inline constexpr std::string_view kPageNotWritten = "writing the page %1 failed";
+// The same message where the pages before it stayed written (a store without transactions).
+inline constexpr std::string_view kStoreNotSavedFromPage =
+    "The settings store %1 could not be written: %2. The pages before it were saved; its changes and those of "
+    "the pages after it were not.";
 // %1: the store's file; %2: why it cannot be read.
 inline constexpr std::string_view kStoreUnreadable =
     "The settings store %1 cannot be read: %2. The settings cannot be shown; nothing was changed.";

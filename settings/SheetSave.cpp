@@ -19,13 +19,6 @@
 namespace admin {
 namespace {
 
-// What a failed page's write adds to the message about the store; %1: the page.
-constexpr std::string_view kPageNotWritten = "writing the page %1 failed";
-// The same message where the pages before it stayed written (a store without transactions).
-constexpr std::string_view kStoreNotSavedFromPage =
-    "The settings store %1 could not be written: %2. The pages before it were saved; its changes and those of "
-    "the pages after it were not.";
-
 /// A value another program changed since the page loaded it, as stored now.
 struct Conflict {
     std::size_t page;
@@ -376,8 +369,8 @@ void SayPageNotWritten(std::span<const PageToSave> pages, std::size_t failed,
             earlierLanded = earlierLanded || !was || !is || !(*was == *is);
         }
     }
-    const std::string cause = platform::FormatMessageText(kPageNotWritten, {pages[failed].title});
-    ShowStoreMessage(earlierLanded ? kStoreNotSavedFromPage : resources::kStoreNotSavedBecause, cause);
+    const std::string cause = platform::FormatMessageText(resources::kPageNotWritten, {pages[failed].title});
+    ShowStoreMessage(earlierLanded ? resources::kStoreNotSavedFromPage : resources::kStoreNotSavedBecause, cause);
 }
 
 } // namespace
