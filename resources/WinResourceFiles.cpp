@@ -42,25 +42,57 @@ std::string Literal(std::string_view text) {
     return out + "\"";
 }
 
+/// Writes `content` to `path` whole or not at all: a temporary file beside it, renamed once written.
+int WriteWhole(const char* path, const std::string& content) {
+    const std::string temporary = std::string(path) + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << content;
+        out.close();
+        if (!out) {
+            std::remove(temporary.c_str());
+            std::cerr << "WinResourceFiles: cannot write " << path << "\n";
+            return 1;
+        }
+    }
+    if (std::rename(temporary.c_str(), path) != 0) {
+        std::remove(temporary.c_str());
+        std::cerr << "WinResourceFiles: cannot write " << path << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+/// The five bytes Windows-1252 leaves undefined: the resource compiler drops a string holding one.
+bool UndefinedIn1252(unsigned char c) {
+    return c == 0x81 || c == 0x8d || c == 0x8f || c == 0x90 || c == 0x9d;
+}
+
 int WriteStrings(const char* path) {
-    std::ofstream out(path, std::ios::binary);
-    out << "// Generated from resources/Strings.cpp by WinResourceFiles; do not edit.\n"
-           "#pragma code_page(1252)\n"
-           "STRINGTABLE\nBEGIN\n";
+    std::string out = "// Generated from resources/Strings.cpp by WinResourceFiles; do not edit.\n"
+                      "#pragma code_page(1252)\n"
+                      "STRINGTABLE\nBEGIN\n";
     int count = 0;
     for (int id = 0; id <= 0xffff; ++id) {
         std::string_view text = resources::LoadMessage(id);
         if (text.empty())
             continue;
-        out << "    " << id << ", " << Literal(text) << "\n";
+        for (unsigned char c : text) {
+            if (UndefinedIn1252(c)) {
+                std::cerr << "WinResourceFiles: message " << id << " holds byte " << int(c)
+                          << ", which Windows-1252 leaves undefined\n";
+                return 1;
+            }
+        }
+        out += "    " + std::to_string(id) + ", " + Literal(text) + "\n";
         ++count;
     }
-    out << "END\n";
-    if (!out || count == 0) {
-        std::cerr << "WinResourceFiles: cannot write " << path << "\n";
+    out += "END\n";
+    if (count == 0) {
+        std::cerr << "WinResourceFiles: the string table is empty\n";
         return 1;
     }
-    return 0;
+    return WriteWhole(path, out);
 }
 
 void PutLe(std::string& out, std::uint32_t value, int bytes) {
@@ -103,13 +135,7 @@ int WriteIcon(const char* path, const std::vector<std::string>& pictures) {
     }
     for (const auto& data : images)
         out += data;
-    std::ofstream file(path, std::ios::binary);
-    file << out;
-    if (!file) {
-        std::cerr << "WinResourceFiles: cannot write " << path << "\n";
-        return 1;
-    }
-    return 0;
+    return WriteWhole(path, out);
 }
 
 } // namespace

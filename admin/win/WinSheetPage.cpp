@@ -1,5 +1,7 @@
 #include "admin/win/WinSheetPage.h"
 
+#include "admin/win/ResourceIds.h"
+
 #include "settings/SheetSave.h"
 
 #include <commctrl.h>
@@ -43,13 +45,13 @@ const PageFunctions kUnwiredPage = {ShowNothing, TakeNothing, nullptr};
 
 const std::array<PageSlot, 7>& PageTable() {
     static const std::array<PageSlot, 7> table = {{
-        {100, &kGeneralPage},
-        {400, &kUnwiredPage}, // Statistics
-        {300, &kUnwiredPage}, // Internet Connection
-        {500, &kUnwiredPage}, // Allowed Connections
-        {141, &kLoggingPage},
-        {200, &kCachePage},
-        {700, &kUnwiredPage}, // Resources
+        {IDD_GENERAL, &kGeneralPage},
+        {IDD_STATISTICS, &kUnwiredPage},
+        {IDD_INTERNET_CONNECTION, &kUnwiredPage},
+        {IDD_ALLOWED_CONNECTIONS, &kUnwiredPage},
+        {IDD_LOGGING, &kLoggingPage},
+        {IDD_WEB_CACHE, &kCachePage},
+        {IDD_RESOURCES, &kUnwiredPage},
     }};
     return table;
 }

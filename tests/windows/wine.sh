@@ -384,6 +384,14 @@ sheet)
     # The shared server was started without a display: this case runs on one of its own, ended
     # before the next case (which starts another without one).
     "$server" -k >/dev/null 2>&1 </dev/null || true
+    # However the case ends (a failed step, CTest's time limit), the Control Panel, the service a
+    # first run registered and the server on this display go, so the next case starts clean.
+    control=
+    trap 'set +e
+          [ -z "$control" ] || kill $control 2>/dev/null
+          "$wine" sc delete "Norvo Gateway Server" >/dev/null 2>&1 </dev/null
+          "$server" -k >/dev/null 2>&1 </dev/null' EXIT
+    trap 'exit 1' INT TERM
     cp "$WINDOWS_BIN/Zelta.cpl" "$WINEPREFIX/drive_c/Zelta.cpl"
     title='Norvo Gateway Server Properties'
     # No tree left by the other cases, nor the service an earlier run registered: the sheet's
@@ -488,10 +496,7 @@ sheet)
     kill $control 2>/dev/null || true
     wait $control 2>/dev/null || true
 
-    # The other cases expect no service registered, and a server without a display.
-    "$wine" sc delete "Norvo Gateway Server" >/dev/null 2>&1 </dev/null || true
-    "$server" -k >/dev/null 2>&1 </dev/null || true
-    "$server" -k >/dev/null 2>&1 </dev/null || true
+    # The other cases expect no service registered, and a server without a display: the trap.
     ;;
 *)
     echo "unknown mode $mode"
