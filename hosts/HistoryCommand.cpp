@@ -15,6 +15,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -62,7 +63,7 @@ bool ParseNumber(const std::string& text, std::int64_t* value, bool allowSuffix 
             return false;
         static const std::map<char, int> shifts = {{'K', 10}, {'k', 10}, {'M', 20}, {'m', 20}, {'G', 30}, {'g', 30}};
         auto it = shifts.find(text[i]);
-        if (it == shifts.end())
+        if (it == shifts.end() || v > (std::numeric_limits<std::int64_t>::max() >> it->second))
             return false;
         v <<= it->second;
     }

@@ -49,9 +49,14 @@ Layout LayoutOf(std::string_view keyPath, std::string_view name, std::uint32_t t
     if (EqualsNoCase(*suffix, kRasSuffix) && EqualsNoCase(name, kDialUpPasswordValue))
         return Layout::Password; // whatever its type: nothing of it is shown
     // The pages and the script library write their records as REG_BINARY; a value of another type
-    // under the same name is shown as that type.
-    if (type != platform::REG_BINARY)
+    // under the same name is shown as that type. The mail values are read as passwords whatever
+    // their type, so one of another type shows nothing of itself either.
+    if (type != platform::REG_BINARY) {
+        if (EqualsNoCase(*suffix, kPop3Suffix) &&
+            (EqualsNoCase(name, kMailMappingsValue) || EqualsNoCase(name, kLocalUsersValue)))
+            return Layout::Password;
         return Layout::ByType;
+    }
     if (EqualsNoCase(*suffix, kResourcesSuffix))
         return EqualsNoCase(name, kGroupsValue) ? Layout::GroupNames : Layout::Resources;
     if (EqualsNoCase(*suffix, kSecuritySuffix))

@@ -196,6 +196,23 @@ TEST(ValueDescription, DescribesEachKindOfValue) {
          true,
          {"sec"},
          R"({"text":"sec"})"},
+        // The gateway reads the mail values as passwords whatever their type.
+        {"local users stored under another type",
+         kRoot + "\\POP3",
+         "POP3Config",
+         platform::REG_NONE,
+         "03 62 6f 62 06 73 65 63 72 65 74 00",
+         false,
+         {"********"},
+         R"({"text":"********"})"},
+        {"mail mappings stored as text",
+         kRoot + "\\POP3",
+         "POP3Check",
+         REG_SZ,
+         "61 40 62 00",
+         false,
+         {"********"},
+         R"({"text":"********"})"},
     };
     for (const auto& c : cases) {
         std::vector<std::uint8_t> bytes = Hex(c.bytes);
