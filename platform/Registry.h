@@ -194,8 +194,9 @@ std::string CurrentRegistryPath();
 /// absolute path ending in "/"; empty otherwise. An isolated installation keeps its default
 /// folders (cache, logs, pictures of the pages) there, beside its store.
 std::string GivenStoreFolder();
-/// Makes `registry` the current one (for tests); null goes back to the file store.
-void SetCurrentRegistry(Registry* registry);
+/// Makes `registry` the current one (for tests); null goes back to the file store. Gives back the
+/// one set before (null: none).
+Registry* SetCurrentRegistry(Registry* registry);
 /// The one-line reason the current store could not be opened, or empty.
 std::string RegistryOpenError();
 

@@ -277,24 +277,17 @@ bool MakeMissingSubkeys(const PageSettings& page) {
     return true;
 }
 
-/// Makes `plan` the registry of this process while it lives, then gives back the one before.
+/// Makes `plan` the registry of this process while it lives, then gives back exactly the one set
+/// before (none, when the store is the one opened by path).
 class PlanningScope {
 public:
-    PlanningScope(platform::Registry& before, platform::Registry& plan) : m_before(before) {
-        platform::SetCurrentRegistry(&plan);
-    }
+    explicit PlanningScope(platform::Registry& plan) : m_before(platform::SetCurrentRegistry(&plan)) {}
     PlanningScope(const PlanningScope&) = delete;
     PlanningScope& operator=(const PlanningScope&) = delete;
-    ~PlanningScope() {
-        // The store opened by path is given back as no override at all, so that choosing another
-        // path later still closes it.
-        platform::SetCurrentRegistry(nullptr);
-        if (&platform::CurrentRegistry() != &m_before)
-            platform::SetCurrentRegistry(&m_before);
-    }
+    ~PlanningScope() { platform::SetCurrentRegistry(m_before); }
 
 private:
-    platform::Registry& m_before;
+    platform::Registry* m_before;
 };
 
 /// Writes one page's planned changes to the store, leaving out the values whose other program's
@@ -434,7 +427,7 @@ SaveResult SavePagesTogether(std::span<const PageToSave> pages) {
             PlannedChanges plan(registry);
             std::vector<ValueSnapshot> ours(pages.size());
             {
-                PlanningScope planning(registry, plan);
+                PlanningScope planning(plan);
                 for (std::size_t i = 0; i < pages.size() && !failedPage; ++i) {
                     plan.StartPage(i);
                     if (!MakeMissingSubkeys(*pages[i].settings) || !pages[i].settings->SaveSettings())
@@ -474,6 +467,11 @@ SaveResult SavePagesTogether(std::span<const PageToSave> pages) {
             for (std::size_t i = 0; i < pages.size(); ++i) {
                 if (platform::LONG written = WritePage(registry, plan.Changes(), i, keeping);
                     written != platform::ERROR_SUCCESS) {
+                    // Where nothing rolls back (the Windows registry), the values this page had
+                    // written before the failure are put back, so that it is not left half saved.
+                    for (const ValueRef& ref : pages[i].settings->OwnedValues())
+                        if (const StoredValue* was = before[i].Find(ref))
+                            RestoreStoredValue(ref, *was);
                     failedPage = i;
                     return written;
                 }

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <mutex>
 #include <sys/stat.h>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -125,10 +126,10 @@ void SetRegistryPath(const std::string& path) {
     s.error.clear();
 }
 
-void SetCurrentRegistry(Registry* registry) {
+Registry* SetCurrentRegistry(Registry* registry) {
     State& s = Shared();
     std::lock_guard lock(s.mutex);
-    s.override = registry;
+    return std::exchange(s.override, registry);
 }
 
 std::string CurrentRegistryPath() {

@@ -7,9 +7,9 @@
 
 #include "platform/Registry.h"
 
-#include <windows.h>
-
 #include <mutex>
+#include <utility>
+#include <windows.h>
 
 namespace platform {
 namespace {
@@ -227,10 +227,10 @@ void SetRegistryPath(const std::string& path) {
     s.path = path;
 }
 
-void SetCurrentRegistry(Registry* registry) {
+Registry* SetCurrentRegistry(Registry* registry) {
     State& s = Shared();
     std::lock_guard lock(s.mutex);
-    s.override = registry;
+    return std::exchange(s.override, registry);
 }
 
 std::string CurrentRegistryPath() {

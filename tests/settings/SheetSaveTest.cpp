@@ -660,8 +660,13 @@ TEST_F(SheetSaveTest, APageThatFailsStopsThePagesAfterItAndIsNamed) {
         WithoutTransactions windows(Registry(), "Dir");
         platform::SetCurrentRegistry(transactions ? static_cast<platform::Registry*>(&refusing) : &windows);
         PageToSave pages[] = {{&general, "General Properties"}, {&logging, "Logging"}, {&statistics, "Statistics"}};
+        const auto loggingBefore = GetValue("\\Logs", "Enable");
         EXPECT_FALSE(SavePagesTogether(pages).saved);
-        platform::SetCurrentRegistry(&Registry());
+        // The plan that stood for the store while the pages were worked out is gone again.
+        EXPECT_EQ(platform::SetCurrentRegistry(&Registry()),
+                  transactions ? static_cast<platform::Registry*>(&refusing) : &windows);
+        // The failing page wrote "Enable" before "Dir" failed: it is put back, not left half saved.
+        EXPECT_EQ(GetValue("\\Logs", "Enable"), loggingBefore);
         if (transactions) {
             EXPECT_THAT(m_presenter.Texts(), ElementsAre(PageNotSaved("Logging")));
         } else {
