@@ -1,6 +1,7 @@
 #include "cache/CacheJobRunner.h"
 
 #include "cache/CacheRefresh.h"
+#include "cache/CacheSecondThread.h"
 #include "resources/Strings.h"
 
 namespace cache {
@@ -27,13 +28,13 @@ void CacheJobRunner::SetStopRequest(bool stop) {
 bool CacheJobRunner::Start(std::string root, Job job) {
     if (Busy())
         return false;
-    m_worker = std::thread([this, root = std::move(root), job = std::move(job)] {
+    // False, with nothing started, when the system has no thread to give.
+    return TryStartThread(m_worker, [this, root = std::move(root), job = std::move(job)] {
         CacheEvent done;
         done.type = CacheEvent::Type::JobDone;
         done.result = job(root, m_sink, m_stop);
         m_sink.Post(std::move(done));
     });
-    return true;
 }
 
 void CacheJobRunner::Join() {

@@ -101,6 +101,9 @@ inline constexpr std::string_view kCacheEntriesSkipped =
 // Why the cache index could not be written, added to message 135: %1 is the cause.
 inline constexpr std::string_view kCacheIndexCause = "Cause: %1.";
 inline constexpr std::string_view kCacheNoSpace = "no space left on the device";
+// A load or refresh that could not start: the system gave no thread for it.
+inline constexpr std::string_view kCacheJobNotStarted =
+    "The cache cannot be read now: the system has no thread to spare for it. Close other programs and try again.";
 // The status of a load that found no index to read (a new cache, or one never refreshed).
 inline constexpr std::string_view kCacheNoIndex = "No cache index to load: a refresh builds one.";
 // The sheet's own texts about its settings store. %1: the store's file; in the question, the pages.

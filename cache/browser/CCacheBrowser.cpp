@@ -180,7 +180,15 @@ void CCacheBrowser::Build() {
 
 void CCacheBrowser::StartJob(CacheJobRunner::Job job) {
     // The root is stored text; the jobs work on the file system's name of it.
-    m_runner.Start(m_root.empty() ? std::string() : platform::FileSystemPathFromWindows1252(m_root), std::move(job));
+    if (!m_runner.Start(m_root.empty() ? std::string() : platform::FileSystemPathFromWindows1252(m_root),
+                        std::move(job)) &&
+        !m_runner.Busy()) {
+        // Nothing runs: the system gave no thread for the job.
+        const MessageShown shown(*this);
+        platform::CurrentPresenter().ShowMessage(resources::kApplicationTitle, resources::kCacheJobNotStarted,
+                                                 platform::Buttons::Ok, platform::Icon::Warning);
+        return;
+    }
     m_poll.start();
 }
 
