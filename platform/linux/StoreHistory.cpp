@@ -334,8 +334,12 @@ Query& Statements::Get(const char* sql) {
 }
 
 bool RecordingOff() {
+#if defined(NORVO_BENCH_BUILD)
     const char* off = std::getenv("NORVO_BENCH_NO_HISTORY");
     return off && *off && std::string_view(off) != "0";
+#else
+    return false; // a product build records every change, whatever its environment says
+#endif
 }
 
 Recorder::Recorder() = default;

@@ -24,8 +24,8 @@ extern const char kHistorySchema[];
 /// Opens the database of the store at `path` (the registry's own opening rules). False with `why`.
 bool OpenStoreDatabase(const std::string& path, StoreMode mode, sqlite3** db, bool* readOnly, std::string* why);
 
-/// Whether this process records no history: a benchmark's comparison only (NORVO_BENCH_NO_HISTORY),
-/// read when a connection starts recording.
+/// Whether this process records no history: a benchmark's comparison only (NORVO_BENCH_NO_HISTORY,
+/// read when a connection starts recording, and only in a build made with NORVO_BENCH).
 bool RecordingOff();
 
 class Statements;

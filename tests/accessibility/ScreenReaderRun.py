@@ -18,6 +18,7 @@ Exit status 0 passed, 1 failed, 77 skipped (a package is missing: the reason is 
 
 import ctypes
 import os
+import select
 import shutil
 import signal
 import socket
@@ -65,7 +66,9 @@ def read_line(fd, what):
     data = b""
     deadline = time.monotonic() + 15
     while not data.endswith(b"\n"):
-        if time.monotonic() > deadline:
+        # A program that starts but never says its line must not hold the run until CTest's limit.
+        left = deadline - time.monotonic()
+        if left <= 0 or not select.select([fd], [], [], left)[0]:
             raise Failed("no " + what)
         chunk = os.read(fd, 256)
         if not chunk:
@@ -77,6 +80,8 @@ def read_line(fd, what):
 
 class Session:
     """X server, session bus, accessibility bus and the sheet, all ended on leaving."""
+
+    leaked = False  # a process it started outlived SIGKILL
 
     def __init__(self, norvo):
         self.norvo = norvo
@@ -234,6 +239,7 @@ class Session:
                 break
             if time.monotonic() > deadline + 5:
                 print("FAIL: still running after SIGKILL: %s" % children)
+                Session.leaked = True
                 break
             for pid in children:
                 try:
@@ -514,11 +520,15 @@ def main():
     if len(sys.argv) != 3 or sys.argv[2] not in ("walk", "keyboard"):
         print(__doc__, file=sys.stderr)
         return 2
+    # Ended from outside (a runner's time limit): leave through the session's clean-up.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     try:
         with Session(sys.argv[1]) as session:
             (walk if sys.argv[2] == "walk" else keyboard)(session)
     except Failed as failure:
         print("FAIL: %s" % failure)
+        return 1
+    if Session.leaked:
         return 1
     print("PASS")
     return 0
