@@ -1,5 +1,7 @@
 #include "admin/DialogAccess.h"
 
+#include "admin/Accessibility.h"
+
 #include <QtCore/QEvent>
 #include <QtGui/QKeySequence>
 #include <QtWidgets/QAbstractButton>
@@ -9,18 +11,6 @@
 
 namespace admin {
 namespace {
-
-/// The letter a caption's mnemonic marker stands before ("&&" is a literal ampersand), or 0.
-QChar MnemonicOf(const QString& caption) {
-    for (qsizetype i = 0; i + 1 < caption.size(); ++i) {
-        if (caption[i] != QLatin1Char('&'))
-            continue;
-        if (caption[i + 1] != QLatin1Char('&'))
-            return caption[i + 1].toUpper();
-        ++i;
-    }
-    return {};
-}
 
 /// Watches a box: when it is shown it remembers where focus was outside it, and when it is hidden
 /// it gives focus back there.
@@ -67,12 +57,12 @@ void AddMnemonics(QWidget* box) {
     const QList<QAbstractButton*> buttons = box->findChildren<QAbstractButton*>();
     QString used;
     for (QAbstractButton* button : buttons) {
-        if (QChar letter = MnemonicOf(button->text()); !letter.isNull())
-            used += letter;
+        if (std::optional<QChar> letter = MnemonicOf(button->text()))
+            used += *letter;
     }
     for (QAbstractButton* button : buttons) {
         QString caption = button->text();
-        if (!MnemonicOf(caption).isNull())
+        if (MnemonicOf(caption))
             continue;
         for (qsizetype i = 0; i < caption.size(); ++i) {
             const QChar letter = caption[i].toUpper();

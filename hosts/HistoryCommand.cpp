@@ -4,10 +4,11 @@
 #include "hosts/Command.h"
 #include "platform/Console.h"
 #include "platform/History.h"
-#include "platform/RegFile.h"
 #include "platform/JsonText.h"
-#include "platform/Text.h"
+#include "platform/RegFile.h"
+#include "platform/RegValueText.h"
 #include "platform/Registry.h"
+#include "platform/Text.h"
 #include "platform/TextEncoding.h"
 #include "resources/Strings.h"
 #include "service/ServiceController.h"
@@ -76,11 +77,6 @@ std::string JsonStored(std::string_view stored) {
     return JsonString(Utf8FromWindows1252(stored));
 }
 
-std::string TypeName(DWORD type) {
-    static constexpr const char* kNames[] = {"REG_NONE", "REG_SZ", "REG_EXPAND_SZ", "REG_BINARY", "REG_DWORD"};
-    return type < std::size(kNames) ? kNames[type] : "type " + std::to_string(type);
-}
-
 std::string ValueName(const HistoryChange& c) {
     return c.name.empty() ? std::string("(Default)") : "'" + StoredTextForTerminal(c.name) + "'";
 }
@@ -110,9 +106,9 @@ void PrintChange(const HistoryChange& c, bool secrets) {
     }
     std::string types;
     if (c.before.present && c.after.present && c.before.type != c.after.type)
-        types = TypeName(c.before.type) + " -> " + TypeName(c.after.type);
+        types = platform::RegTypeName(c.before.type) + " -> " + platform::RegTypeName(c.after.type);
     else
-        types = TypeName(c.after.present ? c.after.type : c.before.type);
+        types = platform::RegTypeName(c.after.present ? c.after.type : c.before.type);
     const char* what = !c.before.present ? " (added)" : !c.after.present ? " (deleted)" : "";
     std::printf("%s %s %s%s\n", key.c_str(), ValueName(c).c_str(), types.c_str(), what);
     std::vector<std::string> before, after;
@@ -138,7 +134,8 @@ std::string ChangeJson(const HistoryChange& c, bool secrets) {
             return "null";
         if (c.isKey)
             return "{}";
-        return "{\"type\": " + JsonString(TypeName(s.type)) + ", \"value\": " + Describe(c, s, secrets).json + "}";
+        return "{\"type\": " + JsonString(platform::RegTypeName(s.type)) +
+               ", \"value\": " + Describe(c, s, secrets).json + "}";
     };
     return "{\"key\": " + JsonStored(FullKeyName(c.key)) + (c.isKey ? "" : ", \"name\": " + JsonStored(c.name)) +
            ", \"before\": " + state(c.before) + ", \"after\": " + state(c.after) + "}";

@@ -151,27 +151,9 @@ int KeyFailure(const std::string& subKey, LONG status) {
     return StoredFailure("cannot open key " + FullKeyName(subKey) + ": " + RegistryStatusText(status));
 }
 
-std::string TypeName(DWORD type) {
-    static constexpr const char* kNames[] = {"REG_NONE",
-                                             "REG_SZ",
-                                             "REG_EXPAND_SZ",
-                                             "REG_BINARY",
-                                             "REG_DWORD",
-                                             "REG_DWORD_BIG_ENDIAN",
-                                             "REG_LINK",
-                                             "REG_MULTI_SZ",
-                                             "REG_RESOURCE_LIST",
-                                             "REG_FULL_RESOURCE_DESCRIPTOR",
-                                             "REG_RESOURCE_REQUIREMENTS_LIST",
-                                             "REG_QWORD"};
-    if (type < std::size(kNames))
-        return kNames[type];
-    return std::to_string(type);
-}
-
 std::string ValueLine(const std::string& name, DWORD type, const std::vector<std::uint8_t>& data) {
-    return "    " + (name.empty() ? std::string("(Default)") : StoredTextForTerminal(name)) + "    " + TypeName(type) +
-           "    " + StoredTextForTerminal(RegValueText(type, data)) + "\n";
+    return "    " + (name.empty() ? std::string("(Default)") : StoredTextForTerminal(name)) + "    " +
+           RegTypeName(type) + "    " + StoredTextForTerminal(RegValueText(type, data)) + "\n";
 }
 
 int Print(const std::string& text) {

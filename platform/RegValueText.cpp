@@ -1,6 +1,7 @@
 #include "platform/RegValueText.h"
 
 #include <cstdio>
+#include <iterator>
 #include <string_view>
 
 namespace platform {
@@ -69,6 +70,24 @@ std::string RegValueText(DWORD type, std::span<const std::uint8_t> data) {
         break;
     }
     return UpperHex(data);
+}
+
+std::string RegTypeName(DWORD type) {
+    static constexpr const char* kNames[] = {"REG_NONE",
+                                             "REG_SZ",
+                                             "REG_EXPAND_SZ",
+                                             "REG_BINARY",
+                                             "REG_DWORD",
+                                             "REG_DWORD_BIG_ENDIAN",
+                                             "REG_LINK",
+                                             "REG_MULTI_SZ",
+                                             "REG_RESOURCE_LIST",
+                                             "REG_FULL_RESOURCE_DESCRIPTOR",
+                                             "REG_RESOURCE_REQUIREMENTS_LIST",
+                                             "REG_QWORD"};
+    if (type < std::size(kNames))
+        return kNames[type];
+    return std::to_string(type);
 }
 
 } // namespace platform

@@ -15,4 +15,7 @@ namespace platform {
 /// size in hex ("0x1f"), and anything else as its bytes in upper-case hex digits ("0A1B").
 std::string RegValueText(DWORD type, std::span<const std::uint8_t> data);
 
+/// The type's name as `reg query` shows it ("REG_SZ"), or its number for a type without one.
+std::string RegTypeName(DWORD type);
+
 } // namespace platform
