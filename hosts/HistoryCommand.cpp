@@ -276,7 +276,7 @@ int Restore(const Options& o) {
     if (!VersionArgument(o.positional[1], &n))
         return Usage("N must be a version number, not '" + o.positional[1] + "'");
     std::string error;
-    std::size_t count = 0;
+    std::size_t count = 0, keys = 0;
     {
         auto history = OpenHistory(&error);
         if (!history)
@@ -290,9 +290,12 @@ int Restore(const Options& o) {
             return 0;
         }
         for (const HistoryChange& c : changes)
-            count += c.isKey ? 0 : 1;
+            (c.isKey ? keys : count) += 1;
     }
-    std::string plan = "Restoring version " + std::to_string(n) + " changes " + Values(static_cast<std::int64_t>(count)) + ".";
+    // Keys made or removed are named too: a restore that only removes a key changes no value.
+    std::string plan = "Restoring version " + std::to_string(n) + " changes " +
+                       Values(static_cast<std::int64_t>(count)) +
+                       (keys == 0 ? "" : " and " + std::to_string(keys) + (keys == 1 ? " key" : " keys")) + ".";
     if (!o.yes) {
         if (!IsTerminal(stdin) || !IsTerminal(stdout))
             return Failure(plan + " Give --yes to restore without a question.");
